@@ -1,0 +1,44 @@
+# The two commands of the README:
+#   make run   builds TALVOR and starts it in demo/ (generated when missing)
+#   make test  builds and runs every test, plain and under the sanitizers
+# Both install the Debian packages they need when run as root.
+
+BUILD      := build
+ASAN_BUILD := build-asan
+BENCH_BUILD := build-bench
+JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all run test bench deps install clean
+
+all: deps
+	cmake -S . -B $(BUILD) -G Ninja -DTALVOR_TESTS=OFF
+	cmake --build $(BUILD) --target talvor
+
+deps:
+	@tools/ensure-deps.sh
+
+run: deps
+	cmake -S . -B $(BUILD) -G Ninja -DTALVOR_TESTS=OFF
+	cmake --build $(BUILD) --target talvor talvor_demo_data
+	@test -d demo || $(BUILD)/tools/talvor_demo_data demo
+	cd demo && ../$(BUILD)/talvor
+
+test: deps
+	cmake -S . -B $(BUILD) -G Ninja -DTALVOR_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTALVOR_TESTS=ON -DTALVOR_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVOR_TESTS=OFF -DTALVOR_BENCH=ON
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@for b in $(BENCH_BUILD)/bench/talvor_bench_*; do echo "== $$b"; $$b; done
+
+install: all
+	cmake --install $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

@@ -1,0 +1,45 @@
+// The file list of the right pane: the directory scan, the highlight,
+// tags, movement and the file mask.
+#pragma once
+#include <cstdint>
+
+constexpr int FileListCapacity = 512;
+constexpr unsigned char TagOn = 0x04;
+constexpr unsigned char TagOff = 0x20;
+
+struct FileEntry {
+  char name[13];       // 8.3 form, upper case, NUL-terminated
+  uint64_t size;       // bytes
+  uint16_t date;       // packed: (year - 1980) * 512 + month * 32 + day
+  unsigned char tag;   // TagOn or TagOff
+};
+
+struct FileListState {
+  FileEntry* Entries;      // FileListCapacity entries, allocated at start-up
+  int HighlightIndex;      // 0-511
+  int FileListRow;         // 0-10
+  char FileMask[13];       // at most 12 characters
+  char NotedName[13];      // RememberHighlight's name
+  int NotedRow;            // RememberHighlight's row
+};
+
+/* app/filelist.cpp */
+extern FileListState FileList;  // the right pane's list
+
+void ScanDirectory();
+void DrawFileList(int firstEntry, bool highlight);
+void DrawFileRow(unsigned colour, int paneRow, int entry);
+void ShowHighlightedFile();
+void RememberHighlight();
+void RestoreHighlight();
+bool EnterMask();
+// Index of the entry named exactly so, or -1.
+int FindInFileList(const char* name);
+void TagFile();
+void UntagFile();
+void TagAllFiles();
+void UntagAllFiles();
+// Up, Down, PgUp or PgDn by scan code.
+void MoveFileHighlight(unsigned char scan);
+// "%02.2u/%02.2u/%02.2u" of a packed date (year modulo 100) into buffer.
+void FormatPackedDate(uint16_t date, char* buffer, int size);

@@ -1,0 +1,42 @@
+// The colour scheme of 16 slots, its defaults, and the colour file
+// TALVOR.CLR that keeps it (with the two report settings) between runs.
+#pragma once
+#include <cstdint>
+
+enum ColourSlot : int {
+  MainScreen = 0,
+  DbfFiles = 1,
+  DbfFilesHighlighted = 2,
+  FieldDisplay = 3,
+  FieldHighlighted = 4,
+  CurrentInputArea = 5,
+  EditMenu = 6,
+  MainMenu = 7,
+  MessageDisplay = 8,
+  ModeWindowSelectOn = 9,
+  ModeWindowSelectOff = 10,
+  SpecialWindow = 11,
+  SpecialWindowHighlighted = 12,
+  CurrentDirectoryDisplay = 13,
+  BrowseWindow = 14,
+  BrowseWindowHighlighted = 15,
+  ColourSlotCount = 16,
+};
+
+/* colours/colours.cpp */
+extern uint16_t ColourScheme[ColourSlotCount];  // attribute of each slot (low 8 bits count)
+extern uint16_t DefaultBackground;              // 1 (blue), 0 on a monochrome display
+extern uint16_t ReportLineWidth;                // 80-132, record report line width
+extern uint16_t ReportPageLength;               // 32-112, lines per report page
+
+// The attribute, foreground and background of a slot.
+inline unsigned SlotAttribute(ColourSlot slot) { return ColourScheme[slot] & 0xFF; }
+inline unsigned SlotForeground(ColourSlot slot) { return ColourScheme[slot] & 15; }
+inline unsigned SlotBackground(ColourSlot slot) { return (ColourScheme[slot] / 16) & 15; }
+
+void SetDefaultScheme();
+void ReadColourFile();
+// 0, or -1 when the file could not be written.
+int WriteColourFile();
+// The path of the colour file (TALVOR variable or the current directory).
+void ColourFilePath(char* buffer, int size);

@@ -1,0 +1,8 @@
+// Day numbers (Julian day numbers) to and from MM/DD/YYYY text.
+#pragma once
+#include <cstdint>
+
+// 0 when the text is shorter than 8 or longer than 10 characters.
+int32_t DateToDayNumber(const char* text);
+// buffer holds at least 11 bytes (more for years beyond 9999).
+void DayNumberToDate(int32_t dayNumber, char* buffer, int size);

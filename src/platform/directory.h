@@ -1,0 +1,35 @@
+// Directory search, the current directory and the drives.
+// Linux has one drive, C: (2), whose root is the file-system root.
+#pragma once
+#include <cstdint>
+
+constexpr unsigned char AttributeReadOnly = 0x01;
+constexpr unsigned char AttributeDirectory = 0x10;
+
+// What the directory search fills in; the search state is kept inside.
+struct FindRecord {
+  int searchId;             // search state: which search this is
+  int position;             // search state: next entry to return
+  unsigned char attribute;  // 10h directory, 01h without write permission
+  uint16_t time;            // hours * 2048 + minutes * 32 + seconds / 2
+  uint16_t date;            // (year - 1980) * 512 + month * 32 + day, 1980-2107
+  uint64_t size;            // bytes
+  char name[13];            // 8.3 form (or its alias), upper case, NUL-terminated
+};
+
+// First entry matching the pattern (a path with wildcards, "*.DBF").
+// 0 when found, -1 when nothing matches or the path is invalid.
+[[nodiscard]] int FindFirst(FindRecord* record, const char* pattern);
+// Next entry of the search begun on the record; 0, or -1 when no more.
+[[nodiscard]] int FindNext(FindRecord* record);
+
+// The current drive, 0 for A: always 2 (C:) here.
+int GetCurrentDrive();
+// Selects a drive; only C: exists. Returns the number of drives (3).
+int SelectDrive(int drive);
+// The current directory as Linux names it, cut to size - 1 characters.
+// 0, or -1 when it cannot be read.
+int GetCurrentDirectory(char* buffer, int size);
+// Changes the current directory to a path (names resolved as files.h
+// says). 0, or -1 when it cannot be made current.
+[[nodiscard]] int ChangeDirectory(const char* path);

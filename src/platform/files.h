@@ -1,0 +1,67 @@
+// Binary files by handle, and file names as a FAT disk shows them.
+// Every file operation of the program reaches the system through these
+// functions, so that a test can make one of them fail.
+//
+// Names: "C:" at the start means the root, "\" and "/" separate
+// directories, and each part of a path resolves to the existing entry that
+// matches it without regard to case (an exact match first, then a short
+// alias NAME~N.EXT of a name that is not in 8.3 form).  A file created
+// under a name that was just renamed or deleted takes back its old exact
+// name; a new file named after an existing one (same stem) follows its case.
+#pragma once
+#include <cstdint>
+
+enum FileAccessMode : int {
+  FileReadOnly = 1,
+  FileWriteOnly = 2,
+  FileReadWrite = 3,
+};
+
+struct FileInfo {
+  bool exists;         // the name resolves to an entry
+  bool isDirectory;    // the entry is a directory
+  bool readOnly;       // the user may not write it
+  uint64_t size;       // bytes
+};
+
+// Opens an existing file; -1 when it cannot be opened. Handles are above 4.
+[[nodiscard]] int FileOpen(const char* path, FileAccessMode mode);
+// Creates the file when it does not exist (never truncates) and opens it
+// for reading and writing; -1 on failure.
+[[nodiscard]] int FileCreate(const char* path);
+// Creates the file, or empties an existing one, and opens it for writing.
+[[nodiscard]] int FileCreateEmpty(const char* path);
+// 0, or -1 when closing reported an error.
+int FileClose(int handle);
+// Bytes transferred (fewer at the end of the file), or -1 on an error.
+[[nodiscard]] int64_t FileReadAt(int handle, uint64_t offset, void* buffer, uint64_t count);
+[[nodiscard]] int64_t FileWriteAt(int handle, uint64_t offset, const void* buffer, uint64_t count);
+// Sets the length; a longer file is filled with zero bytes. 0 or -1.
+[[nodiscard]] int FileSetLength(int handle, uint64_t length);
+// Flushes the file to the disk (fsync). 0 or -1.
+[[nodiscard]] int FileSync(int handle);
+// The current length of an open file, or -1.
+[[nodiscard]] int64_t FileLength(int handle);
+
+// Status of a name: fills info (exists false when there is no such entry).
+void FileStatus(const char* path, FileInfo* info);
+// Renames; fails (-1) when the target exists, as on DOS. 0 on success.
+[[nodiscard]] int FileRename(const char* from, const char* to);
+// Deletes a file. 0 or -1.
+[[nodiscard]] int FileDelete(const char* path);
+// Free bytes available to the user on the disk of the current directory.
+[[nodiscard]] uint64_t DiskFreeBytes();
+// The name of an entry as it stands on the disk, for a name the program
+// uses (an alias or a name in another case); the resolved path relative to
+// the current directory. False when the name does not resolve.
+bool ResolveFileName(const char* path, char* resolved, int size);
+
+// Test hooks.
+enum FileOperation : int {
+  FileOpOpen, FileOpCreate, FileOpRead, FileOpWrite, FileOpSetLength,
+  FileOpSync, FileOpRename, FileOpDelete, FileOpClose, FileOpCount
+};
+// The nth call (from 1) of the operation from now on fails; 0 clears.
+void FilesFailNth(FileOperation operation, int nth);
+// Makes DiskFreeBytes report this figure; a negative value clears it.
+void FilesSetFreeBytes(int64_t bytes);

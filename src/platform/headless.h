@@ -1,0 +1,30 @@
+// Test controls of the headless terminal backend (terminal_headless.cpp).
+// Only tests include this header.
+#pragma once
+#include <cstddef>
+#include "platform/terminal.h"
+
+// A key of the queue that is not a key: it sends the shown screen as a
+// snapshot to the snapshot descriptor and is then skipped.
+constexpr KeyPress HeadlessSnapshotKey = {0, 0xFF};
+
+// A marker key: the key after it counts as typed ahead, before the program
+// asked for it, so that a flush of the keyboard drops it.
+constexpr KeyPress HeadlessTypeAheadKey = {0, 0xFE};
+
+// Replaces the key queue. When the queue runs dry, input has ended.
+void HeadlessSetKeys(const KeyPress* keys, size_t count);
+// Number of colours the pretend terminal has (0, 8 or 256) and its locale.
+void HeadlessSetTerminal(int colours, bool utf8);
+// Where snapshots go: a file descriptor, or -1 for nowhere.
+void HeadlessSetSnapshotFd(int fd);
+// The cells the pretend terminal shows now, and its cursor.
+const ScreenCell* HeadlessShownCells();
+int HeadlessCursorColumn();
+int HeadlessCursorRow();
+CursorLook HeadlessCursorLook();
+// Everything written to the plain terminal so far.
+const char* HeadlessPlainOutput();
+// Cells sent by TerminalShow since the last reset of the count.
+long HeadlessCellsSent();
+void HeadlessResetCellsSent();

@@ -1,0 +1,21 @@
+// The process: environment, memory, the command interpreter and ending.
+#pragma once
+#include <cstddef>
+
+// Keeps Ctrl+C and Ctrl+Break from ending the program.
+void IgnoreInterrupt();
+// Copies the variable's value into buffer; false when it is not set.
+bool GetEnvironment(const char* name, char* buffer, int size);
+// Adds NAME=value to the environment. 0 or -1.
+int PutEnvironment(const char* assignment);
+// Runs a program with its own name as the only argument and waits for it,
+// with the terminal handed over. -1 when it cannot be started.
+int RunProgram(const char* path);
+// Zero-filled memory, nullptr on failure; a test can make the nth fail.
+void* AllocateMemory(size_t bytes);
+void ReleaseMemory(void* block);
+void AllocationFailNth(int nth);
+// Calls a function before the program ends by any road (at most 8).
+void AtProgramEnd(void (*hook)());
+// Ends the program: runs the hooks, restores the terminal, exits.
+[[noreturn]] void EndProgram(int status);

@@ -1,0 +1,56 @@
+// The terminal on which the console's 80x25 cells are shown, and the
+// plain (line) terminal used before and after full-screen mode.
+// Two backends implement it: terminal_curses.cpp (ncursesw) for the
+// program and terminal_headless.cpp (in memory) for the tests.
+#pragma once
+#include <cstdint>
+
+constexpr int ScreenColumns = 80;
+constexpr int ScreenRows = 25;
+constexpr int ScreenCellCount = ScreenColumns * ScreenRows;
+
+struct ScreenCell {
+  unsigned char character;  // code page 437
+  unsigned char attribute;  // background * 16 + foreground; bit 7 blinks
+};
+
+enum CursorLook : int {
+  CursorHidden = 0,  // no cursor
+  CursorNormal = 1,  // the terminal's normal cursor (an underline where settable)
+  CursorBlock = 2,   // the insert-mode cursor
+};
+
+struct KeyPress {
+  unsigned char character;  // 0 for keys without one
+  unsigned char scan;       // PC scan code
+};
+
+// True when standard input and output are both terminals.
+bool TerminalAvailable();
+// Writes text to the plain terminal (standard output), outside full-screen mode.
+void TerminalWritePlain(const char* text);
+// Clears the plain terminal and homes its cursor.
+void TerminalClearPlain();
+// Waits for one key on the plain terminal (any key; its codes are not kept).
+// Returns 0, or -1 when input has ended.
+[[nodiscard]] int TerminalWaitPlainKey();
+
+// Enters full-screen mode. Returns 0, or -1 when the terminal cannot be used.
+[[nodiscard]] int TerminalStart();
+// Leaves full-screen mode and puts the terminal's own cursor shape back.
+void TerminalStop();
+// Leaves full-screen mode for a while (the command shell) and comes back.
+void TerminalSuspend();
+void TerminalResume();
+// True when the terminal has no colours or NO_COLOR is set.
+bool TerminalIsMonochrome();
+// Shows the 2,000 cells and the cursor; only cells that changed are sent.
+void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look);
+
+// Waits for the next key. Returns 0, or -1 when input has ended
+// (end of input, hang-up or SIGTERM).
+[[nodiscard]] int TerminalReadKey(KeyPress* key);
+// True when a key is waiting; the key stays waiting.
+bool TerminalKeyWaiting();
+// Drops every key typed ahead.
+void TerminalFlushKeys();

@@ -1,0 +1,91 @@
+// The table format, the one in-memory structure of the current table, and
+// the positioned file access through which every binary file is read and
+// written.
+#pragma once
+#include <cstdint>
+
+constexpr int DbfHeaderSize = 32;
+constexpr int DescriptorSize = 32;
+constexpr int DescriptorSlotCount = 1024;  // slots 0-1023; one spare after them
+constexpr int MaxRecordLength = 65535;
+constexpr unsigned char DescriptorTerminator = 0x0D;
+constexpr unsigned char IdWithoutMemo = 0x03;
+constexpr unsigned char IdWithMemo = 0x83;
+constexpr int TableNameSize = 41;
+
+enum ListKindValue : int { TableMode = 1, MemFileMode = 2 };
+
+struct DbfHeader {
+  unsigned char idByte;        // 03h, 83h with a memo file; others kept
+  unsigned char updateYear;    // years since 1900
+  unsigned char updateMonth;   // 1-12
+  unsigned char updateDay;     // 1-31
+  uint32_t recordCount;        // records
+  uint16_t headerLength;       // bytes: offset of the first record
+  uint16_t recordLength;       // bytes, delete flag included
+  unsigned char rest[20];      // kept as read
+};
+
+struct FieldDescriptor {
+  char name[11];               // up to 10 characters, zero padded
+  char type;                   // C D L M N, others "Unknown"
+  unsigned char rest1[4];      // kept as read
+  unsigned char length;        // bytes (low byte for type C)
+  unsigned char decimals;      // places for N; the high length byte for C
+  unsigned char rest2[14];     // kept as read
+};
+
+struct StructureTable {
+  char CurrentTableName[TableNameSize];     // the current file, NUL-terminated
+  uint64_t CurrentFileSize;                 // bytes, from the last status query
+  DbfHeader Header;                         // the current header
+  FieldDescriptor Descriptors[DescriptorSlotCount + 1];  // slots 0-1023 and a spare
+  uint16_t FieldCount;                      // the "Field Count" shown
+};
+
+/* tables/structure.cpp */
+extern StructureTable Structure;  // the one current structure
+extern int ListKind;              // TableMode or MemFileMode
+extern int CurrentSlot;           // left pane: current slot 0-1023
+extern int FieldPaneRow;          // left pane: its row 0-10
+extern int TableHandle;           // the current table while open, else -1
+
+void DecodeHeader(const unsigned char* bytes, DbfHeader* header);
+void EncodeHeader(const DbfHeader& header, unsigned char* bytes);
+void DecodeDescriptor(const unsigned char* bytes, FieldDescriptor* descriptor);
+void EncodeDescriptor(const FieldDescriptor& descriptor, unsigned char* bytes);
+
+// A field's length: decimals * 256 + length for type C, else the length byte.
+unsigned FieldLength(const FieldDescriptor& descriptor);
+// A slot whose name begins with a byte of 41h or more.
+bool IsInUseDescriptor(const FieldDescriptor& descriptor);
+// Number of in-use slots in the leading run.
+int CountLeadingFields();
+
+[[nodiscard]] bool LoadStructure();
+[[nodiscard]] int ReadTableHeader(int handle, DbfHeader* header);
+[[nodiscard]] bool WriteHeaderAndDescriptors(bool freshTerminator);
+uint16_t ComputeRecordLength();
+uint16_t ComputeHeaderLength();
+// The memo name of a table name; false when the name has no ".".
+bool MemoName(const char* tableName, char* memo, int size);
+[[nodiscard]] bool EnsureMemoFile();
+void DeleteMemoFile();
+// Today in ScratchText[0..2] as years since 1900, month, day.
+void TodayAsHeaderDate();
+
+/* tables/fileaccess.cpp */
+[[nodiscard]] int OpenFile(const char* path, int mode);  // modes 1-4
+[[nodiscard]] int OpenShared(const char* path, int shareFlag);
+// Read-only open, for a table whose read-and-write open is refused.
+[[nodiscard]] int OpenForReading(const char* path);
+void CloseFile(int handle);  // handles 0-4 are never closed
+// Bytes, -1 error, -2 size < 1, -3 n < 1, -4 position cannot be set.
+// A short read leaves the rest of the buffer zero.
+[[nodiscard]] int64_t ReadBlock(int handle, int64_t size, int64_t n, void* buffer);
+[[nodiscard]] int64_t WriteBlock(int handle, int64_t size, int64_t n, const void* buffer);
+// Bytes, -1 error, 0 when refused. A short read leaves the rest zero.
+[[nodiscard]] int64_t ReadRecord(int handle, int64_t recordLength, int64_t n, void* buffer,
+                                 uint64_t headerLength);
+[[nodiscard]] int64_t WriteRecord(int handle, int64_t recordLength, int64_t n,
+                                  const void* buffer, uint64_t headerLength);

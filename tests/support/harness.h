@@ -1,0 +1,83 @@
+// Runs the whole program as a user meets it: in a child process, in a
+// directory of the test's own, on the headless terminal with a script of
+// keys, and hands back the screens it showed and how it ended.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+#include "platform/clock.h"
+#include "platform/terminal.h"
+
+struct ScreenShot {
+  ScreenCell cells[ScreenCellCount];
+  int cursorColumn = 0;
+  int cursorRow = 0;
+  CursorLook look = CursorHidden;
+
+  // The characters of count cells from (column, row), as bytes.
+  std::string Text(int column, int row, int count) const;
+  // A whole row of 80 characters.
+  std::string Row(int row) const;
+  unsigned Attribute(int column, int row) const;
+  unsigned char Character(int column, int row) const;
+  // The 25 rows joined by newlines, for failure messages.
+  std::string Dump() const;
+};
+
+struct RunOptions {
+  bool skipBanner = true;     // put one key before the script for the banner
+  int colours = 256;          // the pretend terminal: 0, 8 or 256 colours
+  bool utf8 = true;
+  bool fixedClock = true;     // GetLocalTime returns clock
+  LocalTime clock = {2026, 12, 22, 14, 30, 5, 2};
+  int64_t freeBytes = -1;     // DiskFreeBytes override; negative: the real figure
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
+};
+
+struct RunResult {
+  int exitStatus = -1;               // the program's exit status (-1: killed)
+  std::vector<ScreenShot> shots;     // one per {SNAP} in the script
+  ScreenShot final;                  // the screen when the program ended
+  std::string plainOutput;           // what went to the plain terminal
+  std::string Describe() const;      // status and final screen, for messages
+};
+
+// Keys of a script: a plain character is that key; braces name others:
+// {UP} {DOWN} {LEFT} {RIGHT} {PGUP} {PGDN} {HOME} {END} {INS} {DEL}
+// {F1}..{F10} {ENTER} {ESC} {BS} {TAB} {CTRL-T} {CTRL-U} {{} (a brace),
+// {SNAP} (take a snapshot), {AHEAD} (the next key is typed ahead).
+std::vector<KeyPress> ParseKeys(const std::string& script);
+
+// Runs the program in directory with the script; input ends after the last key.
+RunResult RunTalvorScript(const std::string& directory, const std::string& script,
+                          const RunOptions& options = {});
+
+// A temporary directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& Path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Copies a file of tests/data into the directory (under newName when given).
+  void CopyFixture(const std::string& fixture, const std::string& newName = "");
+  void Write(const std::string& name, const std::string& bytes);
+  std::string Read(const std::string& name) const;
+ private:
+  std::string path_;
+};
+
+// Builds a table file's bytes: fields as "NAME,C,10" or "AMOUNT,N,8,2";
+// records as the field texts (padded or cut to each field's length),
+// a leading '*' in a record string marks it deleted.
+std::string MakeTable(const std::vector<std::string>& fields,
+                      const std::vector<std::vector<std::string>>& records,
+                      const std::vector<bool>& deleted = {},
+                      unsigned char year = 126, unsigned char month = 12, unsigned char day = 1);
+
+// Runs /usr/bin/python3 (or TALVOR_PYTHON) with a script and returns its
+// standard output; the exit status in *status when given.
+std::string RunPython(const std::string& script, int* status = nullptr);

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Installs the Debian packages that building and testing TALVOR need, when
+# they are missing: with apt-get when run as root, otherwise it prints the
+# one command that installs them.
+set -e
+need=""
+have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
+for p in g++ cmake ninja-build libncurses-dev libgtest-dev libbenchmark-dev tmux \
+         python3 python3-dbfread python3-dbf; do
+  have_pkg "$p" || need="$need $p"
+done
+[ -z "$need" ] && exit 0
+if [ "$(id -u)" = 0 ]; then
+  echo "Installing:$need"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y $need >/dev/null 2>&1 || {
+    apt-get update >/dev/null 2>&1
+    DEBIAN_FRONTEND=noninteractive apt-get install -y $need
+  }
+else
+  echo "TALVOR needs these Debian packages:$need" >&2
+  echo "Install them with:  sudo apt-get install -y$need" >&2
+  exit 1
+fi
