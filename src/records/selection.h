@@ -1,13 +1,45 @@
-// Field selection for browsing: which fields are selected, and the state
-// every record command shares (the current record and its number).
+// Field selection for browsing: which fields are selected with their screen
+// geometry, and the state every record command shares (the open table, the
+// current record and its number).
 #pragma once
 #include <cstdint>
 #include "tables/dbf.h"
 
+constexpr int BrowseColumnCapacity = 35;  // 34 usable and a zero entry that ends scans
+constexpr int MaxSelectedFields = 34;
+constexpr uint32_t SelectionWidthLimit = 78;  // no field is added at or past this width
+
+struct BrowseColumn {
+  char type;              // C D L M N or any other letter; 0 marks an empty entry
+  char name[11];          // NUL-terminated, at most 10 characters
+  uint16_t width;         // bytes in a record
+  uint16_t decimals;      // 0 for type C
+  uint16_t fieldNumber;   // slot in the structure, from 0
+  uint16_t column;        // screen column of the data, 3-78
+  uint16_t displayWidth;  // the larger of width and the name's length
+  uint32_t recordOffset;  // bytes from the start of a record (flag at 0); may pass the record
+};
+
 /* records/selection.cpp */
 extern uint16_t FieldSelectionFlags[DescriptorSlotCount];  // 0xFFFF selected, 0 not
+extern BrowseColumn BrowseColumnTable[BrowseColumnCapacity];  // in order of selection
+extern uint16_t SelectedCount;                             // used entries, 0-34
+extern uint32_t CombinedWidth;                             // 2 + sum of (display width + 1)
 extern unsigned char RecordBuffer[MaxRecordLength + 1];    // the current record as stored
 extern uint32_t CurrentRecordNumber;                       // from 1
 extern int RecordsChanged;                                 // set when a record was deleted or recalled
+extern bool TableReadOnly;                                 // the open table refused writing
 
+// The B command of the first menu; returns on ESC.
+void FieldSelectMode();
 void ResetFieldSelection();
+void SelectField(int slot);
+void DeselectField(int slot);
+void ShowCombinedWidth();
+void WriteFieldSelectHelp();
+
+// Reads record n of the open table into RecordBuffer.  What the file does not
+// hold (a record past its end, a refused read) reads as zero bytes.
+void ReadBrowseRecord(uint32_t n);
+// Bytes of a column inside the record (0 when it starts past the record's end).
+uint32_t ColumnBytesInRecord(const BrowseColumn& column);

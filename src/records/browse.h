@@ -1,0 +1,28 @@
+// The browse window over the selected fields, nine records at a time, with
+// its record commands: goto, delete/recall, edit and locate.
+#pragma once
+#include <cstdint>
+
+/* records/browse.cpp */
+extern int BrowseCursorRow;        // screen row 8-16 of the cursor record
+// The P key of the browse window; set by the record reports. nullptr: P does nothing.
+extern void (*BrowsePrintHook)();
+
+// The B command of field-select mode; returns on ESC.
+void BrowseRecords();
+void DrawBrowseHeadings();
+// Draws the record held in RecordBuffer on a screen row 8-16.
+void DrawBrowseRow(int row, unsigned attribute);
+// Draws up to nine records from first on; leaves first in RecordBuffer on row 8.
+void DrawBrowsePage(uint32_t first, unsigned attribute);
+// Scrolls rows 8-16 up (up != 0) or down by lines; 0 lines clears them.
+void ScrollBrowseRows(int up, int lines);
+void WriteBrowseHelp();
+
+/* records/recordedit.cpp */
+// The E command: edits the selected fields of the cursor record in place.
+void EditRecord();
+
+/* records/locate.cpp */
+// The L command: finds a value in one selected field over a record range.
+void LocateRecord();
