@@ -1,11 +1,238 @@
-// Field selection state shared by the record commands.
+// Field-select mode: the B command of the first menu.  Owns the selection
+// (flags and BrowseColumnTable), the open table and the current record that
+// the browse, edit, locate and record-report commands share.
 #include "records/selection.h"
 #include <cstring>
+#include "app/mainscreen.h"
+#include "app/filelist.h"
+#include "colours/colours.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "records/browse.h"
 
 uint16_t FieldSelectionFlags[DescriptorSlotCount];
+BrowseColumn BrowseColumnTable[BrowseColumnCapacity];
+uint16_t SelectedCount;
+uint32_t CombinedWidth;
 unsigned char RecordBuffer[MaxRecordLength + 1];
 uint32_t CurrentRecordNumber;
 int RecordsChanged;
+bool TableReadOnly;
+
+namespace {
+
+constexpr int PaneTopRow = 7;
+constexpr int PaneRows = 11;
+constexpr int LastSlot = DescriptorSlotCount - 1;
+
+struct FieldCursorState {
+  int slot;  // 0-1023
+  int row;   // 0-10 inside the field pane
+};
+FieldCursorState FieldCursor;
+
+// A descriptor name is at most 10 bytes and need not be terminated on disk.
+size_t NameLength(const char* name) { return strnlen(name, 10); }
+
+// The colour a pane line rests in when the cursor is elsewhere.
+unsigned RestingColour(int slot) {
+  return SlotAttribute(FieldSelectionFlags[slot] ? BrowseWindowHighlighted : FieldDisplay);
+}
+
+// Opens the current table for reading and writing, or for reading alone
+// when writing is refused, so that a protected table can still be browsed.
+bool OpenCurrentTable() {
+  TableReadOnly = false;
+  TableHandle = OpenShared(Structure.CurrentTableName, 1);
+  if (TableHandle == -1) {
+    TableHandle = OpenForReading(Structure.CurrentTableName);
+    TableReadOnly = true;
+  }
+  // Bytes past the record length stay zero for the whole visit.
+  std::memset(RecordBuffer, 0, sizeof RecordBuffer);
+  return TableHandle != -1;
+}
+
+// Stamps today into the header's last-update date, from a fresh header read.
+void StampHeaderDate() {
+  unsigned char bytes[DbfHeaderSize] = {};
+  if (ReadBlock(TableHandle, DbfHeaderSize, 1, bytes) != DbfHeaderSize) return;
+  DecodeHeader(bytes, &Structure.Header);
+  TodayAsHeaderDate();
+  Structure.Header.updateYear = static_cast<unsigned char>(ScratchText[0]);
+  Structure.Header.updateMonth = static_cast<unsigned char>(ScratchText[1]);
+  Structure.Header.updateDay = static_cast<unsigned char>(ScratchText[2]);
+  EncodeHeader(Structure.Header, bytes);
+  (void)WriteBlock(TableHandle, DbfHeaderSize, 1, bytes);
+}
+
+// ESC: the date stamp after a delete or recall, then the table is closed.
+void LeaveFieldSelectMode() {
+  if (RecordsChanged) {
+    StampHeaderDate();
+    RecordsChanged = 0;
+  }
+  CloseFile(TableHandle);
+  TableHandle = -1;
+  TableReadOnly = false;
+  ResetFieldSelection();
+  ShowFirstMenu();
+}
+
+// Up or Down over the 1024 slots, scrolling the pane at its edges.
+void MoveFieldCursor(int step) {
+  int target = FieldCursor.slot + step;
+  if (target < 0 || target > LastSlot) return;
+  DrawFieldRow(FieldCursor.slot, FieldCursor.row, RestingColour(FieldCursor.slot));
+  FieldCursor.slot = target;
+  unsigned fill = SlotAttribute(MainScreen);
+  if (step < 0 && FieldCursor.row == 0) {
+    ScrollDown(1, PaneTopRow, 44, PaneTopRow + PaneRows - 1, 1, fill);
+  } else if (step > 0 && FieldCursor.row == PaneRows - 1) {
+    ScrollUp(1, PaneTopRow, 44, PaneTopRow + PaneRows - 1, 1, fill);
+  } else {
+    FieldCursor.row += step;
+  }
+  DrawFieldRow(FieldCursor.slot, FieldCursor.row, SlotAttribute(FieldHighlighted));
+}
+
+// S: toggles the cursor slot in or out of the selection.
+void ToggleCursorField() {
+  if (FieldSelectionFlags[FieldCursor.slot]) DeselectField(FieldCursor.slot);
+  else SelectField(FieldCursor.slot);
+}
+
+// The column at which the entry after this one starts.
+uint32_t NextColumn(const BrowseColumn& column) {
+  return column.column + column.displayWidth + 1u;
+}
+
+// The record offset of a slot: every slot before it counts, selected or not.
+uint32_t SlotRecordOffset(int slot) {
+  uint32_t offset = 1;
+  for (int s = 0; s < slot; ++s) offset += FieldLength(Structure.Descriptors[s]);
+  return offset;
+}
+
+}  // namespace
 
 // Nothing is selected.
-void ResetFieldSelection() { std::memset(FieldSelectionFlags, 0, sizeof FieldSelectionFlags); }
+void ResetFieldSelection() {
+  std::memset(FieldSelectionFlags, 0, sizeof FieldSelectionFlags);
+  std::memset(BrowseColumnTable, 0, sizeof BrowseColumnTable);
+  SelectedCount = 0;
+  CombinedWidth = 0;
+}
+
+// The three help lines of field-select mode.
+void WriteFieldSelectHelp() {
+  unsigned colour = SlotAttribute(BrowseWindow);
+  WriteHelpLine(21, colour, " <ESC> Return To Review Mode, <B>rowse Selected Data Fields,");
+  WriteHelpLine(22, colour, " <S>elect/Deselect Highlighted Field, <\x18> and <\x19> For Field Movement");
+  WriteHelpLine(23, colour, " Combined Field Width Selected :");
+}
+
+// Recomputes the combined width from the table and shows it at 34, 23.
+void ShowCombinedWidth() {
+  CombinedWidth = 2;
+  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+    CombinedWidth += BrowseColumnTable[i].displayWidth + 1u;
+  }
+  WriteText(34, 23, SlotAttribute(BrowseWindow), FormatScratch("%3u", CombinedWidth));
+}
+
+// Adds a slot's field at the end; silently refused at the width limit, at
+// 34 fields and on a slot without a field.
+void SelectField(int slot) {
+  if (slot < 0 || slot > LastSlot || FieldSelectionFlags[slot]) return;
+  const FieldDescriptor& field = Structure.Descriptors[slot];
+  if (CombinedWidth >= SelectionWidthLimit || field.type == 0) return;
+  if (SelectedCount >= MaxSelectedFields) return;
+  BrowseColumn& entry = BrowseColumnTable[SelectedCount];
+  entry = {};
+  entry.type = field.type;
+  std::memcpy(entry.name, field.name, NameLength(field.name));
+  entry.width = static_cast<uint16_t>(FieldLength(field));
+  entry.decimals = field.type == 'C' ? 0 : field.decimals;
+  entry.fieldNumber = static_cast<uint16_t>(slot);
+  entry.column = SelectedCount == 0 ? 3 : NextColumn(BrowseColumnTable[SelectedCount - 1]);
+  size_t nameLength = NameLength(entry.name);
+  entry.displayWidth = static_cast<uint16_t>(entry.width > nameLength ? entry.width : nameLength);
+  entry.recordOffset = SlotRecordOffset(slot);
+  ++SelectedCount;
+  FieldSelectionFlags[slot] = 0xFFFF;
+  CombinedWidth += entry.displayWidth + 1u;
+}
+
+// Removes a slot's field; the entries behind it move up and get new columns.
+void DeselectField(int slot) {
+  if (slot < 0 || slot > LastSlot) return;
+  FieldSelectionFlags[slot] = 0;
+  int found = -1;
+  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+    if (BrowseColumnTable[i].fieldNumber == slot) { found = i; break; }
+  }
+  if (found < 0) return;
+  for (int i = found; i < BrowseColumnCapacity - 1; ++i) {
+    BrowseColumnTable[i] = BrowseColumnTable[i + 1];
+    if (BrowseColumnTable[i].type == 0) continue;
+    BrowseColumnTable[i].column = i == 0 ? 3 : NextColumn(BrowseColumnTable[i - 1]);
+  }
+  BrowseColumnTable[BrowseColumnCapacity - 1] = {};
+  --SelectedCount;
+}
+
+// Reads record n into RecordBuffer; what the file does not give reads as zeros.
+int64_t ReadBrowseRecord(uint32_t n) {
+  const DbfHeader& header = Structure.Header;
+  int64_t got = ReadRecord(TableHandle, header.recordLength, n, RecordBuffer, header.headerLength);
+  int64_t kept = got > 0 ? got : 0;
+  if (kept < header.recordLength) std::memset(RecordBuffer + kept, 0, header.recordLength - kept);
+  return got;
+}
+
+// Bytes of a column that lie inside the record; a damaged table may place a
+// field partly or wholly past the record's end.
+uint32_t ColumnBytesInRecord(const BrowseColumn& column) {
+  uint32_t length = Structure.Header.recordLength;
+  if (column.recordOffset >= length) return 0;
+  uint32_t room = length - column.recordOffset;
+  return column.width < room ? column.width : room;
+}
+
+// The B command of field-select mode's key table, flat switch.
+void FieldSelectMode() {
+  WriteFieldSelectHelp();
+  ResetFieldSelection();
+  FieldCursor = {0, 0};
+  if (!OpenCurrentTable()) {
+    ShowFirstMenu();
+    return;
+  }
+  DrawFieldPane(0);
+  DrawFieldRow(0, 0, SlotAttribute(FieldHighlighted));
+  CurrentRecordNumber = 1;
+  RecordsChanged = 0;
+  for (;;) {
+    ShowCombinedWidth();
+    unsigned char character = 0, scan = 0;
+    ReadKey(&character, &scan);
+    if (character == KeyEscape) break;
+    if ((character | 0x20) == 'b') BrowseRecords();
+    else if ((character | 0x20) == 's') ToggleCursorField();
+    else if (character == 0 && scan == ScanUp) MoveFieldCursor(-1);
+    else if (character == 0 && scan == ScanDown) MoveFieldCursor(1);
+  }
+  LeaveFieldSelectMode();
+}
+
+// Row B of the first menu: field-select mode on the highlighted table when
+// it has records and a first field.
+void BrowseCommand() {
+  ShowHighlightedFile();
+  if (Structure.Header.recordCount < 1 || Structure.Descriptors[0].name[0] == 0) return;
+  FieldSelectMode();
+  CurrentSlot = 0;
+  FieldPaneRow = 0;
+  DrawFieldPane(0);
+}

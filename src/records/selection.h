@@ -40,6 +40,9 @@ void WriteFieldSelectHelp();
 
 // Reads record n of the open table into RecordBuffer.  What the file does not
 // hold (a record past its end, a refused read) reads as zero bytes.
-void ReadBrowseRecord(uint32_t n);
+int64_t ReadBrowseRecord(uint32_t n);  // the result of ReadRecord
 // Bytes of a column inside the record (0 when it starts past the record's end).
 uint32_t ColumnBytesInRecord(const BrowseColumn& column);
+// Row B of the first menu: shows the highlighted table and, when it has
+// records and a first field, runs field-select mode.
+void BrowseCommand();

@@ -1,0 +1,208 @@
+// Locate: the L command of the browse window.  Asks for a value for one
+// selected field and a record range, then walks the range record by record,
+// stopping at each match to ask whether to go on.
+#include <cstring>
+#include "app/state.h"
+#include "colours/colours.h"
+#include "console/editors.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "records/browse.h"
+#include "records/range.h"
+#include "records/selection.h"
+#include "records/values.h"
+
+namespace {
+
+constexpr uint32_t LongEntryWidth = 40;
+
+struct LocateValueState {
+  char text[MaxRecordLength + 2];  // typed, cut to the field's width, converted by type
+  size_t length;                   // bytes of text before its terminator
+  double number;                   // type N: the value as a number
+};
+LocateValueState LocateValue;
+
+// ASCII capitals for the character comparison; other bytes stay as they are.
+unsigned char Capital(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
+
+// How often the running record number is shown, by the table's size.
+uint32_t CounterStep(uint32_t count) {
+  if (count <= 1000) return 1;
+  if (count <= 5000) return 50;
+  if (count <= 10000) return 100;
+  if (count <= 50000) return 500;
+  return 1000;
+}
+
+// The value entry; returns the editor's result.
+int EnterValue(const BrowseColumn& column) {
+  unsigned foreground = SlotForeground(SpecialWindowHighlighted);
+  unsigned background = SlotBackground(SpecialWindowHighlighted);
+  std::memset(LocateValue.text, 0, column.width + 1u);
+  if (column.width <= LongEntryWidth) {
+    return EditField(34, 13, column.width, LocateValue.text, foreground, background);
+  }
+  return EditLongField(SlotAttribute(SpecialWindowHighlighted), 34, 73, 13, LongEntryWidth,
+                       column.width, LocateValue.text);
+}
+
+// Type L: T, F or ? from the typed letter; false for any other letter.
+bool NormaliseLogical() {
+  switch (LocateValue.text[0]) {
+    case 'T': case 't': case 'Y': case 'y': LocateValue.text[0] = 'T'; return true;
+    case 'F': case 'f': case 'N': case 'n': case ' ': LocateValue.text[0] = 'F'; return true;
+    case '?': return true;
+    default: return false;
+  }
+}
+
+// Type D: a typed MM/DD/YY becomes YYYYMMDD; the value is at most 8 bytes.
+void NormaliseDate() {
+  if (std::strchr(LocateValue.text, '/') != nullptr) {
+    char stored[9];
+    TypedDateToStored(LocateValue.text, -1, stored);
+    std::memcpy(LocateValue.text, stored, sizeof stored);
+  }
+  LocateValue.text[8] = 0;
+}
+
+// Converts the typed value by the field's type; false when a logical value
+// is not one of the accepted letters.
+bool ConvertValue(const BrowseColumn& column) {
+  LocateValue.text[column.width] = 0;
+  TrimTrailingBlanks(LocateValue.text);
+  if (column.type == 'L' && !NormaliseLogical()) return false;
+  if (column.type == 'D') NormaliseDate();
+  if (column.type == 'C') {
+    for (char* c = LocateValue.text; *c != 0; ++c) *c = static_cast<char>(Capital(*c));
+  }
+  LocateValue.length = std::strlen(LocateValue.text);
+  if (column.type == 'N') LocateValue.number = ReadLeadingDecimal(LocateValue.text, LocateValue.length);
+  return true;
+}
+
+// The LOCATE VALUE ENTRY window with its three lines; returns its number.
+int OpenLocateWindow(const BrowseColumn& column) {
+  unsigned colour = SlotAttribute(SpecialWindow);
+  int window = OpenWindow(5, 11, 71, 5, SlotForeground(SpecialWindow),
+                          SlotBackground(SpecialWindow), " LOCATE VALUE ENTRY ");
+  WriteText(7, 12, colour,
+            FormatScratch("Searching In Field: [%10.10s]   Type: %c   Len: %-4u   Dec: %-4u",
+                          column.name, column.type, column.width, column.decimals));
+  WriteText(7, 13, colour, "Sequence/Value To Locate :");
+  WriteText(7, 14, colour, "PRESS: <ENTER> To Continue, <ESC> To Abort Locate");
+  return window;
+}
+
+// The value entry, again after an invalid logical value; false when the
+// user gave no value (ESC, or nothing typed).
+bool AskForValue(const BrowseColumn& column) {
+  for (;;) {
+    if (column.width == 0 || EnterValue(column) == EditEscape) return false;
+    if (LocateValue.text[0] == 0) return false;
+    if (ConvertValue(column)) return true;
+    (void)MessageBox(" ERROR, Press any key ", "Invalid Entry For Logic Field Type");
+  }
+}
+
+// Type C: the field in capitals contains the value (empty matches all).
+bool TextContains(const unsigned char* field, size_t length) {
+  size_t m = LocateValue.length;
+  if (m == 0) return true;
+  const unsigned char* value = reinterpret_cast<const unsigned char*>(LocateValue.text);
+  for (size_t start = 0; start + m <= length; ++start) {
+    size_t k = 0;
+    while (k < m && Capital(field[start + k]) == value[k]) ++k;
+    if (k == m) return true;
+  }
+  return false;
+}
+
+// Whether the field of a column in RecordBuffer matches the value.
+bool FieldMatches(const BrowseColumn& column) {
+  uint32_t inside = ColumnBytesInRecord(column);
+  const unsigned char* field = RecordBuffer + (inside > 0 ? column.recordOffset : 0);
+  size_t length = inside > 0 ? strnlen(reinterpret_cast<const char*>(field), inside) : 0;
+  switch (column.type) {
+    case 'C': return TextContains(field, length);
+    case 'D': {
+      unsigned char stored[8] = {}, wanted[8] = {};
+      std::memcpy(stored, field, inside < 8 ? inside : 8);
+      std::memcpy(wanted, LocateValue.text, LocateValue.length);
+      return std::memcmp(stored, wanted, 8) == 0;
+    }
+    case 'L': {
+      unsigned char c = length > 0 ? field[0] : 0;
+      if (LocateValue.text[0] == 'T') return c == 'T' || c == 't' || c == 'Y' || c == 'y';
+      if (LocateValue.text[0] == 'F') return c == 'F' || c == 'f' || c == 'N' || c == 'n' || c == ' ';
+      return c == '?';
+    }
+    case 'N':
+      return ReadLeadingDecimal(reinterpret_cast<const char*>(field), length) == LocateValue.number;
+    default: return false;
+  }
+}
+
+// A match is shown on the top row; true when the user holds it with N.
+bool HoldMatch(uint32_t n) {
+  CurrentRecordNumber = n;
+  (void)ReadBrowseRecord(n);
+  DrawBrowsePage(n, SlotAttribute(BrowseWindowHighlighted));
+  unsigned char answer = MessageBox(" CONTINUE? ", "Continue Locate? (Y/N) :");
+  return (answer | 0x20) == 'n';
+}
+
+// True when ESC was pressed; other keys typed during the search are dropped.
+bool EscapePressed() {
+  if (!KeyWaiting()) return false;
+  unsigned char character = 0, scan = 0;
+  ReadKey(&character, &scan);
+  return character == KeyEscape;
+}
+
+// Walks from..thru; the cursor ends on a held match or on the saved record.
+void Search(const BrowseColumn& column, uint32_t from, uint32_t thru) {
+  int window = OpenWindow(0, 20, 31, 4, SlotForeground(SpecialWindow),
+                          SlotBackground(SpecialWindow), " LOCATE RUNNING ");
+  WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
+  WriteText(2, 22, SlotAttribute(SpecialWindow), "PRESS: <ESC> To Stop Locate");
+  uint32_t saved = CurrentRecordNumber;
+  uint32_t step = CounterStep(Structure.Header.recordCount);
+  bool held = false;
+  for (uint64_t n = from; n <= thru && !held; ++n) {
+    if (EscapePressed()) break;
+    (void)ReadBrowseRecord(static_cast<uint32_t>(n));
+    if (n % step == 0) {
+      WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
+                FormatScratch("%llu", static_cast<unsigned long long>(n)));
+    }
+    if (FieldMatches(column)) held = HoldMatch(static_cast<uint32_t>(n));
+  }
+  CloseWindow(window);
+  if (held) return;
+  CurrentRecordNumber = saved;
+  DrawBrowsePage(saved, SlotAttribute(BrowseWindowHighlighted));
+}
+
+}  // namespace
+
+// The L command: field, value, range, then the search.
+void LocateRecord() {
+  int i = ChooseBrowseField(10, 11);
+  if (i < 0 || BrowseColumnTable[i].type == 'M') return;
+  const BrowseColumn& column = BrowseColumnTable[i];
+  int window = OpenLocateWindow(column);
+  SetCursorShape(Loop.StartupCursorShape);
+  uint32_t from = 0, thru = 0;
+  if (AskForValue(column)) {
+    from = CurrentRecordNumber;
+    thru = Structure.Header.recordCount;
+    (void)SelectRecordRange(1, 11, &from, &thru);
+  }
+  SetCursorShape(HiddenCursor);
+  CloseWindow(window);
+  if (from == 0) return;
+  Search(column, from, thru);
+}

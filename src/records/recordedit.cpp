@@ -1,0 +1,116 @@
+// Record editing: the E command of the browse window.  The selected fields
+// of the cursor record are edited on its row one by one; changes go into
+// RecordBuffer and reach the table only through the final confirmation.
+#include <cstring>
+#include "colours/colours.h"
+#include "console/editors.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "records/browse.h"
+#include "records/selection.h"
+#include "records/values.h"
+
+namespace {
+
+constexpr int LastDataColumn = 78;
+
+// The value being edited and its stored form; as wide as any field can be.
+char EditValue[MaxRecordLength + 2];
+char StoredForm[MaxRecordLength + 2];
+
+// The typed text of a date, in stored form; a text without "/" stays as typed.
+void StoreDateText(const BrowseColumn& column, uint32_t inside) {
+  if (std::strchr(EditValue, '/') == nullptr) return;
+  int century = StoredCentury(RecordBuffer + column.recordOffset, inside);
+  char stored[9];
+  TypedDateToStored(EditValue, century, stored);
+  std::memcpy(EditValue, stored, sizeof stored);
+}
+
+// The typed text of a number, right-aligned in the field's width.
+void StoreNumberText(const BrowseColumn& column) {
+  double value = ReadLeadingDecimal(EditValue, strnlen(EditValue, column.width));
+  FormatFixed(value, column.width, column.decimals, EditValue, sizeof EditValue);
+}
+
+// Converts the edited value and puts its width bytes into RecordBuffer,
+// padded with blanks or cut; bytes past the record's end are dropped.
+void StoreValue(const BrowseColumn& column) {
+  uint32_t inside = ColumnBytesInRecord(column);
+  if (column.type == 'D') StoreDateText(column, inside);
+  else if (column.type == 'N') StoreNumberText(column);
+  size_t length = strnlen(EditValue, column.width);
+  std::memset(StoredForm, ' ', column.width);
+  std::memcpy(StoredForm, EditValue, length);
+  if (inside > 0) std::memcpy(RecordBuffer + column.recordOffset, StoredForm, inside);
+}
+
+// Edits field k on the cursor row; returns the editor's result.
+int EditColumn(const BrowseColumn& column) {
+  uint32_t width = column.width;
+  if (width == 0) return EditEnterUnchanged;  // nothing to type into
+  uint32_t shown = column.column + width - 1 > LastDataColumn ? LastDataColumn + 1 - column.column
+                                                              : width;
+  std::memset(EditValue, 0, width + 1);
+  uint32_t inside = ColumnBytesInRecord(column);
+  if (inside > 0) std::memcpy(EditValue, RecordBuffer + column.recordOffset, inside);
+  if (shown < width) {
+    return EditLongField(SlotAttribute(CurrentInputArea), column.column,
+                         column.column + shown - 1, BrowseCursorRow, shown, width, EditValue);
+  }
+  return EditField(column.column, BrowseCursorRow, width, EditValue,
+                   SlotForeground(CurrentInputArea), SlotBackground(CurrentInputArea));
+}
+
+// The stored record again, on the cursor row.
+void ShowStoredRecord() {
+  (void)ReadBrowseRecord(CurrentRecordNumber);
+  DrawBrowseRow(BrowseCursorRow, SlotAttribute(BrowseWindowHighlighted));
+}
+
+// After ENTER on the last field: write the record only on Y.
+void ConfirmUpdate() {
+  SetCursorShape(HiddenCursor);
+  unsigned char answer = MessageBox(" CONFIRM UPDATE ", "Save Field Edits To Disk? (Y/N)");
+  if ((answer | 0x20) == 'y') {
+    const DbfHeader& header = Structure.Header;
+    (void)WriteRecord(TableHandle, header.recordLength, CurrentRecordNumber, RecordBuffer,
+                      header.headerLength);
+  }
+  ShowStoredRecord();
+}
+
+}  // namespace
+
+// The E command's field loop, a flat switch on how each edit ended.
+void EditRecord() {
+  if (SelectedCount == 0) return;
+  int last = SelectedCount - 1;
+  int k = 0;
+  WriteText(2, 22, SlotAttribute(BrowseWindow),
+            FormatScratch("Editing Record : %-7u", CurrentRecordNumber));
+  for (;;) {
+    const BrowseColumn& column = BrowseColumnTable[k];
+    int result = EditColumn(column);
+    if (result == EditEscape) {
+      ShowStoredRecord();
+      return;
+    }
+    if (result == ScanLeft) {
+      if (k > 0) --k;
+    } else if (result == ScanRight) {
+      if (k < last) ++k;
+    } else if (result == EditEnterChanged || result == EditEnterUnchanged) {
+      if (result == EditEnterChanged) {
+        StoreValue(column);
+        DrawBrowseRow(BrowseCursorRow, SlotAttribute(BrowseWindowHighlighted));
+      }
+      if (k == last) {
+        ConfirmUpdate();
+        return;
+      }
+      ++k;
+    }
+  }
+}
