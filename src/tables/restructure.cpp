@@ -1,0 +1,360 @@
+// Restructure: the table is renamed to its backup name, a new file is
+// written under the table's name with the edited header and descriptors,
+// and every record is copied through the FieldMap.  The copy stops at the
+// first failed read or write and says so; the backup is never touched
+// beyond its rename, so the data stays whole there whatever happens.
+#include "tables/restructure.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+
+#include "colours/colours.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/files.h"
+#include "tables/dbf.h"
+#include "tables/writestructure.h"
+
+FieldMapEntry FieldMap[FieldMapSize] = {};
+int FieldMapCount = 0;
+
+namespace {
+
+constexpr int RecordBufferSize = MaxRecordLength + 1;
+constexpr int NameCompareLength = 10;
+constexpr int CharToNumberLimit = 31;  // characters of a C field read as a number
+constexpr int NumberTextLimit = 255;   // an N field is at most 255 bytes
+const char ErrorTitle[] = " ERROR, Press any key ";
+
+// The two records of a copy: nothing is allocated per record.
+unsigned char OldRecord[RecordBufferSize];
+unsigned char NewRecord[RecordBufferSize];
+
+struct TypePair {
+  char oldType;    // stored field's type letter
+  char newType;    // new field's type letter
+  char code;       // ConversionCodeValue
+};
+
+// The pairs that carry data; every other pair leaves the new field empty.
+constexpr TypePair ConversionTable[] = {
+    {'C', 'C', CharToChar},      // text cut or padded
+    {'N', 'N', NumberToNumber},  // number re-formatted
+    {'L', 'L', LogicToLogic},    // the byte
+    {'D', 'D', DateToDate},      // the 8 date bytes
+    {'M', 'M', MemoToMemo},      // the memo block reference
+    {'C', 'N', CharToNumber},    // the number in the text
+    {'L', 'C', LogicToChar},     // the byte as the first character
+    {'N', 'C', NumberToChar},    // whole number, right-aligned
+    {'C', 'L', CharToLogic},     // the first character
+    {'D', 'C', DateToChar},      // YYYYMMDD, cut
+    {'C', 'D', CharToDate},      // nothing: the date stays empty
+};
+
+unsigned char FoldCase(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Field names of this format compare without regard to case.
+bool SameFieldName(const char* a, const char* b) {
+  for (int i = 0; i < NameCompareLength; ++i) {
+    unsigned char x = FoldCase(a[i]), y = FoldCase(b[i]);
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+  return true;
+}
+
+// The decimals of a field; a C field's decimals byte is part of its length.
+uint32_t FieldDecimals(const FieldDescriptor& field) {
+  return field.type == 'C' ? 0 : field.decimals;
+}
+
+// The new field of the same name among the fields the new file gets; -1 when none.
+int FindNewField(const char* name, uint32_t* offset) {
+  uint32_t sum = 0;
+  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
+    const FieldDescriptor& field = Structure.Descriptors[slot];
+    if (field.type == '\0' || !IsInUseDescriptor(field)) break;
+    if (SameFieldName(name, field.name)) {
+      *offset = sum;
+      return slot;
+    }
+    sum += FieldLength(field);
+  }
+  return -1;
+}
+
+// Copies up to count bytes of the old field into the new one.
+void CopyBytes(const unsigned char* from, unsigned char* to, uint32_t count) {
+  std::memcpy(to, from, count);
+}
+
+uint32_t Smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// A: the old text up to its first zero byte, padded with blanks to the
+// shorter of the two widths; a wider field keeps zero bytes at its end.
+void ConvertText(const unsigned char* from, uint32_t oldLength, unsigned char* to,
+                 uint32_t newLength) {
+  uint32_t width = Smaller(oldLength, newLength);
+  const void* zero = std::memchr(from, 0, width);
+  uint32_t text = zero != nullptr ? static_cast<uint32_t>(static_cast<const unsigned char*>(zero) - from)
+                                  : width;
+  std::memcpy(to, from, text);
+  std::memset(to + text, ' ', width - text);
+}
+
+// B, F and H: the old field read as a number and written in the new width.
+void ConvertNumber(const unsigned char* from, uint32_t oldLength, unsigned char* to,
+                   uint32_t newLength, int decimals, bool fromText) {
+  int limit = fromText ? CharToNumberLimit : NumberTextLimit;
+  int count = static_cast<int>(Smaller(oldLength, static_cast<uint32_t>(limit)));
+  FormatNumberInto(ReadNumber(from, count), static_cast<int>(newLength), decimals, to);
+}
+
+// One field of the record, inside both fields' bounds.
+void ConvertField(const FieldMapEntry& entry, uint32_t oldLength, uint32_t newLength) {
+  const unsigned char* from = OldRecord + 1 + entry.oldOffset;
+  unsigned char* to = NewRecord + 1 + entry.newOffset;
+  if (oldLength == 0 || newLength == 0) return;
+  switch (entry.conversion) {
+    case CharToChar: ConvertText(from, oldLength, to, newLength); break;
+    case NumberToNumber:
+    case CharToNumber:
+      ConvertNumber(from, oldLength, to, newLength, static_cast<int>(entry.newDecimals),
+                    entry.conversion == CharToNumber);
+      break;
+    case NumberToChar: ConvertNumber(from, oldLength, to, newLength, 0, false); break;
+    case LogicToLogic:
+    case LogicToChar:
+    case CharToLogic: to[0] = from[0]; break;
+    case DateToDate: CopyBytes(from, to, Smaller(8, Smaller(oldLength, newLength))); break;
+    case MemoToMemo: CopyBytes(from, to, Smaller(10, Smaller(oldLength, newLength))); break;
+    case DateToChar:
+      CopyBytes(from, to, Smaller(newLength < 9 ? newLength : 8, oldLength));
+      break;
+    default: break;  // K, Z and the pairs without a conversion leave zeros
+  }
+}
+
+// The part of a field that lies inside a record of the given length.
+uint32_t LengthInside(uint32_t offset, uint32_t length, uint32_t recordLength) {
+  uint32_t start = offset + 1;
+  return start >= recordLength ? 0 : Smaller(length, recordLength - start);
+}
+
+// Builds the new record from the old one.
+void ConvertRecord(uint32_t oldRecordLength, uint32_t newRecordLength) {
+  std::memset(NewRecord, 0, newRecordLength);
+  NewRecord[0] = OldRecord[0];
+  for (int i = 0; i < FieldMapCount; ++i) {
+    const FieldMapEntry& entry = FieldMap[i];
+    if (entry.conversion == FieldDropped || entry.conversion == NoConversion) continue;
+    ConvertField(entry, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
+                 LengthInside(entry.newOffset, entry.newLength, newRecordLength));
+  }
+}
+
+// Shows a failure in the words of the ERROR box.
+void ShowError(const char* message) { (void)MessageBox(ErrorTitle, message); }
+
+// Tells the user the copy did not finish and where the data is.
+void ShowCopyFailed(const char* backup) {
+  char message[96];
+  std::snprintf(message, sizeof message, "Restructure Failed, Original Data Kept In %s", backup);
+  ShowError(message);
+}
+
+// The existing backup is deleted only when the user agrees; false to stop.
+bool ClearBackupName(const char* backup) {
+  FileInfo info;
+  FileStatus(backup, &info);
+  if (!info.exists) return true;
+  char message[96];
+  std::snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
+  unsigned char key = MessageBox(" Duplicate Files ", message);
+  if ((key & ~0x20u) != 'Y') return false;
+  return !info.isDirectory && FileDelete(backup) == 0;
+}
+
+// The new file must fit on the disk; false (after saying so) when it does not.
+bool EnoughDiskSpace() {
+  uint64_t free = 0;
+  if (FreeDiskBytes(&free) != 0) {
+    ShowError("Error Getting Available Disk Space.");
+    return false;
+  }
+  const DbfHeader& header = Structure.Header;
+  uint64_t needed = uint64_t{header.recordCount} * header.recordLength + header.headerLength;
+  if (needed <= free) return true;
+  ShowError("Not Enough Disk Space To Create Restructure File Backup.");
+  return false;
+}
+
+// Writes the header with its final count and date as block 1.
+bool WriteFinalHeader(int handle, uint32_t records) {
+  Structure.Header.recordCount = records;
+  TodayAsHeaderDate();
+  Structure.Header.updateYear = static_cast<unsigned char>(ScratchText[0]);
+  Structure.Header.updateMonth = static_cast<unsigned char>(ScratchText[1]);
+  Structure.Header.updateDay = static_cast<unsigned char>(ScratchText[2]);
+  unsigned char block[DbfHeaderSize];
+  EncodeHeader(Structure.Header, block);
+  return WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
+}
+
+// The record loop; the number of records copied before the first failure.
+uint32_t CopyRecords(int source, int target) {
+  const DbfHeader& stored = StoredStructure.Header;
+  const DbfHeader& header = Structure.Header;
+  uint32_t interval = ProgressInterval(header.recordCount);
+  uint32_t oldSpan = stored.recordLength > 0 ? stored.recordLength : 1;  // the flag at least
+  for (uint32_t i = 1; i <= header.recordCount && i != 0; ++i) {
+    int64_t got = ReadRecord(source, stored.recordLength, i, OldRecord, stored.headerLength);
+    if (got < 0) return i - 1;
+    if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
+    ConvertRecord(stored.recordLength, header.recordLength);
+    if (i % interval == 0) {
+      WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
+                FormatScratch("%lu", static_cast<unsigned long>(i)));
+    }
+    if (WriteRecord(target, header.recordLength, i, NewRecord, header.headerLength) !=
+        header.recordLength) {
+      return i - 1;
+    }
+  }
+  return header.recordCount;
+}
+
+// Copies with the progress window open; false when something failed.
+bool CopyIntoNewTable(int source, int target) {
+  int window = OpenWindow(0, 20, 31, 3, SlotForeground(SpecialWindow),
+                          SlotBackground(SpecialWindow), " RESTRUCTURE RUNNING ");
+  WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
+  uint32_t expected = Structure.Header.recordCount;
+  uint32_t copied = CopyRecords(source, target);
+  bool ok = copied == expected;
+  ok = WriteFinalHeader(target, copied) && ok;
+  ok = FlushFile(target) == 0 && ok;
+  ok = CloseFile(target) == 0 && ok;
+  CloseFile(source);
+  CloseWindow(window);
+  return ok;
+}
+
+}  // namespace
+
+char ConversionCode(char oldType, char newType) {
+  for (const TypePair& pair : ConversionTable) {
+    if (pair.oldType == oldType && pair.newType == newType) return pair.code;
+  }
+  return NoConversion;
+}
+
+void BuildFieldMap() {
+  std::memset(FieldMap, 0, sizeof FieldMap);
+  FieldMapCount = 0;
+  uint32_t oldOffset = 0;
+  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
+    const FieldDescriptor& stored = StoredStructure.Descriptors[slot];
+    if (stored.type == '\0') break;
+    FieldMapEntry& entry = FieldMap[FieldMapCount++];
+    uint32_t newOffset = 0;
+    int match = FindNewField(stored.name, &newOffset);
+    entry.oldOffset = oldOffset;
+    entry.oldLength = FieldLength(stored);
+    entry.oldDecimals = FieldDecimals(stored);
+    oldOffset += entry.oldLength;
+    if (match < 0) {
+      entry.conversion = FieldDropped;
+      continue;
+    }
+    const FieldDescriptor& field = Structure.Descriptors[match];
+    entry.newOffset = newOffset;
+    entry.newLength = FieldLength(field);
+    entry.newDecimals = FieldDecimals(field);
+    entry.conversion = ConversionCode(stored.type, field.type);
+  }
+}
+
+uint32_t ProgressInterval(uint32_t recordCount) {
+  if (recordCount <= 1000) return 1;
+  if (recordCount <= 5000) return 50;
+  if (recordCount <= 10000) return 100;
+  if (recordCount <= 50000) return 500;
+  return 1000;
+}
+
+double ReadNumber(const unsigned char* text, int count) {
+  char clean[NumberTextLimit + 16];
+  int n = 0, i = 0;
+  auto at = [&](int k) -> unsigned char { return k < count ? text[k] : 0; };
+  while (at(i) == ' ' || (at(i) >= '\t' && at(i) <= '\r')) ++i;
+  if (at(i) == '-' || at(i) == '+') {
+    if (at(i) == '-') clean[n++] = '-';
+    ++i;
+  }
+  int digits = 0;
+  for (; IsDigit(at(i)) && n < NumberTextLimit; ++i, ++digits) clean[n++] = static_cast<char>(at(i));
+  if (at(i) == '.') {
+    clean[n++] = '.';
+    for (++i; IsDigit(at(i)) && n < NumberTextLimit; ++i, ++digits) clean[n++] = static_cast<char>(at(i));
+  }
+  if (digits == 0) return 0.0;
+  int exponentSign = 1;
+  if (FoldCase(at(i)) == 'E') {
+    int j = i + 1;
+    bool negative = at(j) == '-';
+    if (at(j) == '-' || at(j) == '+') ++j;
+    if (IsDigit(at(j))) {
+      exponentSign = negative ? -1 : 1;
+      clean[n++] = 'e';
+      if (negative) clean[n++] = '-';
+      for (; IsDigit(at(j)) && n < NumberTextLimit + 14; ++j) clean[n++] = static_cast<char>(at(j));
+    }
+  }
+  double value = 0.0;
+  std::from_chars_result result = std::from_chars(clean, clean + n, value);
+  if (result.ec == std::errc::result_out_of_range) {
+    value = exponentSign > 0 ? DBL_MAX : 0.0;
+    if (clean[0] == '-') value = -value;
+  }
+  return value;
+}
+
+void FormatNumberInto(double value, int width, int decimals, unsigned char* field) {
+  char text[DBL_MAX_10_EXP + NumberTextLimit + 16];
+  std::to_chars_result result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  int length = result.ec == std::errc() ? static_cast<int>(result.ptr - text) : 0;
+  int blanks = width > length ? width - length : 0;
+  std::memset(field, ' ', blanks);
+  std::memcpy(field + blanks, text, width - blanks);
+}
+
+int Restructure() {
+  char backup[BackupNameSize];
+  if (!BackupName(Structure.CurrentTableName, backup, sizeof backup)) return -1;
+  if (!ClearBackupName(backup)) return -1;
+  Structure.Header.headerLength = ComputeHeaderLength();  // the lengths the new file really has
+  Structure.Header.recordLength = ComputeRecordLength();
+  if (!EnoughDiskSpace()) return -1;
+  if (FileRename(Structure.CurrentTableName, backup) != 0) return -1;
+  (void)WriteHeaderAndDescriptors(true);  // a failure shows as the open below failing
+  int source = OpenFile(backup, FileReadWrite);
+  if (source < 0) {
+    ShowError("Unable To Open Source File Before Restructure.");
+    return -1;
+  }
+  int target = OpenFile(Structure.CurrentTableName, FileReadWrite);
+  if (target < 0) {
+    CloseFile(source);
+    ShowError("Unable To Open Destination File Before Restructure.");
+    return -1;
+  }
+  if (CopyIntoNewTable(source, target)) return 0;
+  ShowCopyFailed(backup);
+  return -1;
+}

@@ -1,0 +1,57 @@
+// Restructure: the records of a table carried into a new field layout, the
+// old file kept under its backup name.  Each stored field is paired with
+// the new field of the same name and its value converted between the types.
+#pragma once
+#include <cstdint>
+
+constexpr int FieldMapSize = 1025;
+
+// Conversion codes, old type to new type; NoConversion for a pair without one.
+enum ConversionCodeValue : char {
+  NoConversion = 0,
+  CharToChar = 'A',
+  NumberToNumber = 'B',
+  LogicToLogic = 'C',
+  DateToDate = 'D',
+  MemoToMemo = 'E',
+  CharToNumber = 'F',
+  LogicToChar = 'G',
+  NumberToChar = 'H',
+  CharToLogic = 'I',
+  DateToChar = 'J',
+  CharToDate = 'K',
+  FieldDropped = 'Z',
+};
+
+struct FieldMapEntry {
+  uint32_t oldOffset;    // bytes into the old record, after the delete flag
+  uint32_t newOffset;    // bytes into the new record, after the delete flag
+  uint32_t oldLength;    // bytes (C: decimals * 256 + length)
+  uint32_t oldDecimals;  // places; 0 for C
+  uint32_t newLength;    // bytes, counted the same way
+  uint32_t newDecimals;  // places; 0 for C
+  char conversion;       // a ConversionCodeValue
+};
+
+/* tables/restructure.cpp */
+extern FieldMapEntry FieldMap[FieldMapSize];  // one row per stored field, file order
+extern int FieldMapCount;                     // rows filled by BuildFieldMap
+
+// The code for a pair of type letters.
+char ConversionCode(char oldType, char newType);
+// Pairs the StoredStructure's fields with the StructureTable's by name,
+// compared without regard to case.
+void BuildFieldMap();
+// Copies every record into the new layout; 0, or -1 when it did not run
+// or did not finish (the data is then whole in the backup).
+[[nodiscard]] int Restructure();
+// The counter is shown for record numbers that are multiples of this.
+uint32_t ProgressInterval(uint32_t recordCount);
+
+// The number at the start of a text (at most count bytes, up to a zero
+// byte): blanks, a sign, digits with one decimal point, an exponent. 0 when
+// there are no digits; no locale, no hexadecimal, no infinities.
+double ReadNumber(const unsigned char* text, int count);
+// The number right-aligned in width characters with decimals places, cut
+// to its first width characters, into field (exactly width bytes).
+void FormatNumberInto(double value, int width, int decimals, unsigned char* field);

@@ -1,0 +1,33 @@
+// Writing the edited structure into a table file (the W command): a new
+// table, header and descriptors rewritten in place, or, when the field
+// layout changed, a restructure or a clear; with the free-space query and
+// the backup name rule that every whole-file rewrite uses.
+#pragma once
+#include <cstdint>
+#include "tables/dbf.h"
+
+constexpr int BackupNameSize = TableNameSize + 4;  // a name of 40 and ".OLD" at worst
+
+struct StoredStructureRecord {
+  DbfHeader Header;                                   // the file's header at the last write
+  FieldDescriptor Descriptors[DescriptorSlotCount];   // its descriptors in file order
+};
+
+/* tables/writestructure.cpp */
+extern StoredStructureRecord StoredStructure;  // the file's layout read by the last W
+
+void WriteStructure();
+void CreateTable();
+void ClearTable();
+// The free bytes of the current drive into *bytes: 0, or -1 when the query failed.
+[[nodiscard]] int FreeDiskBytes(uint64_t* bytes);
+// The name (cut to 40 characters) with ".OLD" from the first "." of its last
+// path part on; false, with backup empty, when that part has no ".".
+bool BackupName(const char* name, char* backup, int size);
+// Reads the StoredStructure from an open table.
+void ReadStoredStructure(int handle);
+// True when the StructureTable's field layout (types, lengths, decimals)
+// differs from the StoredStructure's.
+bool IsLayoutChanged();
+// The real record length of the edited layout, not cut to 16 bits.
+uint32_t FullRecordLength();
