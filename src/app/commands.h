@@ -7,6 +7,9 @@ enum KeyMatch : int {
   MatchCharacter,  // the character exactly
   MatchScan,       // the scan code of a key without a character
   MatchAnyKey,     // every key
+  MatchVerticalKeys,  // Up or Down, by scan code
+  MatchMovementKeys,  // Up, Down, PgUp or PgDn, by scan code
+  MatchTagKeys,       // T, U (either case), Ctrl+T or Ctrl+U
 };
 
 // Conditions; a row applies when all the bits it names hold.

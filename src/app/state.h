@@ -12,10 +12,19 @@ struct CommandLoopState {
   int LastResult;               // last key's character, or last EditField result
 };
 
+constexpr int ScreenSaveBufferSize = 4000;  // 2,000 cells of character and attribute
+constexpr int InputEndedStatus = 3;         // exit status when input ends before quitting
+
 /* app/commandloop.cpp */
-extern CommandLoopState Loop;  // the one command loop
+extern CommandLoopState Loop;              // the one command loop
+extern unsigned char* ScreenSaveBuffer;    // ScreenSaveBufferSize bytes from start-up to quit
 
 // Start-up, the loop and quitting; the program's whole run. Returns the exit status.
 int RunTalvor();
+// Start-up up to the first key: banner, stores, terminal, colours, main
+// screen, file list and the first file. 0, or the exit status of a failed start.
+[[nodiscard]] int StartUp();
+// Gives back the three stores allocated at start-up (safe to call twice).
+void ReleaseStores();
 void CommandLoop();
 void QuitProgram();
