@@ -40,6 +40,7 @@ void DrawDoubleFrame(int column, int row, int width, int height, unsigned attrib
 void SaveCells(unsigned char* buffer, int column, int row, int width, int height);
 void RestoreCells(const unsigned char* buffer, int column, int row, int width, int height);
 void SetBorderColour(unsigned colour);
+unsigned GetBorderColour();  // the colour last set, 0-15
 
 // Screen input and cursor.
 unsigned ReadScreenText(int column, int row, int count, char* buffer);

@@ -1,8 +1,28 @@
 // Windows that save and restore what they cover, the message box, and
 // whole-screen helpers.
 #pragma once
+#include <cstdint>
 
 constexpr int WindowTableSize = 49;  // numbers 1-48; 0 is never handed out
+constexpr int WindowTitleSize = 80;  // title bytes, NUL included
+
+struct Window {
+  uint16_t number;         // 1-48 while open, 0 when the slot is free
+  uint16_t column;         // column of the top-left frame corner
+  uint16_t row;            // row of the top-left frame corner
+  uint16_t width;          // columns covered, frame included
+  uint16_t height;         // rows covered, frame included
+  uint16_t foreground;     // colour 0-15 of text and frame
+  uint16_t background;     // colour 0-15 of interior and frame
+  uint16_t textColumn;     // where WindowPutChar writes next
+  uint16_t textRow;        // where WindowPutChar writes next
+  uint16_t savedCursor;    // row * 256 + column when the window opened
+  char title[WindowTitleSize];  // NUL-terminated, at most 79 characters
+  unsigned char* savedCells;    // width * height * 2 bytes, owned while open
+};
+
+/* console/windows.cpp */
+extern Window WindowTable[WindowTableSize];  // slot n holds window n; slot 0 stays free
 
 // Returns the window number 1-48, or -1 when it does not fit (or none is free).
 [[nodiscard]] int OpenWindow(int column, int row, int width, int height,

@@ -1,0 +1,298 @@
+// The 80x25 cell buffer, the cursor and the keyboard.  Every write lands in
+// ScreenBuffer (clipped to it) and every read is answered from it; the
+// terminal only ever sees the buffer, sent when a key is awaited.
+#include "console/screen.h"
+
+#include "platform/process.h"
+
+namespace {
+constexpr unsigned char Blank = ' ';
+constexpr unsigned char PlainAttribute = 0x07;  // light grey on black
+constexpr int CursorLimit = 255;                // the cursor is a byte pair
+
+struct CursorState {
+  int column;      // 0-255; may stand past column 79 (after a field)
+  int row;         // 0-255
+  uint16_t shape;  // start scan line * 256 + end scan line
+};
+
+struct ScreenState {
+  CursorState cursor;  // where the next character goes
+  unsigned border;     // overscan colour 0-15 (kept; a terminal has none)
+  bool changed;        // cells or cursor differ from what was last sent
+  CursorLook shownLook;
+};
+
+constinit ScreenState Screen = {{0, 0, InitialCursorShape}, 0, true, CursorNormal};
+
+// Clamps a cursor coordinate to the byte range the cursor can hold.
+int ClampCursor(int value) {
+  if (value < 0) return 0;
+  return value > CursorLimit ? CursorLimit : value;
+}
+
+// True when (column, row) is one of the 2,000 cells.
+bool OnScreen(int column, int row) {
+  return column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows;
+}
+
+// Writes one cell, silently dropping cells outside the screen.
+void SetCell(int column, int row, unsigned char character, unsigned attribute) {
+  if (!OnScreen(column, row)) return;
+  ScreenCell& cell = ScreenBuffer[row * ScreenColumns + column];
+  const unsigned char newAttribute = static_cast<unsigned char>(attribute & 0xFF);
+  if (cell.character == character && cell.attribute == newAttribute) return;
+  cell.character = character;
+  cell.attribute = newAttribute;
+  Screen.changed = true;
+}
+
+// The cell at (column, row); a blank for positions off the screen.
+ScreenCell GetCell(int column, int row) {
+  if (!OnScreen(column, row)) return {Blank, PlainAttribute};
+  return ScreenBuffer[row * ScreenColumns + column];
+}
+
+// Puts the cursor on (column, row) and writes the character there.
+void PutCell(int column, int row, unsigned char character, unsigned attribute) {
+  MoveCursor(column, row);
+  SetCell(column, row, character, attribute);
+}
+
+// Writes the character count times rightwards, leaving the cursor alone.
+void RepeatCell(int column, int row, unsigned char character, unsigned attribute, int count) {
+  for (int i = 0; i < count; i++) SetCell(column + i, row, character, attribute);
+}
+
+// How the terminal shows the current shape word.
+CursorLook LookOfShape(uint16_t shape) {
+  if (shape & 0x2000) return CursorHidden;
+  return shape == InitialCursorShape ? CursorNormal : CursorBlock;
+}
+
+// Blanks rows first..last of the rectangle's columns in the attribute.
+void BlankRows(int left, int right, int first, int last, unsigned attribute) {
+  for (int row = first; row <= last; row++)
+    RepeatCell(left, row, Blank, attribute, right - left + 1);
+}
+
+// Copies one row of the rectangle onto another.
+void CopyRow(int left, int right, int from, int to) {
+  for (int column = left; column <= right; column++) {
+    const ScreenCell cell = GetCell(column, from);
+    SetCell(column, to, cell.character, cell.attribute);
+  }
+}
+
+// Clips a rectangle to the screen; false when nothing of it is left.
+bool ClipRectangle(int& left, int& top, int& right, int& bottom) {
+  if (left < 0) left = 0;
+  if (top < 0) top = 0;
+  if (right > ScreenColumns - 1) right = ScreenColumns - 1;
+  if (bottom > ScreenRows - 1) bottom = ScreenRows - 1;
+  return left <= right && top <= bottom;
+}
+}  // namespace
+
+constinit ScreenCell ScreenBuffer[ScreenCellCount] = {};
+constinit KeyPress LastKey = {0, 0};
+
+namespace {
+// A PC text screen starts blank in light grey on black.
+struct ScreenStartUp {
+  ScreenStartUp() {
+    for (ScreenCell& cell : ScreenBuffer) cell = {Blank, PlainAttribute};
+  }
+};
+ScreenStartUp StartUpScreen;
+}  // namespace
+
+// Blanks the screen in the colour under the cursor and homes the cursor.
+void ClearScreenHome() {
+  const unsigned attribute = GetCell(Screen.cursor.column, Screen.cursor.row).attribute;
+  BlankRows(0, ScreenColumns - 1, 0, ScreenRows - 1, attribute);
+  MoveCursor(0, 0);
+}
+
+// Writes the text rightwards; the cursor is left on its last character.
+void WriteText(int column, int row, unsigned attribute, const char* text) {
+  if (text == nullptr) return;
+  for (int i = 0; text[i] != '\0'; i++)
+    PutCell(column + i, row, static_cast<unsigned char>(text[i]), attribute);
+}
+
+// Writes the text from the cursor, keeping each cell's attribute.
+void WriteTextAtCursor(const char* text) {
+  if (text == nullptr) return;
+  const int column = Screen.cursor.column;
+  const int row = Screen.cursor.row;
+  for (int i = 0; text[i] != '\0'; i++) {
+    MoveCursor(column + i, row);
+    SetCell(column + i, row, static_cast<unsigned char>(text[i]), GetCell(column + i, row).attribute);
+  }
+}
+
+// Writes a character in the attribute under the cursor and steps right;
+// a backspace only steps left.
+void PutCharAtCursor(unsigned char character) {
+  const int column = Screen.cursor.column;
+  const int row = Screen.cursor.row;
+  if (character == 8) {
+    MoveCursor(column - 1, row);
+    return;
+  }
+  SetCell(column, row, character, GetCell(column, row).attribute);
+  MoveCursor(column + 1, row);
+}
+
+// Scrolls the rectangle up; 0 lines (or as many as it has) blanks it.
+void ScrollUp(int left, int top, int right, int bottom, int lines, unsigned attribute) {
+  if (!ClipRectangle(left, top, right, bottom)) return;
+  const int height = bottom - top + 1;
+  if (lines <= 0 || lines >= height) {
+    BlankRows(left, right, top, bottom, attribute);
+    return;
+  }
+  for (int row = top; row + lines <= bottom; row++) CopyRow(left, right, row + lines, row);
+  BlankRows(left, right, bottom - lines + 1, bottom, attribute);
+}
+
+// Scrolls the rectangle down; new lines appear at the top.
+void ScrollDown(int left, int top, int right, int bottom, int lines, unsigned attribute) {
+  if (!ClipRectangle(left, top, right, bottom)) return;
+  const int height = bottom - top + 1;
+  if (lines <= 0 || lines >= height) {
+    BlankRows(left, right, top, bottom, attribute);
+    return;
+  }
+  for (int row = bottom; row - lines >= top; row--) CopyRow(left, right, row - lines, row);
+  BlankRows(left, right, top, top + lines - 1, attribute);
+}
+
+// A blanked rectangle framed with single lines; the cursor ends on the
+// last vertical bar written.
+void DrawFrame(int column, int row, int width, int height, unsigned foreground, unsigned background) {
+  const unsigned attribute = (foreground + background * 16) & 0xFF;
+  const int right = column + width - 1;
+  const int bottom = row + height - 1;
+  ScrollUp(column, row, right, bottom, 0, attribute);
+  PutCell(column, row, 0xDA, attribute);  // top left corner
+  RepeatCell(column + 1, row, 0xC4, attribute, width - 2);     // top side
+  RepeatCell(column + 1, bottom, 0xC4, attribute, width - 2);  // bottom side
+  PutCell(right, row, 0xBF, attribute);     // top right corner
+  PutCell(column, bottom, 0xC0, attribute); // bottom left corner
+  PutCell(right, bottom, 0xD9, attribute);  // bottom right corner
+  for (int y = bottom - 1; y >= row + 1; y--) {
+    PutCell(right, y, 0xB3, attribute);   // right side
+    PutCell(column, y, 0xB3, attribute);  // left side
+  }
+}
+
+// A double-line frame around untouched cells: its sides are width apart
+// and height rows lie between top and bottom.  The cursor stays put.
+void DrawDoubleFrame(int column, int row, int width, int height, unsigned attribute) {
+  const CursorState saved = Screen.cursor;
+  const int right = column + width;
+  const int bottom = row + height + 1;
+  RepeatCell(column, row, 0xCD, attribute, width);     // top side
+  RepeatCell(column, bottom, 0xCD, attribute, width);  // bottom side
+  for (int i = 1; i <= height + 1; i++) {
+    SetCell(column, row + i, 0xBA, attribute);  // left side
+    SetCell(right, row + i, 0xBA, attribute);   // right side
+  }
+  SetCell(column, row, 0xC9, attribute);   // top left corner
+  SetCell(column, bottom, 0xC8, attribute);  // bottom left corner
+  SetCell(right, bottom, 0xBC, attribute);   // bottom right corner
+  SetCell(right, row, 0xBB, attribute);      // top right corner
+  MoveCursor(saved.column, saved.row);
+}
+
+// Copies the rectangle, row by row, into the caller's cell buffer.
+void SaveCells(unsigned char* buffer, int column, int row, int width, int height) {
+  if (buffer == nullptr) return;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      MoveCursor(column + x, row + y);
+      const ScreenCell cell = GetCell(column + x, row + y);
+      *buffer++ = cell.character;
+      *buffer++ = cell.attribute;
+    }
+  }
+}
+
+// Puts the cells of a buffer filled by SaveCells back on the rectangle.
+void RestoreCells(const unsigned char* buffer, int column, int row, int width, int height) {
+  if (buffer == nullptr) return;
+  for (int y = 0; y < height; y++) {
+    for (int x = 0; x < width; x++) {
+      PutCell(column + x, row + y, buffer[0], buffer[1]);
+      buffer += 2;
+    }
+  }
+}
+
+// Kept for the colour selection; a terminal has no border to colour.
+void SetBorderColour(unsigned colour) { Screen.border = colour & 15; }
+
+unsigned GetBorderColour() { return Screen.border; }
+
+// Copies count characters into the buffer (no terminator); returns the
+// attribute of the last cell read.
+unsigned ReadScreenText(int column, int row, int count, char* buffer) {
+  unsigned attribute = GetCell(column, row).attribute;
+  for (int i = 0; i < count; i++) {
+    const ScreenCell cell = GetCell(column + i, row);
+    if (buffer != nullptr) buffer[i] = static_cast<char>(cell.character);
+    attribute = cell.attribute;
+  }
+  return attribute;
+}
+
+void MoveCursor(int column, int row) {
+  column = ClampCursor(column);
+  row = ClampCursor(row);
+  if (column == Screen.cursor.column && row == Screen.cursor.row) return;
+  Screen.cursor.column = column;
+  Screen.cursor.row = row;
+  Screen.changed = true;
+}
+
+unsigned GetCursorPosition() {
+  return static_cast<unsigned>(Screen.cursor.row * 256 + Screen.cursor.column);
+}
+
+uint16_t GetCursorShape() { return Screen.cursor.shape; }
+
+void SetCursorShape(uint16_t shape) {
+  Screen.cursor.shape = shape;
+  if (LookOfShape(shape) != Screen.shownLook) Screen.changed = true;
+}
+
+bool IsMonochrome() { return TerminalIsMonochrome(); }
+
+// Sends the buffer and cursor to the terminal when either has changed.
+void FlushScreen() {
+  if (!Screen.changed) return;
+  const int column = Screen.cursor.column < ScreenColumns ? Screen.cursor.column : ScreenColumns - 1;
+  const int row = Screen.cursor.row < ScreenRows ? Screen.cursor.row : ScreenRows - 1;
+  Screen.shownLook = LookOfShape(Screen.cursor.shape);
+  TerminalShow(ScreenBuffer, column, row, Screen.shownLook);
+  Screen.changed = false;
+}
+
+// Waits for a key; when input has ended the program ends.
+unsigned char ReadKey(unsigned char* character, unsigned char* scan) {
+  FlushScreen();
+  KeyPress key = {0, 0};
+  if (TerminalReadKey(&key) != 0) EndProgram(3);
+  if (character != nullptr) *character = key.character;
+  if (scan != nullptr) *scan = key.scan;
+  return key.character;
+}
+
+int KeyWaiting() {
+  FlushScreen();
+  return TerminalKeyWaiting() ? -1 : 0;
+}
+
+void FlushKeyboard() { TerminalFlushKeys(); }

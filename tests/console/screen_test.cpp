@@ -1,0 +1,303 @@
+// The cell buffer and cursor: writes, frames, scrolls, save and restore,
+// clipping at the screen's edges, and what reaches the terminal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "console/screen.h"
+#include "console_keys.h"
+#include "platform/headless.h"
+
+using namespace console_test;
+
+namespace {
+
+class Screen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetCursorShape(InitialCursorShape);
+    FillPattern();
+  }
+};
+
+TEST_F(Screen, WriteTextLeavesCursorOnLastCharacterAndEmptyTextChangesNothing) {
+  WriteText(10, 5, 0x1E, "abc");
+  EXPECT_EQ(TextAt(10, 5, 3), "abc");
+  for (int c = 10; c < 13; c++) EXPECT_EQ(Cell(c, 5).attribute, 0x1E);
+  EXPECT_EQ(GetCursorPosition(), 5u * 256 + 12);
+
+  const auto before = Snapshot();
+  MoveCursor(40, 7);
+  WriteText(3, 3, 0x70, "");
+  EXPECT_TRUE(SameCells(before, Snapshot()));
+  EXPECT_EQ(GetCursorPosition(), 7u * 256 + 40);
+}
+
+TEST_F(Screen, WriteTextAtCursorKeepsEachCellsAttribute) {
+  const unsigned char a0 = Cell(20, 2).attribute, a1 = Cell(21, 2).attribute;
+  ASSERT_NE(a0, a1);
+  MoveCursor(20, 2);
+  WriteTextAtCursor("xy");
+  EXPECT_EQ(TextAt(20, 2, 2), "xy");
+  EXPECT_EQ(Cell(20, 2).attribute, a0);
+  EXPECT_EQ(Cell(21, 2).attribute, a1);
+  EXPECT_EQ(GetCursorPosition(), 2u * 256 + 21);
+}
+
+TEST_F(Screen, PutCharAtCursorWritesInAttributeUnderCursorAndBackspaceOnlyMoves) {
+  const unsigned char attribute = Cell(30, 9).attribute;
+  MoveCursor(30, 9);
+  PutCharAtCursor('Q');
+  EXPECT_EQ(Cell(30, 9).character, 'Q');
+  EXPECT_EQ(Cell(30, 9).attribute, attribute);
+  EXPECT_EQ(GetCursorPosition(), 9u * 256 + 31);
+
+  const auto before = Snapshot();
+  PutCharAtCursor(8);
+  EXPECT_TRUE(SameCells(before, Snapshot()));
+  EXPECT_EQ(GetCursorPosition(), 9u * 256 + 30);
+}
+
+TEST_F(Screen, ClearScreenHomeUsesTheAttributeUnderTheCursor) {
+  WriteText(50, 12, 0x4F, "W");
+  MoveCursor(50, 12);
+  ClearScreenHome();
+  for (int i = 0; i < ScreenCellCount; i++) {
+    ASSERT_EQ(ScreenBuffer[i].character, ' ') << i;
+    ASSERT_EQ(ScreenBuffer[i].attribute, 0x4F) << i;
+  }
+  EXPECT_EQ(GetCursorPosition(), 0u);
+}
+
+TEST_F(Screen, DrawFrameBlanksAndFramesTheRectangle) {
+  const auto before = Snapshot();
+  DrawFrame(5, 3, 6, 4, 14, 1);  // columns 5-10, rows 3-6
+  EXPECT_EQ(TextAt(5, 3, 6), "\xDA\xC4\xC4\xC4\xC4\xBF");
+  EXPECT_EQ(TextAt(5, 4, 6), "\xB3    \xB3");
+  EXPECT_EQ(TextAt(5, 5, 6), "\xB3    \xB3");
+  EXPECT_EQ(TextAt(5, 6, 6), "\xC0\xC4\xC4\xC4\xC4\xD9");
+  for (int r = 3; r <= 6; r++)
+    for (int c = 5; c <= 10; c++) ASSERT_EQ(Cell(c, r).attribute, 0x1E) << c << "," << r;
+  for (const int i : {3 * 80 + 4, 3 * 80 + 11, 2 * 80 + 5, 7 * 80 + 10}) {
+    EXPECT_EQ(ScreenBuffer[i].character, before[i].character) << i;
+    EXPECT_EQ(ScreenBuffer[i].attribute, before[i].attribute) << i;
+  }
+}
+
+TEST_F(Screen, DrawFrameLeavesCursorOnLastVerticalBar) {
+  DrawFrame(5, 3, 6, 4, 14, 1);
+  EXPECT_EQ(GetCursorPosition(), 4u * 256 + 5);
+}
+
+TEST_F(Screen, DrawDoubleFrameCornersAndUntouchedInterior) {
+  const auto before = Snapshot();
+  MoveCursor(7, 7);
+  DrawDoubleFrame(45, 4, 34, 13, 0x1F);
+  EXPECT_EQ(Cell(45, 4).character, 0xC9);
+  EXPECT_EQ(Cell(79, 4).character, 0xBB);
+  EXPECT_EQ(Cell(45, 18).character, 0xC8);
+  EXPECT_EQ(Cell(79, 18).character, 0xBC);
+  EXPECT_EQ(Cell(60, 4).character, 0xCD);
+  EXPECT_EQ(Cell(60, 18).character, 0xCD);
+  EXPECT_EQ(Cell(45, 10).character, 0xBA);
+  EXPECT_EQ(Cell(79, 10).character, 0xBA);
+  const auto after = Snapshot();
+  for (int r = 5; r <= 17; r++)
+    for (int c = 46; c <= 78; c++) {
+      const int i = r * 80 + c;
+      ASSERT_EQ(after[i].character, before[i].character);
+      ASSERT_EQ(after[i].attribute, before[i].attribute);
+    }
+  EXPECT_EQ(GetCursorPosition(), 7u * 256 + 7);
+}
+
+TEST_F(Screen, MainScreenBorderReachesAllFourCorners) {
+  DrawDoubleFrame(0, 0, 79, 23, 0x1F);
+  EXPECT_EQ(Cell(0, 0).character, 0xC9);
+  EXPECT_EQ(Cell(79, 0).character, 0xBB);
+  EXPECT_EQ(Cell(0, 24).character, 0xC8);
+  EXPECT_EQ(Cell(79, 24).character, 0xBC);
+}
+
+TEST_F(Screen, SaveThenRestoreReproducesTheRectangleExactly) {
+  const auto before = Snapshot();
+  unsigned char cells[7 * 4 * 2];
+  SaveCells(cells, 70, 20, 7, 4);
+  EXPECT_EQ(cells[0], Cell(70, 20).character);
+  EXPECT_EQ(cells[1], Cell(70, 20).attribute);
+  EXPECT_EQ(cells[2 * 7], Cell(70, 21).character);  // row by row
+  ClearScreen(7, 0);
+  RestoreCells(cells, 70, 20, 7, 4);
+  for (int r = 20; r < 24; r++)
+    for (int c = 70; c < 77; c++) {
+      const int i = r * 80 + c;
+      ASSERT_EQ(ScreenBuffer[i].character, before[i].character);
+      ASSERT_EQ(ScreenBuffer[i].attribute, before[i].attribute);
+    }
+  EXPECT_EQ(Cell(69, 20).character, ' ');
+}
+
+TEST_F(Screen, ReadScreenTextCopiesCharactersOnlyAndKeepsCursor) {
+  WriteText(3, 8, 0x21, "abc");
+  WriteText(6, 8, 0x35, "d");
+  MoveCursor(60, 1);
+  char buffer[6] = {'#', '#', '#', '#', '#', '#'};
+  EXPECT_EQ(ReadScreenText(3, 8, 4, buffer), 0x35u);
+  EXPECT_EQ(std::string(buffer, 6), "abcd##");
+  EXPECT_EQ(GetCursorPosition(), 1u * 256 + 60);
+}
+
+struct ScrollCase {
+  bool up;
+  int lines;
+  const char* rows[4];  // rows 10-13 of column 2 after the scroll
+};
+
+TEST_F(Screen, ScrollMovesLinesAndBlanksTheNewOnes) {
+  const ScrollCase cases[] = {
+      {true, 1, {"B", "C", "D", " "}},
+      {true, 3, {"D", " ", " ", " "}},
+      {true, 0, {" ", " ", " ", " "}},
+      {true, 9, {" ", " ", " ", " "}},
+      {false, 1, {" ", "A", "B", "C"}},
+      {false, 2, {" ", " ", "A", "B"}},
+      {false, 0, {" ", " ", " ", " "}},
+  };
+  for (const ScrollCase& c : cases) {
+    FillPattern();
+    for (int r = 0; r < 4; r++) WriteText(1, 10 + r, 0x07, std::string(3, static_cast<char>('A' + r)).c_str());
+    const unsigned char outside = Cell(4, 11).character;
+    if (c.up) ScrollUp(1, 10, 3, 13, c.lines, 0x5A);
+    else ScrollDown(1, 10, 3, 13, c.lines, 0x5A);
+    for (int r = 0; r < 4; r++) {
+      EXPECT_EQ(TextAt(2, 10 + r, 1), c.rows[r]) << (c.up ? "up " : "down ") << c.lines << " row " << r;
+      if (c.rows[r][0] == ' ') EXPECT_EQ(Cell(2, 10 + r).attribute, 0x5A);
+      else EXPECT_EQ(Cell(2, 10 + r).attribute, 0x07);
+    }
+    EXPECT_EQ(Cell(4, 11).character, outside);
+  }
+}
+
+// The sanitizer build catches a write outside the buffer; these checks
+// catch one that wraps onto the next row or goes missing on the screen.
+TEST_F(Screen, WritesPastTheEdgesAreClipped) {
+  const auto before = Snapshot();
+  WriteText(78, 24, 0x1F, "abcdef");
+  WriteText(78, 3, 0x1F, "xyz");
+  EXPECT_EQ(TextAt(78, 24, 2), "ab");
+  EXPECT_EQ(TextAt(78, 3, 2), "xy");
+  EXPECT_EQ(Cell(0, 4).character, before[4 * 80].character);
+  WriteText(10, 30, 0x1F, "gone");
+  WriteText(-3, 0, 0x1F, "abcd");
+  EXPECT_EQ(Cell(0, 0).character, 'd');
+  EXPECT_EQ(Cell(1, 0).character, before[1].character);
+
+  DrawFrame(75, 22, 10, 10, 15, 4);
+  EXPECT_EQ(TextAt(75, 22, 5), "\xDA\xC4\xC4\xC4\xC4");
+  EXPECT_EQ(TextAt(75, 24, 2), "\xB3 ");
+  EXPECT_EQ(Cell(79, 24).attribute, 0x4F);
+  EXPECT_EQ(Cell(74, 22).character, before[22 * 80 + 74].character);
+
+  const unsigned char top = Cell(1, 0).character;
+  ScrollDown(-5, -5, 2, 2, 1, 0x22);
+  EXPECT_EQ(Cell(1, 0).attribute, 0x22);
+  EXPECT_EQ(Cell(1, 1).character, top);
+  ScrollUp(70, 20, 200, 200, 0, 0x11);
+  EXPECT_EQ(TextAt(70, 20, 10), std::string(10, ' '));
+  EXPECT_EQ(Cell(79, 24).attribute, 0x11);
+  EXPECT_EQ(Cell(69, 20).character, before[20 * 80 + 69].character);
+
+  unsigned char cells[10 * 2];
+  SaveCells(cells, 75, 24, 10, 1);
+  EXPECT_EQ(cells[0], Cell(75, 24).character);
+  WriteText(75, 24, 0x1F, "12345");
+  RestoreCells(cells, 75, 24, 10, 1);
+  EXPECT_EQ(TextAt(75, 24, 5), std::string(5, ' '));
+}
+
+TEST_F(Screen, FlushSendsOnlyWhenSomethingChanged) {
+  WriteText(0, 0, 0x1F, "x");
+  FlushScreen();
+  // A write that bypasses the operations is not noticed until one of them
+  // changes something.
+  ScreenBuffer[500] = {'Z', 0x4E};
+  FlushScreen();
+  EXPECT_NE(HeadlessShownCells()[500].character, 'Z');
+  MoveCursor(3, 3);
+  FlushScreen();
+  EXPECT_EQ(HeadlessShownCells()[500].character, 'Z');
+  EXPECT_EQ(HeadlessCursorColumn(), 3);
+  EXPECT_EQ(HeadlessCursorRow(), 3);
+  // Writing what a cell already holds is no change either.
+  ScreenBuffer[501] = {'Y', 0x4E};
+  WriteText(3, 3, Cell(3, 3).attribute, std::string(1, static_cast<char>(Cell(3, 3).character)).c_str());
+  FlushScreen();
+  EXPECT_NE(HeadlessShownCells()[501].character, 'Y');
+}
+
+TEST_F(Screen, CursorShapeDecidesHowTheTerminalShowsIt) {
+  const struct {
+    uint16_t shape;
+    CursorLook look;
+  } cases[] = {
+      {InitialCursorShape, CursorNormal},
+      {HiddenCursor, CursorHidden},
+      {0x2607, CursorHidden},
+      {InitialCursorShape + 5, CursorBlock},
+      {0x0007, CursorBlock},
+  };
+  for (const auto& c : cases) {
+    SetCursorShape(c.shape);
+    EXPECT_EQ(GetCursorShape(), c.shape);
+    FlushScreen();
+    EXPECT_EQ(HeadlessCursorLook(), c.look) << std::hex << c.shape;
+  }
+}
+
+TEST_F(Screen, CursorPastTheLastColumnIsShownOnTheScreen) {
+  MoveCursor(80, 24);
+  EXPECT_EQ(GetCursorPosition(), 24u * 256 + 80);
+  FlushScreen();
+  EXPECT_EQ(HeadlessCursorColumn(), 79);
+  EXPECT_EQ(HeadlessCursorRow(), 24);
+}
+
+TEST_F(Screen, KeyWaitingPeeksAndReadKeyTakes) {
+  SetKeys({Scan(ScanPgDn), Char('a')});
+  EXPECT_EQ(KeyWaiting(), -1);
+  EXPECT_EQ(KeyWaiting(), -1);
+  unsigned char character = 1, scan = 1;
+  EXPECT_EQ(ReadKey(&character, &scan), 0);
+  EXPECT_EQ(character, 0);
+  EXPECT_EQ(scan, ScanPgDn);
+  EXPECT_EQ(ReadKey(&character, &scan), 'a');
+}
+
+TEST_F(Screen, ReadKeyFlushesTheScreenFirst) {
+  WriteText(0, 1, 0x3C, "shown");
+  SetKeys({Char('k')});
+  unsigned char character, scan;
+  ReadKey(&character, &scan);
+  EXPECT_EQ(HeadlessShownCells()[80].character, 's');
+  EXPECT_EQ(HeadlessShownCells()[80].attribute, 0x3C);
+}
+
+TEST_F(Screen, FlushKeyboardDropsTypeAhead) {
+  SetKeys({HeadlessTypeAheadKey, Char('x'), Char('y')});
+  FlushKeyboard();
+  unsigned char character, scan;
+  EXPECT_EQ(ReadKey(&character, &scan), 'y');
+}
+
+// Reads a key from an empty script: input has ended.
+void ReadKeyAfterInputEnded() {
+  HeadlessSetKeys(nullptr, 0);
+  unsigned char character, scan;
+  ReadKey(&character, &scan);
+}
+
+TEST(ScreenDeath, ReadKeyEndsTheProgramWhenInputEnds) {
+  EXPECT_EXIT(ReadKeyAfterInputEnded(), ::testing::ExitedWithCode(3), "");
+}
+
+}  // namespace
