@@ -22,6 +22,14 @@ struct FindRecord {
 [[nodiscard]] int FindFirst(FindRecord* record, const char* pattern);
 // Next entry of the search begun on the record; 0, or -1 when no more.
 [[nodiscard]] int FindNext(FindRecord* record);
+// True when a listed name matches a wildcard pattern as DOS matches it:
+// base and extension apart, "?" any character (or none at the end of a
+// side), "*" the rest of its side, letters in either case.  So "*.*" is
+// every name and "*" only the names without an extension.
+bool NameMatchesPattern(const char* name, const char* pattern);
+// The packed DOS date and time of a moment (seconds since 1970) in local
+// time; years before 1980 count as 1980, years after 2107 as 2107.
+void PackDosTime(int64_t seconds, uint16_t* date, uint16_t* time);
 
 // The current drive, 0 for A: always 2 (C:) here.
 int GetCurrentDrive();

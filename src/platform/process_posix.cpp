@@ -1,0 +1,158 @@
+// The process on POSIX: signals, environment, memory, running the command
+// interpreter with the terminal handed over, and the one way out.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/names.h"
+#include "platform/process.h"
+#include "platform/terminal.h"
+
+namespace {
+
+constexpr int EndHookCount = 8;  // hooks AtProgramEnd keeps
+
+// What happens when the program ends.
+struct EndPlan {
+  void (*hooks[EndHookCount])();  // called in the order given
+  int hookCount;                  // 0-8
+  bool hooksRun;                  // the hooks have been called
+  bool exitHandlerSet;            // RunEndHooks is registered with atexit
+};
+
+// process_posix.cpp: the end hooks and the allocation the test hook fails.
+constinit EndPlan Ending = {};
+constinit int AllocationsToFailure = 0;
+
+// Calls every hook once, whichever road ends the program.
+void RunEndHooks() {
+  if (Ending.hooksRun) return;
+  Ending.hooksRun = true;
+  for (int i = 0; i < Ending.hookCount; ++i) Ending.hooks[i]();
+}
+
+// In the child: default signal handling and mask, then the program.
+[[noreturn]] void ExecChild(const char* systemPath, int reportFd) {
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  char* const argv[] = {const_cast<char*>(systemPath), nullptr};
+  execv(systemPath, argv);
+  int error = errno;
+  ssize_t written = write(reportFd, &error, sizeof error);
+  (void)written;
+  _exit(127);
+}
+
+// Waits for the child; its status, or -1 when it never started (the
+// child reports a failed exec through the pipe, which closes on success).
+int WaitChild(pid_t child, int reportFd) {
+  int error = 0;
+  ssize_t n;
+  do n = read(reportFd, &error, sizeof error);
+  while (n < 0 && errno == EINTR);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+  if (n == static_cast<ssize_t>(sizeof error)) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Forks and runs the program; -1 when it cannot be started.
+int ForkAndWait(const char* systemPath) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return -1;
+  std::fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) ExecChild(systemPath, report[1]);
+  close(report[1]);
+  int rc = child < 0 ? -1 : WaitChild(child, report[0]);
+  close(report[0]);
+  return rc;
+}
+
+}  // namespace
+
+// Ctrl+C and the quit key do not end the program.
+void IgnoreInterrupt() {
+  signal(SIGINT, SIG_IGN);
+  signal(SIGQUIT, SIG_IGN);
+}
+
+// Copies a variable's value, cut to the buffer.
+bool GetEnvironment(const char* name, char* buffer, int size) {
+  const char* value = std::getenv(name);
+  if (size > 0) buffer[0] = 0;
+  if (value == nullptr) return false;
+  if (size < 1) return true;
+  size_t length = std::strlen(value);
+  if (length > static_cast<size_t>(size - 1)) length = static_cast<size_t>(size - 1);
+  std::memcpy(buffer, value, length);
+  buffer[length] = 0;
+  return true;
+}
+
+// Sets NAME=value (copied; the assignment need not outlive the call).
+int PutEnvironment(const char* assignment) {
+  const char* equals = std::strchr(assignment, '=');
+  if (equals == nullptr || equals == assignment) return -1;
+  char name[256];
+  size_t length = static_cast<size_t>(equals - assignment);
+  if (length >= sizeof name) return -1;
+  std::memcpy(name, assignment, length);
+  name[length] = 0;
+  return setenv(name, equals + 1, 1) == 0 ? 0 : -1;
+}
+
+// Runs a program with the terminal handed over; the interrupt keys reach
+// the child and not this process while it runs.
+int RunProgram(const char* path) {
+  char systemPath[SystemPathSize];
+  if (path == nullptr || ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) return -1;
+  struct sigaction ignore = {}, oldInterrupt = {}, oldQuit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  TerminalSuspend();
+  sigaction(SIGINT, &ignore, &oldInterrupt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+  int rc = ForkAndWait(systemPath);
+  sigaction(SIGINT, &oldInterrupt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  TerminalResume();
+  return rc;
+}
+
+// Zero-filled memory; the test hook can make one call fail.
+void* AllocateMemory(size_t bytes) {
+  if (AllocationsToFailure > 0 && --AllocationsToFailure == 0) return nullptr;
+  return std::calloc(bytes ? bytes : 1, 1);
+}
+
+void ReleaseMemory(void* block) { std::free(block); }
+
+// The nth allocation from now on fails; 0 clears.
+void AllocationFailNth(int nth) { AllocationsToFailure = nth > 0 ? nth : 0; }
+
+// Keeps a hook for the end; also registered with atexit, so that an exit
+// by another road runs it too.
+void AtProgramEnd(void (*hook)()) {
+  if (hook == nullptr || Ending.hookCount == EndHookCount) return;
+  Ending.hooks[Ending.hookCount++] = hook;
+  if (!Ending.exitHandlerSet) Ending.exitHandlerSet = std::atexit(RunEndHooks) == 0;
+}
+
+// Runs the hooks, gives the terminal back and exits.
+void EndProgram(int status) {
+  RunEndHooks();
+  TerminalStop();
+  std::fflush(nullptr);
+  std::exit(status);
+}
