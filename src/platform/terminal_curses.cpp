@@ -1,0 +1,591 @@
+// The real terminal: the console's 80x25 cells shown through ncursesw, keys
+// turned into PC character and scan codes, and the plain terminal used
+// around full-screen mode (banner, shell, the closing line).
+#include "platform/terminal_curses.h"
+
+#include <curses.h>
+#include <term.h>
+#include <errno.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Code page 437 as Unicode, sixteen bytes a row.
+constexpr char32_t CodePage437[256] = {
+    // 00h-0Fh: 00h is drawn blank; smileys, card suits, bullets, gender signs, notes, sun
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+    0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+    // 10h-1Fh: triangles, arrows, double exclamation, pilcrow, section, bar, right angle
+    0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+    0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+    // 20h-7Eh: ASCII as it is
+    0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x26, 0x27, 0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F,
+    0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F,
+    0x40, 0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x4D, 0x4E, 0x4F,
+    0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A, 0x5B, 0x5C, 0x5D, 0x5E, 0x5F,
+    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6E, 0x6F,
+    // 70h-7Fh: ASCII, then the house glyph for 7Fh
+    0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0x77, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x2302,
+    // 80h-8Fh: accented Latin letters
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    // 90h-9Fh: accented letters, ligatures, currency signs, florin
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    // A0h-AFh: accented letters, ordinals, inverted marks, negation, fractions, guillemets
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    // B0h-BFh: shades, then box drawing (verticals and right-hand joints)
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    // C0h-CFh: box drawing (corners, tees, horizontals, crosses)
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    // D0h-DFh: box drawing, then full and half blocks
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    // E0h-EFh: Greek letters and mathematical signs
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    // F0h-FFh: mathematical signs, degree, dots, root, superscripts, square, no-break space
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Plain ASCII stand-ins, sixteen bytes a row, for terminals that cannot
+// show the glyphs: boxes become + - | and =, letters lose their accents.
+constexpr char AsciiDrawing[] =
+    " oo****.#o#oodd*"   // 00h-0Fh: faces, suits, bullets, notes
+    "><|!PS-|^v><L-^v"   // 10h-1Fh: triangles and arrows
+    " !\"#$%&'()*+,-./"  // 20h-2Fh: ASCII
+    "0123456789:;<=>?"   // 30h-3Fh
+    "@ABCDEFGHIJKLMNO"   // 40h-4Fh
+    "PQRSTUVWXYZ[\\]^_"  // 50h-5Fh
+    "`abcdefghijklmno"   // 60h-6Fh
+    "pqrstuvwxyz{|}~^"   // 70h-7Fh: ASCII, house
+    "CueaaaaceeeiiiAA"   // 80h-8Fh: accented letters
+    "EaAooouuyOUcLYPf"   // 90h-9Fh: letters and currency
+    "aiounNao?--24!<>"   // A0h-AFh: letters, marks, fractions
+    "###|++++++|+++++"   // B0h-BFh: shades, verticals, joints
+    "++++-++++++++=++"   // C0h-CFh: corners, tees, horizontals
+    "+++++++++++#####"   // D0h-DFh: joints, blocks
+    "aBGpSsutFOOd8fen"   // E0h-EFh: Greek and mathematics
+    "=+><()/~o..vn2# ";  // F0h-FFh: mathematics, square, space
+static_assert(sizeof AsciiDrawing == 257, "one stand-in per byte");
+
+// PC scan code of each ASCII character on a US keyboard; control
+// characters carry the scan code of their letter (Enter, Tab, Esc and
+// Backspace their own keys).
+constexpr unsigned char AsciiScan[128] = {
+    3,  30, 48, 46, 32, 18, 33, 34, 14, 15, 36, 37, 38, 28, 49, 24,  // ^@ ^A-^O (^H Backspace, ^I Tab, ^M Enter)
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 1,  43, 27, 7,  12,  // ^P-^Z, Esc, ^\ ^] ^^ ^_
+    57, 2,  40, 4,  5,  6,  8,  40, 10, 11, 9,  13, 51, 12, 52, 53,  // blank ! " # $ % & ' ( ) * + , - . /
+    11, 2,  3,  4,  5,  6,  7,  8,  9,  10, 39, 39, 51, 13, 52, 53,  // 0-9 : ; < = > ?
+    3,  30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // @ A-O
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 7,  12,  // P-Z [ \ ] ^ _
+    41, 30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50, 49, 24,  // ` a-o
+    25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44, 26, 43, 27, 41, 14,  // p-z { | } ~ Del (as Backspace)
+};
+
+// Extended keys that terminfo knows only by name, with their PC scan codes.
+struct NamedKey {
+  const char* name;    // terminfo extended key name
+  unsigned char scan;  // PC scan code
+};
+constexpr NamedKey NamedKeys[] = {
+    {"kLFT5", 115},  // Ctrl+Left
+    {"kRIT5", 116},  // Ctrl+Right
+    {"kEND5", 117},  // Ctrl+End
+    {"kNXT5", 118},  // Ctrl+PgDn
+    {"kHOM5", 119},  // Ctrl+Home
+    {"kPRV5", 132},  // Ctrl+PgUp
+    {"kUP5", 141},   // Ctrl+Up
+    {"kDN5", 145},   // Ctrl+Down
+    {"kIC5", 146},   // Ctrl+Ins
+    {"kDC5", 147},   // Ctrl+Del
+};
+
+// Raw sequences that some terminal types send without describing them.
+struct RawKey {
+  const char* sequence;  // bytes the terminal sends
+  int code;              // ncurses key code they stand for
+};
+constexpr RawKey RawKeys[] = {
+    {"\033[1~", KEY_HOME}, {"\033[H", KEY_HOME}, {"\033OH", KEY_HOME}, {"\033[7~", KEY_HOME},
+    {"\033[4~", KEY_END},  {"\033[F", KEY_END},  {"\033OF", KEY_END},  {"\033[8~", KEY_END},
+    {"\033[2~", KEY_IC},   {"\033[3~", KEY_DC},  {"\033[5~", KEY_PPAGE}, {"\033[6~", KEY_NPAGE},
+    {"\033OP", KEY_F(1)},  {"\033OQ", KEY_F(2)}, {"\033OR", KEY_F(3)}, {"\033OS", KEY_F(4)},
+    {"\033[11~", KEY_F(1)}, {"\033[12~", KEY_F(2)}, {"\033[13~", KEY_F(3)},
+    {"\033[14~", KEY_F(4)}, {"\033[15~", KEY_F(5)},
+    {"\033[[A", KEY_F(1)}, {"\033[[B", KEY_F(2)}, {"\033[[C", KEY_F(3)},
+    {"\033[[D", KEY_F(4)}, {"\033[[E", KEY_F(5)},
+    {"\033OM", KEY_ENTER},  // keypad Enter
+};
+
+// The full-screen terminal as this backend holds it.
+struct CursesTerminal {
+  SCREEN* screen;                      // ncurses screen, null outside full-screen mode
+  bool suspended;                      // left for the command shell
+  bool utf8;                           // the locale can show every glyph
+  bool tooSmall;                       // smaller than 80x25: the enlarge request shows
+  bool repaintAll;                     // every cell must be sent again
+  ColourMode mode;                     // how attributes are drawn
+  ScreenCell wanted[ScreenCellCount];  // the cells last handed to TerminalShow
+  ScreenCell shown[ScreenCellCount];   // the cells the terminal shows now
+  int column, row;                     // cursor position 0-79, 0-24
+  CursorLook look;                     // wanted cursor shape
+  int shownLook;                       // shape the terminal shows, -1 unknown
+  const char* shapeSet;                // terminfo Ss (cursor style), or null
+  const char* shapeReset;              // terminfo Se (terminal's own style), or null
+  bool hasPending;                     // a key read by TerminalKeyWaiting
+  KeyPress pending;                    // that key
+};
+CursesTerminal Terminal;
+
+volatile sig_atomic_t StopRequested = 0;  // SIGTERM or SIGHUP arrived
+bool SignalsInstalled = false;
+
+// Marks that the program must end; the blocked read returns with EINTR.
+void OnStopSignal(int) { StopRequested = 1; }
+
+// Hang-up and termination end input instead of killing the program, so the
+// terminal is put back; a closed pipe is reported by the write instead.
+void InstallSignals() {
+  if (SignalsInstalled) return;
+  SignalsInstalled = true;
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read must wake up
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+// A terminfo string capability, or null when the terminal has none.
+const char* Capability(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+// True when NO_COLOR asks for no colours (set and not empty).
+bool NoColourWanted() {
+  const char* value = getenv("NO_COLOR");
+  return value != nullptr && value[0] != '\0';
+}
+
+// Chooses the colour mode the terminal supports and defines its pairs.
+void SetUpColours() {
+  Terminal.mode = ColourModeNone;
+  if (NoColourWanted() || !has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    Terminal.mode = ColourModeSixteen;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
+    Terminal.mode = ColourModeEight;
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  } else {
+    return;
+  }
+  int foreground, background;
+  for (int pair = 1; ColoursOfPair(pair, Terminal.mode, &foreground, &background); pair++)
+    init_pair(static_cast<short>(pair), static_cast<short>(foreground),
+              static_cast<short>(background));
+}
+
+// The glyph a byte is drawn with in this locale.
+wchar_t GlyphOf(unsigned char byte) {
+  if (Terminal.utf8) return static_cast<wchar_t>(CodePage437ToUnicode(byte));
+  return static_cast<wchar_t>(static_cast<unsigned char>(CodePage437ToAscii(byte)));
+}
+
+// Puts one cell of the wanted screen into ncurses' window.
+void DrawCell(int index) {
+  const ScreenCell& cell = Terminal.wanted[index];
+  CellLook look = LookOfAttribute(cell.attribute, Terminal.mode);
+  wchar_t text[2] = {look.blank ? L' ' : GlyphOf(cell.character), 0};
+  attr_t attributes = A_NORMAL;
+  if (look.bold) attributes |= A_BOLD;
+  if (look.blink) attributes |= A_BLINK;
+  if (look.reverse) attributes |= A_REVERSE;
+  cchar_t drawn;
+  setcchar(&drawn, text, attributes, static_cast<short>(look.pair), nullptr);
+  // add_wchnstr writes without moving on, so the bottom-right cell is safe.
+  mvadd_wchnstr(index / ScreenColumns, index % ScreenColumns, &drawn, 1);
+}
+
+// Sends a cursor style sequence after ncurses has flushed its own output.
+void SendShape(const char* sequence) {
+  if (sequence == nullptr) return;
+  putp(sequence);
+  fflush(stdout);
+}
+
+// Shows the wanted cursor shape when it differs from the one shown.
+void ApplyCursorShape() {
+  if (Terminal.shownLook == Terminal.look) return;
+  Terminal.shownLook = Terminal.look;
+  if (Terminal.look == CursorHidden) {
+    curs_set(0);
+    return;
+  }
+  // Without a style sequence the very visible cursor stands for the block.
+  curs_set(Terminal.look == CursorBlock && Terminal.shapeSet == nullptr ? 2 : 1);
+  refresh();
+  if (Terminal.shapeSet != nullptr)
+    SendShape(tiparm(Terminal.shapeSet, Terminal.look == CursorBlock ? 1 : 3));
+}
+
+// Sends the cells that changed since the last call, then the cursor.
+void Paint() {
+  for (int i = 0; i < ScreenCellCount; i++) {
+    const ScreenCell& want = Terminal.wanted[i];
+    const ScreenCell& have = Terminal.shown[i];
+    if (!Terminal.repaintAll && want.character == have.character &&
+        want.attribute == have.attribute)
+      continue;
+    DrawCell(i);
+    Terminal.shown[i] = want;
+  }
+  Terminal.repaintAll = false;
+  // A hidden cursor need not be carried to its cell, which saves bytes.
+  leaveok(stdscr, Terminal.look == CursorHidden ? TRUE : FALSE);
+  if (Terminal.look != CursorHidden) move(Terminal.row, Terminal.column);
+  wnoutrefresh(stdscr);
+  doupdate();
+  ApplyCursorShape();
+}
+
+// Re-reads the terminal size: asks for a larger terminal, or redraws
+// everything from the wanted cells.
+void CheckSize() {
+  Terminal.tooSmall = LINES < ScreenRows || COLS < ScreenColumns;
+  erase();
+  clearok(curscr, TRUE);
+  if (Terminal.tooSmall) {
+    char request[96];
+    snprintf(request, sizeof request, "Please enlarge the terminal to 80x25 (it is %dx%d now)",
+             COLS, LINES);
+    attrset(A_NORMAL);
+    mvaddnstr(0, 0, request, COLS);
+    curs_set(0);
+    Terminal.shownLook = -1;
+    refresh();
+    return;
+  }
+  Terminal.repaintAll = true;
+  Paint();
+}
+
+// Turns what get_wch gave into a key; false for codes that are no key.
+bool Translate(int result, wint_t code, KeyPress* key) {
+  if (result != KEY_CODE_YES) return KeyOfCursesCode(code, false, key);
+  if (KeyOfCursesCode(code, true, key)) return true;
+  const char* name = keyname(static_cast<int>(code));
+  return name != nullptr && KeyOfExtendedName(name, key);
+}
+
+// One get_wch in the current timeout mode: 1 with a key, 0 when the read
+// should be repeated (resize, no key for the program), -1 when nothing came.
+int ReadOneKey(KeyPress* key) {
+  wint_t code = 0;
+  errno = 0;
+  int result = get_wch(&code);
+  if (result == ERR) return -1;
+  if (result == KEY_CODE_YES && code == KEY_RESIZE) {
+    CheckSize();
+    return 0;
+  }
+  if (Terminal.tooSmall) return 0;  // keys wait until the screen fits
+  return Translate(result, code, key) ? 1 : 0;
+}
+
+// Waits until a byte can be read from standard input or the delay passes.
+bool InputWithin(int milliseconds) {
+  struct pollfd input = {0, POLLIN, 0};
+  return poll(&input, 1, milliseconds) > 0;
+}
+
+// Reads and drops the rest of a key's bytes (an escape sequence, the tail
+// of a multi-byte character).
+void DrainPlainInput() {
+  unsigned char bytes[64];
+  while (InputWithin(30)) {
+    if (read(0, bytes, sizeof bytes) <= 0) return;
+  }
+}
+
+// Reads one byte, repeating reads cut short by harmless signals.
+int ReadPlainByte(unsigned char* byte) {
+  for (;;) {
+    ssize_t n = read(0, byte, 1);
+    if (n == 1) return 0;
+    if (StopRequested || n == 0 || errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
+char32_t CodePage437ToUnicode(unsigned char byte) { return CodePage437[byte]; }
+
+int UnicodeToCodePage437(char32_t character) {
+  if (character < 0x80) return -1;
+  for (int byte = 0x80; byte < 256; byte++)
+    if (CodePage437[byte] == character) return byte;
+  return -1;
+}
+
+char CodePage437ToAscii(unsigned char byte) { return AsciiDrawing[byte]; }
+
+int PcToAnsiColour(int colour) {
+  static constexpr int Swap[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // blue/red, cyan/brown trade places
+  return Swap[colour & 7] | (colour & 8);
+}
+
+CellLook LookOfAttribute(unsigned char attribute, ColourMode mode) {
+  int foreground = attribute & 15;
+  int background = (attribute >> 4) & 7;  // bit 7 blinks rather than brightening
+  CellLook look = {0, false, (attribute & 0x80) != 0, false, false};
+  switch (mode) {
+    case ColourModeSixteen:
+      look.pair = (attribute & 0x7F) + 1;
+      break;
+    case ColourModeEight:
+      look.pair = background * 8 + ((foreground & 7) ^ 7);  // grey on black is pair 0
+      look.bold = (foreground & 8) != 0;
+      break;
+    case ColourModeNone:
+      look.bold = (foreground & 8) != 0;
+      look.reverse = background != 0;
+      look.blank = foreground == background;
+      break;
+  }
+  return look;
+}
+
+bool ColoursOfPair(int pair, ColourMode mode, int* foreground, int* background) {
+  if (mode == ColourModeSixteen && pair >= 1 && pair <= 128) {
+    *foreground = PcToAnsiColour((pair - 1) & 15);
+    *background = PcToAnsiColour((pair - 1) >> 4);
+    return true;
+  }
+  if (mode == ColourModeEight && pair >= 1 && pair <= 63) {
+    *foreground = PcToAnsiColour((pair % 8) ^ 7);
+    *background = PcToAnsiColour(pair / 8);
+    return true;
+  }
+  return false;
+}
+
+// Function key n (KEY_F(n)) to its PC scan code: plain, shifted, with Ctrl
+// and with Alt, as terminfo numbers them in blocks of twelve.
+static int ScanOfFunctionKey(int n) {
+  static constexpr unsigned char Twelve[4][2] = {{133, 134}, {135, 136}, {137, 138}, {139, 140}};
+  static constexpr unsigned char FirstTen[4] = {59, 84, 94, 104};  // F1, Shift+F1, Ctrl+F1, Alt+F1
+  if (n < 1 || n > 60) return -1;
+  int block = (n - 1) / 12, within = (n - 1) % 12;
+  if (block == 3) return -1;  // Ctrl+Shift: no PC key
+  if (block == 4) block = 3;  // Alt
+  return within < 10 ? FirstTen[block] + within : Twelve[block][within - 10];
+}
+
+bool KeyOfCursesCode(uint32_t code, bool isKeyCode, KeyPress* key) {
+  if (!isKeyCode) {
+    if (code == 127) code = 8;  // the Backspace of most terminals
+    if (code < 0x80) {
+      *key = {static_cast<unsigned char>(code), AsciiScan[code]};
+      return true;
+    }
+    int byte = UnicodeToCodePage437(code);
+    if (byte < 0) return false;
+    *key = {static_cast<unsigned char>(byte), 0};
+    return true;
+  }
+  unsigned char scan = 0, character = 0;
+  switch (code) {
+    case KEY_UP: scan = 72; break;
+    case KEY_DOWN: scan = 80; break;
+    case KEY_LEFT: scan = 75; break;
+    case KEY_RIGHT: scan = 77; break;
+    case KEY_HOME: case KEY_A1: scan = 71; break;
+    case KEY_END: case KEY_C1: scan = 79; break;
+    case KEY_PPAGE: case KEY_A3: scan = 73; break;
+    case KEY_NPAGE: case KEY_C3: scan = 81; break;
+    case KEY_B2: scan = 76; break;
+    case KEY_IC: scan = 82; break;
+    case KEY_DC: scan = 83; break;
+    case KEY_BTAB: scan = 15; break;
+    case KEY_BACKSPACE: character = 8; scan = 14; break;
+    case KEY_ENTER: character = 13; scan = 28; break;
+    default: {
+      if (code < static_cast<uint32_t>(KEY_F(1)) || code > static_cast<uint32_t>(KEY_F(60)))
+        return false;
+      int function = ScanOfFunctionKey(static_cast<int>(code) - KEY_F0);
+      if (function < 0) return false;
+      scan = static_cast<unsigned char>(function);
+    }
+  }
+  *key = {character, scan};
+  return true;
+}
+
+bool KeyOfExtendedName(const char* name, KeyPress* key) {
+  for (const NamedKey& named : NamedKeys) {
+    if (strcmp(named.name, name) != 0) continue;
+    *key = {0, named.scan};
+    return true;
+  }
+  return false;
+}
+
+bool TerminalAvailable() { return isatty(0) && isatty(1); }
+
+void TerminalWritePlain(const char* text) {
+  fputs(text, stdout);
+  fflush(stdout);
+}
+
+void TerminalClearPlain() {
+  if (!isatty(1)) return;
+  fputs("\033[H\033[2J", stdout);
+  fflush(stdout);
+}
+
+int TerminalWaitPlainKey() {
+  InstallSignals();
+  struct termios saved;
+  bool terminal = isatty(0) && tcgetattr(0, &saved) == 0;
+  if (terminal) {
+    struct termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(0, TCSANOW, &raw);
+  }
+  unsigned char byte = 0;
+  int rc = ReadPlainByte(&byte);
+  if (rc == 0 && (byte == 27 || byte >= 0x80)) DrainPlainInput();
+  if (terminal) tcsetattr(0, TCSANOW, &saved);
+  return StopRequested ? -1 : rc;
+}
+
+int TerminalStart() {
+  if (Terminal.screen != nullptr) return 0;
+  if (!TerminalAvailable()) return -1;
+  setlocale(LC_CTYPE, "");  // only the character type: numbers keep a decimal point
+  InstallSignals();
+  Terminal.screen = newterm(nullptr, stdout, stdin);
+  if (Terminal.screen == nullptr) return -1;
+  set_term(Terminal.screen);
+  Terminal.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  set_escdelay(25);
+  for (const RawKey& raw : RawKeys) define_key(raw.sequence, raw.code);
+  SetUpColours();
+  Terminal.shapeSet = Capability("Ss");
+  Terminal.shapeReset = Capability("Se");
+  Terminal.suspended = false;
+  Terminal.hasPending = false;
+  Terminal.shownLook = -1;
+  CheckSize();
+  return 0;
+}
+
+// Gives the terminal its own cursor back before leaving full-screen mode.
+static void RestoreTerminalCursor() {
+  curs_set(1);
+  refresh();
+  SendShape(Terminal.shapeReset);
+  Terminal.shownLook = -1;
+}
+
+void TerminalStop() {
+  if (Terminal.screen == nullptr) return;
+  if (!Terminal.suspended) {
+    RestoreTerminalCursor();
+    endwin();
+  }
+  delscreen(Terminal.screen);
+  Terminal.screen = nullptr;
+  Terminal.suspended = false;
+  fflush(stdout);
+}
+
+void TerminalSuspend() {
+  if (Terminal.screen == nullptr || Terminal.suspended) return;
+  def_prog_mode();
+  RestoreTerminalCursor();
+  endwin();
+  Terminal.suspended = true;
+}
+
+void TerminalResume() {
+  if (Terminal.screen == nullptr || !Terminal.suspended) return;
+  reset_prog_mode();
+  Terminal.suspended = false;
+  CheckSize();
+}
+
+bool TerminalIsMonochrome() {
+  if (Terminal.screen != nullptr) return Terminal.mode == ColourModeNone;
+  return NoColourWanted();
+}
+
+void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look) {
+  memcpy(Terminal.wanted, cells, sizeof Terminal.wanted);
+  Terminal.column = column < 0 ? 0 : column >= ScreenColumns ? ScreenColumns - 1 : column;
+  Terminal.row = row < 0 ? 0 : row >= ScreenRows ? ScreenRows - 1 : row;
+  Terminal.look = look;
+  if (Terminal.screen == nullptr || Terminal.suspended || Terminal.tooSmall) return;
+  Paint();
+}
+
+int TerminalReadKey(KeyPress* key) {
+  if (Terminal.hasPending) {
+    Terminal.hasPending = false;
+    *key = Terminal.pending;
+    return 0;
+  }
+  if (Terminal.screen == nullptr) return -1;
+  timeout(-1);
+  for (;;) {
+    if (StopRequested) return -1;
+    int got = ReadOneKey(key);
+    if (got == 1) return 0;
+    // An error that is not a harmless interruption is end of input (EIO
+    // when the terminal has gone): reading again would spin.
+    if (got < 0 && (StopRequested || errno != EINTR)) return -1;
+  }
+}
+
+bool TerminalKeyWaiting() {
+  if (Terminal.hasPending || StopRequested) return true;
+  if (Terminal.screen == nullptr) return false;
+  timeout(0);
+  int got;
+  while ((got = ReadOneKey(&Terminal.pending)) == 0) {
+  }
+  timeout(-1);
+  Terminal.hasPending = got == 1;
+  return Terminal.hasPending;
+}
+
+void TerminalFlushKeys() {
+  Terminal.hasPending = false;
+  if (Terminal.screen != nullptr) flushinp();
+}

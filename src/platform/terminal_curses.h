@@ -1,0 +1,47 @@
+// The pure translations of the ncurses terminal backend (terminal_curses.cpp):
+// code page 437 glyphs, key codes and cell attributes.  They need no
+// terminal, so the tests check them directly.
+#pragma once
+#include <cstdint>
+#include "platform/terminal.h"
+
+// How many colours the terminal shows cells in.
+enum ColourMode : int {
+  ColourModeNone = 0,     // monochrome: reverse, bold and blink only
+  ColourModeEight = 8,    // 8 colours, bright foregrounds as bold
+  ColourModeSixteen = 16, // all 16 PC colours
+};
+
+// How one cell's attribute is drawn on the terminal.
+struct CellLook {
+  int pair;      // colour pair number, 0 in monochrome
+  bool bold;     // bright foreground on 8 colours, or bright in monochrome
+  bool blink;    // attribute bit 7
+  bool reverse;  // a lit background in monochrome
+  bool blank;    // the character cannot be seen: draw a blank
+};
+
+// The Unicode character of a code page 437 byte; 00h gives a blank.
+char32_t CodePage437ToUnicode(unsigned char byte);
+// The code page 437 byte of a typed character at or above 80h, or -1 when
+// the code page has none.
+int UnicodeToCodePage437(char32_t character);
+// The plain ASCII stand-in of a code page 437 byte, for terminals whose
+// locale is not UTF-8.
+char CodePage437ToAscii(unsigned char byte);
+
+// PC colour number (0-15) to ANSI colour number; the map is its own inverse.
+int PcToAnsiColour(int colour);
+// How a PC attribute is drawn in the colour mode.
+CellLook LookOfAttribute(unsigned char attribute, ColourMode mode);
+// The foreground and background (ANSI numbers) given to colour pair number
+// pair in the colour mode; false when the mode uses no such pair.
+bool ColoursOfPair(int pair, ColourMode mode, int* foreground, int* background);
+
+// Turns what get_wch returned (a key code when isKeyCode, else a character)
+// into a PC key. False when it is no key for the program: a resize, or a
+// character code page 437 cannot hold.
+bool KeyOfCursesCode(uint32_t code, bool isKeyCode, KeyPress* key);
+// PC key of an extended key known only by its terminfo name ("kLFT5" for
+// Ctrl+Left); false for names the program has no key for.
+bool KeyOfExtendedName(const char* name, KeyPress* key);

@@ -1,0 +1,162 @@
+// The real terminal's translations: code page 437 glyphs, keys and
+// attributes, checked without a terminal.
+#include <curses.h>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+#include <set>
+
+#include "platform/terminal_curses.h"
+
+TEST(CodePage437, HighHalfRoundTripsThroughUnicode) {
+  for (int byte = 0x80; byte < 256; byte++) {
+    char32_t glyph = CodePage437ToUnicode(static_cast<unsigned char>(byte));
+    EXPECT_GE(glyph, 0x80u) << byte;
+    EXPECT_EQ(UnicodeToCodePage437(glyph), byte) << std::hex << byte;
+  }
+}
+
+TEST(CodePage437, EveryByteHasItsOwnGlyphOfOneCell) {
+  ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  std::set<char32_t> seen;
+  for (int byte = 1; byte < 256; byte++) {
+    char32_t glyph = CodePage437ToUnicode(static_cast<unsigned char>(byte));
+    EXPECT_TRUE(seen.insert(glyph).second) << "byte " << byte << " repeats a glyph";
+    EXPECT_EQ(wcwidth(static_cast<wchar_t>(glyph)), 1) << "byte " << byte;
+  }
+  EXPECT_EQ(CodePage437ToUnicode(0), U' ');  // 00h is drawn blank
+  setlocale(LC_CTYPE, "C");
+}
+
+TEST(CodePage437, KnownGlyphs) {
+  struct Case { unsigned char byte; char32_t glyph; } cases[] = {
+      {0x04, 0x2666}, {0x18, 0x2191}, {0x1B, 0x2190}, {0x10, 0x25BA}, {0x7F, 0x2302},
+      {0x41, U'A'},   {0x82, 0x00E9}, {0x9B, 0x00A2}, {0xB3, 0x2502}, {0xC4, 0x2500},
+      {0xC9, 0x2554}, {0xCD, 0x2550}, {0xDA, 0x250C}, {0xD9, 0x2518}, {0xE1, 0x00DF},
+      {0xFE, 0x25A0}, {0xFF, 0x00A0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodePage437ToUnicode(c.byte), c.glyph) << int(c.byte);
+}
+
+TEST(CodePage437, CharactersOutsideTheCodePageHaveNoByte) {
+  for (char32_t c : {U'\u20AC', U'\u0100', U'\u263A', U'A', U'\U0001F600'})
+    EXPECT_EQ(UnicodeToCodePage437(c), -1) << int(c);
+}
+
+TEST(CodePage437, AsciiStandInsArePrintableAndDrawBoxes) {
+  for (int byte = 0; byte < 256; byte++) {
+    char c = CodePage437ToAscii(static_cast<unsigned char>(byte));
+    EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << byte;
+    if (byte >= 0x20 && byte <= 0x7E) {
+      EXPECT_EQ(c, byte);
+    }
+  }
+  for (int byte = 0xB3; byte <= 0xDA; byte++)
+    EXPECT_NE(strchr("+-|=", CodePage437ToAscii(static_cast<unsigned char>(byte))), nullptr)
+        << byte;
+  EXPECT_EQ(CodePage437ToAscii(0x00), ' ');
+  EXPECT_EQ(CodePage437ToAscii(0xC9), '+');
+  EXPECT_EQ(CodePage437ToAscii(0xC4), '-');
+  EXPECT_EQ(CodePage437ToAscii(0xBA), '|');
+  EXPECT_EQ(CodePage437ToAscii(0x04), '*');  // the tag of a file
+}
+
+TEST(Keys, CursesCodesBecomePcKeys) {
+  struct Case { uint32_t code; bool isKeyCode; unsigned char character, scan; } cases[] = {
+      {KEY_UP, true, 0, 72},     {KEY_DOWN, true, 0, 80},   {KEY_LEFT, true, 0, 75},
+      {KEY_RIGHT, true, 0, 77},  {KEY_HOME, true, 0, 71},   {KEY_END, true, 0, 79},
+      {KEY_PPAGE, true, 0, 73},  {KEY_NPAGE, true, 0, 81},  {KEY_IC, true, 0, 82},
+      {KEY_DC, true, 0, 83},     {KEY_A1, true, 0, 71},     {KEY_C3, true, 0, 81},
+      {KEY_F(1), true, 0, 59},   {KEY_F(3), true, 0, 61},   {KEY_F(10), true, 0, 68},
+      {KEY_F(11), true, 0, 133}, {KEY_F(12), true, 0, 134}, {KEY_F(13), true, 0, 84},
+      {KEY_F(25), true, 0, 94},  {KEY_F(49), true, 0, 104}, {KEY_F(60), true, 0, 140},
+      {KEY_BACKSPACE, true, 8, 14}, {KEY_ENTER, true, 13, 28},
+      {13, false, 13, 28}, {127, false, 8, 14}, {8, false, 8, 14}, {27, false, 27, 1},
+      {9, false, 9, 15},   {20, false, 20, 20}, {21, false, 21, 22}, {3, false, 3, 46},
+      {'a', false, 'a', 30}, {'Q', false, 'Q', 16}, {' ', false, ' ', 57}, {'1', false, '1', 2},
+      {0x00E9, false, 0x82, 0}, {0x00C7, false, 0x80, 0}, {0x00A0, false, 0xFF, 0},
+  };
+  for (const Case& c : cases) {
+    KeyPress key = {0xEE, 0xEE};
+    ASSERT_TRUE(KeyOfCursesCode(c.code, c.isKeyCode, &key)) << c.code;
+    EXPECT_EQ(key.character, c.character) << c.code;
+    EXPECT_EQ(key.scan, c.scan) << c.code;
+  }
+}
+
+TEST(Keys, CodesThatAreNoKeyAreDropped) {
+  struct Case { uint32_t code; bool isKeyCode; } cases[] = {
+      {KEY_RESIZE, true}, {KEY_MOUSE, true}, {KEY_F(40), true}, {0x20AC, false}, {0x4E2D, false},
+  };
+  for (const Case& c : cases) {
+    KeyPress key = {0xEE, 0xEE};
+    EXPECT_FALSE(KeyOfCursesCode(c.code, c.isKeyCode, &key)) << c.code;
+  }
+}
+
+TEST(Keys, ExtendedNamesOfCtrlCursorKeys) {
+  KeyPress key = {1, 1};
+  ASSERT_TRUE(KeyOfExtendedName("kLFT5", &key));
+  EXPECT_EQ(key.character, 0);
+  EXPECT_EQ(key.scan, 115);
+  ASSERT_TRUE(KeyOfExtendedName("kPRV5", &key));
+  EXPECT_EQ(key.scan, 132);
+  EXPECT_FALSE(KeyOfExtendedName("kLFT3", &key));
+  EXPECT_FALSE(KeyOfExtendedName("", &key));
+}
+
+TEST(Attributes, PcColoursSwapBlueWithRedAndCyanWithBrown) {
+  const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+  for (int c = 0; c < 16; c++) {
+    EXPECT_EQ(PcToAnsiColour(c), ansi[c]) << c;
+    EXPECT_EQ(PcToAnsiColour(PcToAnsiColour(c)), c) << c;
+  }
+}
+
+// Every attribute must come out in its own colours, whichever pairing the
+// terminal allows.
+TEST(Attributes, EveryAttributeGetsPairOfItsColours) {
+  for (ColourMode mode : {ColourModeSixteen, ColourModeEight}) {
+    for (int attribute = 0; attribute < 256; attribute++) {
+      CellLook look = LookOfAttribute(static_cast<unsigned char>(attribute), mode);
+      int foreground = 7, background = 0;  // pair 0: the assumed grey on black
+      if (look.pair != 0) {
+        ASSERT_TRUE(ColoursOfPair(look.pair, mode, &foreground, &background));
+      }
+      int wantForeground = mode == ColourModeSixteen ? attribute & 15 : attribute & 7;
+      EXPECT_EQ(foreground, PcToAnsiColour(wantForeground)) << mode << " " << attribute;
+      EXPECT_EQ(background, PcToAnsiColour((attribute >> 4) & 7)) << mode << " " << attribute;
+      EXPECT_EQ(look.blink, (attribute & 0x80) != 0);
+      EXPECT_EQ(look.bold, mode == ColourModeEight && (attribute & 8) != 0);
+      EXPECT_FALSE(look.reverse || look.blank);
+    }
+  }
+  int foreground, background;
+  EXPECT_FALSE(ColoursOfPair(64, ColourModeEight, &foreground, &background));
+  EXPECT_FALSE(ColoursOfPair(129, ColourModeSixteen, &foreground, &background));
+  EXPECT_FALSE(ColoursOfPair(1, ColourModeNone, &foreground, &background));
+}
+
+TEST(Attributes, MonochromeUsesReverseBoldBlinkAndBlanks) {
+  struct Case { unsigned char attribute; bool bold, blink, reverse, blank; } cases[] = {
+      {0x07, false, false, false, false},  // grey on black
+      {0x0F, true, false, false, false},   // white on black
+      {0x70, false, false, true, false},   // black on grey
+      {0x1F, true, false, true, false},    // white on blue
+      {0x30, false, false, true, false},   // black on cyan
+      {0x8F, true, true, false, false},    // blinking white
+      {0x00, false, false, false, true},   // black on black
+      {0x11, false, false, true, true},    // blue on blue
+      {0xF7, false, true, true, true},     // blinking grey on grey
+  };
+  for (const Case& c : cases) {
+    CellLook look = LookOfAttribute(c.attribute, ColourModeNone);
+    EXPECT_EQ(look.pair, 0) << int(c.attribute);
+    EXPECT_EQ(look.bold, c.bold) << int(c.attribute);
+    EXPECT_EQ(look.blink, c.blink) << int(c.attribute);
+    EXPECT_EQ(look.reverse, c.reverse) << int(c.attribute);
+    EXPECT_EQ(look.blank, c.blank) << int(c.attribute);
+  }
+}
