@@ -477,6 +477,9 @@ int TerminalWaitPlainKey() {
   int rc = ReadPlainByte(&byte);
   if (rc == 0 && (byte == 27 || byte >= 0x80)) DrainPlainInput();
   if (terminal) tcsetattr(0, TCSANOW, &saved);
+  // The key ends the prompt's line, so that whatever is written on the
+  // plain terminal later starts on a line of its own.
+  if (rc == 0 && isatty(1)) TerminalWritePlain("\r\n");
   return StopRequested ? -1 : rc;
 }
 
