@@ -75,16 +75,38 @@ void DeleteMemoFile();
 void TodayAsHeaderDate();
 
 /* tables/fileaccess.cpp */
+// Handles from OpenFile, OpenShared and OpenForReading are buffered: a run
+// of reads of consecutive bytes (record n, n + 1, ...) is served from a
+// read-ahead window, and a run of writes of consecutive bytes is held back
+// and written in large pieces. Every read sees every earlier write through
+// any handle of the program. A held-back write that fails is reported no
+// later than the next FlushFile or CloseFile of its handle (and by the
+// transfer that triggered it, when there is one); call FlushFile where a
+// change must be on the disk or its failure shown. Close such handles with
+// CloseFile and change their length with SetFileLength, never with the
+// platform functions, so nothing held back is lost or written after them.
 [[nodiscard]] int OpenFile(const char* path, int mode);  // modes 1-4
 [[nodiscard]] int OpenShared(const char* path, int shareFlag);
 // Read-only open, for a table whose read-and-write open is refused.
 [[nodiscard]] int OpenForReading(const char* path);
-void CloseFile(int handle);  // handles 0-4 are never closed
+// Writes what is held back and closes; handles 0-4 are never closed.
+// 0, or -1 when a held-back write or the close failed.
+int CloseFile(int handle);
+// Writes what is held back for the handle, then syncs the file to disk.
+// 0, or -1 when a held-back write (since the last report) or the sync failed.
+[[nodiscard]] int FlushFile(int handle);
+// Writes every handle's held-back bytes (the program-end hook does this too).
+void FlushAllFiles();
+// Sets the file's length (zero-filled when longer) after writing what is
+// held back. 0 or -1.
+[[nodiscard]] int SetFileLength(int handle, uint64_t length);
 // Bytes, -1 error, -2 size < 1, -3 n < 1, -4 position cannot be set.
-// A short read leaves the rest of the buffer zero.
+// Moves the low 16 bits of size; a short read leaves the rest of the buffer zero.
 [[nodiscard]] int64_t ReadBlock(int handle, int64_t size, int64_t n, void* buffer);
 [[nodiscard]] int64_t WriteBlock(int handle, int64_t size, int64_t n, const void* buffer);
-// Bytes, -1 error, 0 when refused. A short read leaves the rest zero.
+// Bytes, -1 error, 0 when refused (length or n below 1, position cannot be
+// set). Moves the low 16 bits of the record length, at offset
+// headerLength + recordLength * (n - 1). A short read leaves the rest zero.
 [[nodiscard]] int64_t ReadRecord(int handle, int64_t recordLength, int64_t n, void* buffer,
                                  uint64_t headerLength);
 [[nodiscard]] int64_t WriteRecord(int handle, int64_t recordLength, int64_t n,

@@ -1,0 +1,160 @@
+// The colour scheme and its defaults, and the colour file TALVOR.CLR that
+// keeps the scheme and the report settings between runs.
+//
+// TALVOR.CLR is text, one decimal number per line:
+//   LINE   CONTENT
+//   1-16   the slot values, slot 0 first (read as given; the low 8 bits act)
+//   17     ReportLineWidth, 80-132 (anything else reads as 80)
+//   18     ReportPageLength, 32-112 (anything else reads as 58); optional,
+//          never written
+// Each line is read with at most four characters (three and the line end),
+// as the file has always been read; a longer line spills into the next read.
+#include <cstdio>
+#include <cstring>
+#include "colours/colours.h"
+#include "platform/process.h"
+#include "platform/textfile.h"
+
+uint16_t ColourScheme[ColourSlotCount];
+uint16_t DefaultBackground = 1;
+uint16_t ReportLineWidth = 80;
+uint16_t ReportPageLength = 58;
+
+namespace {
+
+constexpr const char* ColourFileName = "TALVOR.CLR";
+constexpr int ColourPathLimit = 79;  // characters of the whole path
+constexpr int LineReadSize = 5;      // four characters and the terminating NUL
+
+// A slot's default is base + DefaultBackground * backgroundFactor.
+struct SlotDefault {
+  uint16_t base;              // attribute on a black background
+  uint16_t backgroundFactor;  // 16: the background follows; 1: the foreground; 0: fixed
+};
+
+constexpr SlotDefault SlotDefaults[] = {
+    {15, 16},  // MainScreen: white on the default background
+    {15, 16},  // DbfFiles
+    {15, 16},  // DbfFilesHighlighted
+    {15, 16},  // FieldDisplay
+    {15, 16},  // FieldHighlighted
+    {15, 16},  // CurrentInputArea
+    {15, 16},  // EditMenu
+    {15, 16},  // MainMenu
+    {15, 16},  // MessageDisplay
+    {15, 16},  // ModeWindowSelectOn
+    {7, 16},   // ModeWindowSelectOff: light grey on the default background
+    {15, 16},  // SpecialWindow
+    {15, 16},  // SpecialWindowHighlighted
+    {15, 16},  // CurrentDirectoryDisplay
+    {79, 0},   // BrowseWindow: white on red always
+    {48, 1},   // BrowseWindowHighlighted: the default background as foreground on cyan
+};
+
+// The default of a slot for a background.
+constexpr uint16_t DefaultFor(int slot, uint16_t background) {
+  return uint16_t(SlotDefaults[slot].base + background * SlotDefaults[slot].backgroundFactor);
+}
+
+static_assert(sizeof SlotDefaults / sizeof SlotDefaults[0] == ColourSlotCount,
+              "one default per colour slot");
+static_assert(DefaultFor(MainScreen, 1) == 31 && DefaultFor(MainScreen, 0) == 15);
+static_assert(DefaultFor(ModeWindowSelectOff, 1) == 23 && DefaultFor(ModeWindowSelectOff, 0) == 7);
+static_assert(DefaultFor(CurrentDirectoryDisplay, 1) == 31);
+static_assert(DefaultFor(BrowseWindow, 1) == 79 && DefaultFor(BrowseWindow, 0) == 79);
+static_assert(DefaultFor(BrowseWindowHighlighted, 1) == 49 &&
+              DefaultFor(BrowseWindowHighlighted, 0) == 48);
+
+// The decimal value of a line: blanks skipped, a sign taken, digits to the first other.
+uint16_t LineValue(const char* line) {
+  while (*line == ' ' || *line == '\t') ++line;
+  bool negative = *line == '-';
+  if (*line == '-' || *line == '+') ++line;
+  unsigned value = 0;
+  for (; *line >= '0' && *line <= '9'; ++line) value = value * 10 + unsigned(*line - '0');
+  return uint16_t(negative ? 0u - value : value);
+}
+
+// Reads the next line of at most four characters; empty when nothing is left.
+void ReadShortLine(int handle, char* line) {
+  line[0] = 0;
+  if (TextReadLine(handle, line, LineReadSize) < 0) line[0] = 0;
+}
+
+// One report setting: the first three characters of the next line, within
+// low..high, else the default; a read that meets the end gives the default.
+uint16_t ReadReportSetting(int handle, uint16_t low, uint16_t high, uint16_t fallback) {
+  if (TextAtEnd(handle)) return fallback;
+  char line[LineReadSize];
+  ReadShortLine(handle, line);
+  line[3] = 0;
+  if (TextAtEnd(handle)) return fallback;
+  uint16_t value = LineValue(line);
+  return value >= low && value <= high ? value : fallback;
+}
+
+}  // namespace
+
+// The defaults for the DefaultBackground and the default report settings.
+void SetDefaultScheme() {
+  for (int slot = 0; slot < ColourSlotCount; ++slot)
+    ColourScheme[slot] = DefaultFor(slot, DefaultBackground);
+  ReportLineWidth = 80;
+  ReportPageLength = 58;
+}
+
+// The colour file in the TALVOR directory, else in the current directory.
+// A path longer than the 79 characters the file name may take comes out
+// empty, so that no other file is read or written in its place.
+void ColourFilePath(char* buffer, int size) {
+  char directory[256];
+  buffer[0] = 0;
+  int length = 0;
+  if (GetEnvironment("TALVOR", directory, sizeof directory) && directory[0] != 0) {
+    size_t end = std::strlen(directory);
+    bool separated = directory[end - 1] == '\\' || directory[end - 1] == '/';
+    length = std::snprintf(buffer, size_t(size), "%s%s%s", directory, separated ? "" : "\\",
+                           ColourFileName);
+  } else {
+    length = std::snprintf(buffer, size_t(size), "%s", ColourFileName);
+  }
+  if (length < 0 || length > ColourPathLimit || length >= size) buffer[0] = 0;
+}
+
+// Reads the scheme and the report settings; the defaults when there is no file.
+void ReadColourFile() {
+  char path[ColourPathLimit + 1];
+  ColourFilePath(path, sizeof path);
+  int handle = path[0] != 0 ? TextOpenRead(path) : -1;
+  if (handle < 0) {
+    SetDefaultScheme();
+    return;
+  }
+  char line[LineReadSize];
+  for (int slot = 0; slot < ColourSlotCount; ++slot) {
+    ColourScheme[slot] = 0;
+    if (TextAtEnd(handle)) continue;
+    ReadShortLine(handle, line);
+    ColourScheme[slot] = LineValue(line);
+  }
+  ReportLineWidth = ReadReportSetting(handle, 80, 132, 80);
+  ReportPageLength = ReadReportSetting(handle, 32, 112, 58);
+  (void)TextClose(handle);
+}
+
+// Writes the 16 slots and the line width, one right-aligned number a line.
+int WriteColourFile() {
+  char path[ColourPathLimit + 1];
+  ColourFilePath(path, sizeof path);
+  int handle = path[0] != 0 ? TextOpenWrite(path) : -1;
+  if (handle < 0) return -1;
+  int rc = 0;
+  char line[16];
+  for (int slot = 0; slot <= ColourSlotCount; ++slot) {
+    unsigned value = slot < ColourSlotCount ? ColourScheme[slot] : ReportLineWidth;
+    std::snprintf(line, sizeof line, "%3u\n", value);
+    if (TextWrite(handle, line) != 0) rc = -1;
+  }
+  if (TextClose(handle) != 0) rc = -1;
+  return rc;
+}

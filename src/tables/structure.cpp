@@ -1,0 +1,312 @@
+// The table format and the one in-memory structure: loading header and
+// descriptors from a file, writing them back, the two length rules, and the
+// empty memo file that accompanies a table with memo fields.
+//
+// Table file (all numbers little-endian):
+//   OFFSET        SIZE  DESCRIPTION
+//   0             32    header (below)
+//   32 + 32 * i   32    descriptor of field i, i = 0 .. n-1, n at most 1024
+//   32 * (n + 1)  1     0Dh, the end of the descriptor list
+//   header length       the records, record k at header length + (k - 1) * record length
+// Header:
+//   0  1  id byte: 03h plain, 83h with a memo file, other values kept
+//   1  3  last update: years since 1900, month, day
+//   4  4  record count
+//   8  2  header length
+//   10 2  record length, delete flag included
+//   12 20 not interpreted, kept
+// Descriptor:
+//   0  11 name, zero padded (read as 11 bytes even though 10 is the most we enter)
+//   11 1  type letter
+//   12 4  kept
+//   16 1  length byte
+//   17 1  decimals byte (the high length byte for type C)
+//   18 14 kept
+// Reading is tolerant: a short header reads as zeros, unreadable descriptor
+// blocks as empty slots, and a list without a 0Dh block as 1024 slots.
+#include <cstdio>
+#include <cstring>
+#include "colours/colours.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tables/dbf.h"
+
+StructureTable Structure;
+int ListKind = TableMode;
+int CurrentSlot = 0;
+int FieldPaneRow = 0;
+int TableHandle = -1;
+
+namespace {
+
+constexpr int SizeColumn = 69;  // the header panel's "Size" value: nine cells
+constexpr int SizeRow = 2;
+constexpr int MemoFileSize = 512;
+constexpr int MemoNameLimit = 40;
+
+// A little-endian 16-bit value.
+uint16_t Get16(const unsigned char* bytes) { return uint16_t(bytes[0] | bytes[1] << 8); }
+
+// A little-endian 32-bit value.
+uint32_t Get32(const unsigned char* bytes) {
+  return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+         uint32_t(bytes[3]) << 24;
+}
+
+void Put16(unsigned char* bytes, uint16_t value) {
+  bytes[0] = value & 0xFF;
+  bytes[1] = value >> 8;
+}
+
+void Put32(unsigned char* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = (value >> (8 * i)) & 0xFF;
+}
+
+// Shows the file size in the header panel, or blanks all nine cells.
+void ShowFileSize(bool exists) {
+  if (!exists) {
+    WriteText(SizeColumn, SizeRow, SlotAttribute(MainScreen), "         ");
+    return;
+  }
+  FormatScratch("%9llu", static_cast<unsigned long long>(Structure.CurrentFileSize));
+  WriteText(SizeColumn, SizeRow, SlotAttribute(FieldDisplay), ScratchText);
+}
+
+// Opens the current table: shared read-write, else read-only (a table the
+// user may not write still shows its structure).
+int OpenTableForLoading() {
+  int handle = OpenShared(Structure.CurrentTableName, 1);
+  if (handle < 0) handle = OpenForReading(Structure.CurrentTableName);
+  return handle;
+}
+
+// Reads descriptor blocks until the 0Dh block; the count read before it.
+int ReadDescriptors(int handle) {
+  unsigned char block[DescriptorSize];
+  int slot = 0;
+  for (; slot < DescriptorSlotCount; ++slot) {
+    if (ReadBlock(handle, DescriptorSize, slot + 2, block) < 0)
+      std::memset(block, 0, sizeof block);
+    DecodeDescriptor(block, &Structure.Descriptors[slot]);
+    if (block[0] == DescriptorTerminator) break;
+  }
+  Structure.Descriptors[slot] = FieldDescriptor{};
+  return slot;
+}
+
+// Opens the current table for the writer, creating it when missing.
+int OpenTableForWriting(bool* fresh) {
+  int handle = OpenFile(Structure.CurrentTableName, 3);
+  if (handle >= 0) return handle;
+  handle = OpenFile(Structure.CurrentTableName, 4);
+  if (handle < 0) return -1;
+  if (CloseFile(handle) != 0) return -1;
+  *fresh = true;
+  return OpenFile(Structure.CurrentTableName, 3);
+}
+
+// Writes the 0Dh block after n descriptors, keeping the file's bytes after it.
+bool WriteTerminatorBlock(int handle, int n, bool fresh) {
+  unsigned char block[DescriptorSize] = {};
+  if (!fresh && ReadBlock(handle, DescriptorSize, n + 2, block) < 0)
+    std::memset(block, 0, sizeof block);
+  block[0] = DescriptorTerminator;
+  return WriteBlock(handle, DescriptorSize, n + 2, block) == DescriptorSize;
+}
+
+// The memo name of the current table, when it has a memo file at all.
+bool CurrentMemoName(char* memo, int size) {
+  if (Structure.Header.idByte != IdWithMemo) return false;
+  return MemoName(Structure.CurrentTableName, memo, size);
+}
+
+// Creates the empty memo file: next free block 1, then 1Ah 1Ah, zeros.
+bool CreateEmptyMemo(const char* memo) {
+  int handle = OpenFile(memo, 4);
+  if (handle < 0 || CloseFile(handle) != 0) return false;
+  handle = OpenFile(memo, 3);
+  if (handle < 0) return false;
+  unsigned char block[MemoFileSize] = {};
+  Put32(block, 1);
+  block[4] = block[5] = 0x1A;
+  bool written = WriteBlock(handle, MemoFileSize, 1, block) == MemoFileSize;
+  return CloseFile(handle) == 0 && written;
+}
+
+}  // namespace
+
+// Header bytes into the header record.
+void DecodeHeader(const unsigned char* bytes, DbfHeader* header) {
+  header->idByte = bytes[0];
+  header->updateYear = bytes[1];
+  header->updateMonth = bytes[2];
+  header->updateDay = bytes[3];
+  header->recordCount = Get32(bytes + 4);
+  header->headerLength = Get16(bytes + 8);
+  header->recordLength = Get16(bytes + 10);
+  std::memcpy(header->rest, bytes + 12, sizeof header->rest);
+}
+
+// The header record as its 32 bytes.
+void EncodeHeader(const DbfHeader& header, unsigned char* bytes) {
+  bytes[0] = header.idByte;
+  bytes[1] = header.updateYear;
+  bytes[2] = header.updateMonth;
+  bytes[3] = header.updateDay;
+  Put32(bytes + 4, header.recordCount);
+  Put16(bytes + 8, header.headerLength);
+  Put16(bytes + 10, header.recordLength);
+  std::memcpy(bytes + 12, header.rest, sizeof header.rest);
+}
+
+// Descriptor bytes into a slot.
+void DecodeDescriptor(const unsigned char* bytes, FieldDescriptor* descriptor) {
+  std::memcpy(descriptor->name, bytes, sizeof descriptor->name);
+  descriptor->type = char(bytes[11]);
+  std::memcpy(descriptor->rest1, bytes + 12, sizeof descriptor->rest1);
+  descriptor->length = bytes[16];
+  descriptor->decimals = bytes[17];
+  std::memcpy(descriptor->rest2, bytes + 18, sizeof descriptor->rest2);
+}
+
+// A slot as its 32 bytes.
+void EncodeDescriptor(const FieldDescriptor& descriptor, unsigned char* bytes) {
+  std::memcpy(bytes, descriptor.name, sizeof descriptor.name);
+  bytes[11] = static_cast<unsigned char>(descriptor.type);
+  std::memcpy(bytes + 12, descriptor.rest1, sizeof descriptor.rest1);
+  bytes[16] = descriptor.length;
+  bytes[17] = descriptor.decimals;
+  std::memcpy(bytes + 18, descriptor.rest2, sizeof descriptor.rest2);
+}
+
+// Type C keeps a high length byte in the decimals byte.
+unsigned FieldLength(const FieldDescriptor& descriptor) {
+  if (descriptor.type == 'C') return descriptor.decimals * 256u + descriptor.length;
+  return descriptor.length;
+}
+
+// Names begin with a letter or a byte above; anything lower ends the list.
+bool IsInUseDescriptor(const FieldDescriptor& descriptor) {
+  return static_cast<unsigned char>(descriptor.name[0]) >= 0x41;
+}
+
+// The leading run of in-use slots, at most 1024.
+int CountLeadingFields() {
+  int n = 0;
+  while (n < DescriptorSlotCount && IsInUseDescriptor(Structure.Descriptors[n])) ++n;
+  return n;
+}
+
+// Fills the structure from the current table (memory files load elsewhere).
+bool LoadStructure() {
+  if (ListKind == MemFileMode) return false;
+  Structure.FieldCount = 0;
+  std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
+  FileInfo info{};
+  FileStatus(Structure.CurrentTableName, &info);
+  if (!info.exists || info.isDirectory) {
+    ShowFileSize(false);
+    return false;
+  }
+  Structure.CurrentFileSize = info.size;
+  ShowFileSize(true);
+  int handle = OpenTableForLoading();
+  if (handle < 0) return false;
+  (void)ReadTableHeader(handle, &Structure.Header);
+  Structure.FieldCount = uint16_t(ReadDescriptors(handle));
+  if (handle > 4) (void)CloseFile(handle);
+  CurrentSlot = 0;
+  FieldPaneRow = 0;
+  return true;
+}
+
+// Block 1 into the header; zeros and -1 unless all 32 bytes came back.
+int ReadTableHeader(int handle, DbfHeader* header) {
+  if (handle <= 3) return -1;
+  unsigned char bytes[DbfHeaderSize] = {};
+  int64_t got = ReadBlock(handle, DbfHeaderSize, 1, bytes);
+  if (got != DbfHeaderSize) std::memset(bytes, 0, sizeof bytes);
+  DecodeHeader(bytes, header);
+  return got == DbfHeaderSize ? 0 : -1;
+}
+
+// Writes header, the leading run of descriptors and the 0Dh block; false
+// when the file cannot be opened or created, or a write fails.
+bool WriteHeaderAndDescriptors(bool freshTerminator) {
+  if (ListKind == MemFileMode) return false;
+  (void)EnsureMemoFile();
+  int handle = OpenTableForWriting(&freshTerminator);
+  if (handle < 0) return false;
+  unsigned char block[DescriptorSize];
+  EncodeHeader(Structure.Header, block);
+  bool written = WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
+  int n = CountLeadingFields();
+  for (int i = 0; i < n; ++i) {
+    EncodeDescriptor(Structure.Descriptors[i], block);
+    written = WriteBlock(handle, DescriptorSize, i + 2, block) == DescriptorSize && written;
+  }
+  written = WriteTerminatorBlock(handle, n, freshTerminator) && written;
+  return CloseFile(handle) == 0 && written;
+}
+
+// One for the delete flag plus every field of the leading run, in 16 bits.
+uint16_t ComputeRecordLength() {
+  if (ListKind == MemFileMode) return 0;
+  uint16_t length = 1;
+  int n = CountLeadingFields();
+  for (int i = 0; i < n; ++i) length = uint16_t(length + FieldLength(Structure.Descriptors[i]));
+  return length;
+}
+
+// Header, one block per field, the 0Dh byte.
+uint16_t ComputeHeaderLength() {
+  if (ListKind == MemFileMode) return 0;
+  return uint16_t(DescriptorSize * (CountLeadingFields() + 1) + 1);
+}
+
+// The table name (cut to 40 characters) with ".DBT" from the first "." of
+// its last path part on; a dot in a directory name never counts, so the
+// memo of DATA.V2\SIDS.DBF is never DATA.DBT.
+bool MemoName(const char* tableName, char* memo, int size) {
+  char name[MemoNameLimit + 1];
+  std::strncpy(name, tableName, MemoNameLimit);
+  name[MemoNameLimit] = 0;
+  char* part = name;
+  for (char* p = name; *p != 0; ++p)
+    if (*p == '\\' || *p == '/') part = p + 1;
+  char* dot = std::strchr(part, '.');
+  if (dot == nullptr) return false;
+  *dot = 0;
+  return std::snprintf(memo, size_t(size), "%s.DBT", name) < size;
+}
+
+// Creates the empty memo file of a table with id byte 83h when it is missing.
+bool EnsureMemoFile() {
+  if (Structure.Header.idByte != IdWithMemo) return true;
+  char memo[MemoNameLimit + 8];
+  if (!CurrentMemoName(memo, sizeof memo)) return false;
+  int handle = OpenFile(memo, 3);
+  if (handle >= 0) return CloseFile(handle) == 0;
+  return CreateEmptyMemo(memo);
+}
+
+// Deletes the memo file of a table with id byte 83h, when it opens.
+void DeleteMemoFile() {
+  char memo[MemoNameLimit + 8];
+  if (!CurrentMemoName(memo, sizeof memo)) return;
+  int handle = OpenFile(memo, 1);
+  if (handle < 0) return;
+  (void)CloseFile(handle);
+  (void)FileDelete(memo);
+}
+
+// Today as a header's last-update bytes.
+void TodayAsHeaderDate() {
+  LocalTime now{};
+  GetLocalTime(&now);
+  ScratchText[0] = char((now.year - 1900) & 0xFF);
+  ScratchText[1] = char(now.month);
+  ScratchText[2] = char(now.day);
+}

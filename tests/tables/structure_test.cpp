@@ -1,0 +1,371 @@
+// The structure loader on real and damaged tables, the header and
+// descriptor writer, the length rules and the memo file.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include "colours/colours.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tables/dbf.h"
+#include "support/harness.h"
+
+namespace {
+
+class StructureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.Path());
+    ListKind = TableMode;
+    ColourScheme[MainScreen] = 0x17;
+    ColourScheme[FieldDisplay] = 0x3E;
+  }
+  void TearDown() override {
+    for (int op = 0; op < FileOpCount; ++op) FilesFailNth(FileOperation(op), 0);
+    ListKind = TableMode;
+    std::filesystem::current_path(saved_);
+  }
+  // Makes name current and loads it.
+  bool Load(const char* name) {
+    std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", name);
+    return LoadStructure();
+  }
+  // Puts a field into a slot of the structure in memory.
+  static void SetField(int slot, const char* name, char type, int length, int decimals) {
+    FieldDescriptor& d = Structure.Descriptors[slot];
+    d = FieldDescriptor{};
+    std::strncpy(d.name, name, sizeof d.name - 1);
+    d.type = type;
+    d.length = (unsigned char)length;
+    d.decimals = (unsigned char)decimals;
+  }
+  // Empties the structure and names a table.
+  static void NewStructure(const char* name, unsigned char id) {
+    std::memset(&Structure, 0, sizeof Structure);
+    std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", name);
+    Structure.Header.idByte = id;
+  }
+  static std::string SizeCells() {
+    std::string text;
+    for (int column = 69; column < 78; ++column) text += char(ScreenBuffer[2 * 80 + column].character);
+    return text;
+  }
+  static unsigned SizeAttribute(int column) { return ScreenBuffer[2 * 80 + column].attribute; }
+  static std::string Name(int slot) { return std::string(Structure.Descriptors[slot].name); }
+  // A 32-byte descriptor as a file holds it.
+  static std::string Descriptor(const std::string& name, char type, int length) {
+    std::string bytes(32, '\0');
+    bytes.replace(0, name.size(), name);
+    bytes[11] = type;
+    bytes[16] = char(length);
+    return bytes;
+  }
+  TempDir dir_;
+  std::filesystem::path saved_;
+};
+
+TEST_F(StructureTest, LoadsCorpusTables) {
+  struct Case { const char* file; int fields; const char* first; const char* last; char lastType;
+                unsigned lastLength; uint16_t headerLength, recordLength; uint32_t records; };
+  const Case cases[] = {
+      {"SIDS.DBF", 14, "AREA", "NWBIR79", 'N', 12, 481, 168, 100},
+      {"CO45_D90.DBF", 7, "AREA", "NAME", 'C', 60, 257, 112, 46},
+      {"KIRITIMA.DBF", 1, "Id", "Id", 'N', 6, 65, 7, 35},
+      {"LUX.DBF", 6, "ID_1", "POP", 'N', 18, 225, 155, 12},
+      {"NATURALE.DBF", 1, "name", "name", 'C', 80, 65, 81, 243},
+  };
+  for (const Case& c : cases) {
+    dir_.CopyFixture(c.file);
+    CurrentSlot = 5;
+    FieldPaneRow = 3;
+    ASSERT_TRUE(Load(c.file)) << c.file;
+    EXPECT_EQ(Structure.FieldCount, c.fields) << c.file;
+    EXPECT_EQ(Name(0), c.first) << c.file;
+    EXPECT_EQ(Name(c.fields - 1), c.last) << c.file;
+    EXPECT_EQ(Structure.Descriptors[c.fields - 1].type, c.lastType) << c.file;
+    EXPECT_EQ(FieldLength(Structure.Descriptors[c.fields - 1]), c.lastLength) << c.file;
+    EXPECT_EQ(Structure.Descriptors[c.fields].name[0], 0) << "0Dh slot cleared, " << c.file;
+    EXPECT_EQ(Structure.Header.headerLength, c.headerLength) << c.file;
+    EXPECT_EQ(Structure.Header.recordLength, c.recordLength) << c.file;
+    EXPECT_EQ(Structure.Header.recordCount, c.records) << c.file;
+    EXPECT_EQ(ComputeHeaderLength(), c.headerLength) << c.file;
+    EXPECT_EQ(ComputeRecordLength(), c.recordLength) << c.file;
+    uint64_t size = std::filesystem::file_size(dir_.File(c.file));
+    EXPECT_EQ(Structure.CurrentFileSize, size);
+    char shown[16];
+    std::snprintf(shown, sizeof shown, "%9llu", (unsigned long long)size);
+    EXPECT_EQ(SizeCells(), shown) << c.file;
+    EXPECT_EQ(SizeAttribute(69), 0x3Eu);
+    EXPECT_EQ(CurrentSlot, 0);
+    EXPECT_EQ(FieldPaneRow, 0);
+  }
+}
+
+TEST_F(StructureTest, TableWithoutFields) {
+  dir_.CopyFixture("STORMS_X.DBF");
+  ASSERT_TRUE(Load("STORMS_X.DBF"));
+  EXPECT_EQ(Structure.FieldCount, 0);
+  EXPECT_EQ(Structure.Header.recordCount, 71u);
+  EXPECT_EQ(ComputeHeaderLength(), 33);
+  EXPECT_EQ(ComputeRecordLength(), 1);
+}
+
+// Damaged files load as far as they go, with no stale slots from an earlier load.
+TEST_F(StructureTest, LoadsDamagedFiles) {
+  std::string header = MakeTable({"NAME,C,10"}, {}).substr(0, 32);
+  std::string twoFields = MakeTable({"NAME,C,10", "AMOUNT,N,8,2"}, {{"x", "1"}});
+  std::string mismatched = twoFields;
+  mismatched[10] = 99;  // record length that does not match the fields
+  mismatched[8] = char(0x88), mismatched[9] = 0x13;  // header length far beyond the file
+  std::string highNames = header + Descriptor("\x8E\x99" "BER", 'C', 5) +
+                          Descriptor("\xE1X", 'N', 3) + std::string("\x0D", 1);
+  struct Case { const char* what; std::string bytes; int fields; bool zeroHeader; int filled; };
+  const Case cases[] = {
+      {"20 bytes", std::string(20, 'Q'), 1024, true, 0},
+      {"no terminator, ends after two descriptors", twoFields.substr(0, 96), 1024, false, 2},
+      {"terminator replaced", twoFields.substr(0, 96) + std::string(64, 'Z'), 1024, false, 4},
+      {"empty file", "", 1024, true, 0},
+      {"header length and record length wrong", mismatched, 2, false, 2},
+      {"names with high bytes", highNames, 2, false, 2},
+  };
+  for (const Case& c : cases) {
+    dir_.CopyFixture("SIDS.DBF");
+    ASSERT_TRUE(Load("SIDS.DBF"));
+    dir_.Write("BAD.DBF", c.bytes);
+    ASSERT_TRUE(Load("BAD.DBF")) << c.what;
+    EXPECT_EQ(Structure.FieldCount, c.fields) << c.what;
+    unsigned char headerBytes[32];
+    EncodeHeader(Structure.Header, headerBytes);
+    EXPECT_EQ(std::string((char*)headerBytes, 32) == std::string(32, '\0'), c.zeroHeader) << c.what;
+    for (int slot = 0; slot <= DescriptorSlotCount; ++slot)
+      ASSERT_EQ(Structure.Descriptors[slot].name[0] != 0, slot < c.filled) << c.what << " slot " << slot;
+  }
+  EXPECT_EQ(Structure.Header.recordLength, 11) << "kept as read";
+  EXPECT_EQ(Name(0), "\x8E\x99" "BER");
+  EXPECT_EQ(ComputeRecordLength(), 1 + 5 + 3);
+  dir_.Write("BAD.DBF", mismatched);
+  ASSERT_TRUE(Load("BAD.DBF"));
+  EXPECT_EQ(Structure.Header.recordLength, 99);
+  EXPECT_EQ(Structure.Header.headerLength, 0x1388);
+  EXPECT_EQ(ComputeRecordLength(), 19);
+}
+
+// Neither a missing name nor a directory loads; the size cells are all blanked.
+TEST_F(StructureTest, MissingFileOrDirectoryBlanksTheSize) {
+  std::filesystem::create_directory(dir_.File("FOLDER.DBF"));
+  for (const char* name : {"NOPE.DBF", "FOLDER.DBF"}) {
+    dir_.CopyFixture("SIDS.DBF");
+    ASSERT_TRUE(Load("SIDS.DBF"));
+    WriteText(69, 2, 0x70, "987654321");
+    EXPECT_FALSE(Load(name)) << name;
+    EXPECT_EQ(Structure.FieldCount, 0) << name;
+    EXPECT_EQ(Structure.Descriptors[0].name[0], 0) << name;
+    EXPECT_EQ(Structure.Header.recordCount, 100u) << "header left as it was";
+    EXPECT_EQ(SizeCells(), "         ") << name;
+    for (int column = 69; column < 78; ++column) EXPECT_EQ(SizeAttribute(column), 0x17u);
+  }
+}
+
+// A table whose read-write open is refused still loads, read-only.
+TEST_F(StructureTest, ReadOnlyTableStillLoads) {
+  dir_.CopyFixture("LUX.DBF");
+  FilesFailNth(FileOpOpen, 1);
+  ASSERT_TRUE(Load("LUX.DBF"));
+  EXPECT_EQ(Structure.FieldCount, 6);
+  EXPECT_EQ(Name(5), "POP");
+}
+
+// Writing in place changes only header, descriptors and the 0Dh byte.
+TEST_F(StructureTest, WritesInPlaceKeepingRecords) {
+  dir_.CopyFixture("SIDS.DBF");
+  std::string before = dir_.Read("SIDS.DBF");
+  ASSERT_TRUE(Load("SIDS.DBF"));
+  std::memcpy(Structure.Descriptors[0].name, "SQUARE\0\0\0\0", 11);
+  Structure.Header.recordCount = 99;
+  ASSERT_TRUE(WriteHeaderAndDescriptors(false));
+  std::string after = dir_.Read("SIDS.DBF");
+  ASSERT_EQ(after.size(), before.size());
+  std::string expected = before;
+  expected.replace(32, 6, "SQUARE");
+  expected[4] = 99;
+  EXPECT_EQ(after, expected);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("SIDS.DBT")));
+}
+
+// A new table is header, descriptors, then 0Dh and 31 zeros; with id 83h
+// the empty memo file comes beside it.
+TEST_F(StructureTest, WritesNewTableAndMemo) {
+  NewStructure("CUSTOMER.DBF", IdWithMemo);
+  SetField(0, "NAME", 'C', 10, 0);
+  SetField(1, "AMOUNT", 'N', 8, 2);
+  SetField(3, "ORPHAN", 'C', 4, 0);  // after an empty slot: not part of the table
+  Structure.Header.headerLength = ComputeHeaderLength();
+  Structure.Header.recordLength = ComputeRecordLength();
+  EXPECT_EQ(Structure.Header.headerLength, 97);
+  EXPECT_EQ(Structure.Header.recordLength, 19);
+  ASSERT_TRUE(WriteHeaderAndDescriptors(false));
+  std::string bytes = dir_.Read("CUSTOMER.DBF");
+  ASSERT_EQ(bytes.size(), 32u * 4);
+  EXPECT_EQ((unsigned char)bytes[0], 0x83);
+  EXPECT_EQ(bytes[8], 97);
+  EXPECT_EQ(bytes[10], 19);
+  EXPECT_EQ(bytes.substr(32, 11), std::string("NAME\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(bytes.substr(64, 6), "AMOUNT");
+  EXPECT_EQ(bytes[64 + 17], 2);
+  EXPECT_EQ(bytes.substr(96), "\x0D" + std::string(31, '\0'));
+  std::string memo = dir_.Read("CUSTOMER.DBT");
+  ASSERT_EQ(memo.size(), 512u);
+  EXPECT_EQ(memo.substr(0, 6), std::string("\x01\x00\x00\x00\x1A\x1A", 6));
+  EXPECT_EQ(memo.substr(6), std::string(506, '\0'));
+  ASSERT_TRUE(Load("CUSTOMER.DBF"));
+  EXPECT_EQ(Structure.FieldCount, 2);
+  EXPECT_EQ(Name(1), "AMOUNT");
+}
+
+// The fresh flag clears the bytes after the 0Dh; without it they are kept.
+TEST_F(StructureTest, FreshTerminatorClearsTheBlock) {
+  std::string table = MakeTable({"NAME,C,40"}, {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}});
+  for (bool fresh : {false, true}) {
+    dir_.Write("T.DBF", table);
+    ASSERT_TRUE(Load("T.DBF"));
+    ASSERT_TRUE(WriteHeaderAndDescriptors(fresh));
+    std::string after = dir_.Read("T.DBF");
+    std::string expected = fresh ? std::string(31, '\0') : table.substr(65, 31);
+    EXPECT_EQ(after.substr(64, 32), "\x0D" + expected) << "fresh " << fresh;
+  }
+}
+
+TEST_F(StructureTest, WriterReportsFailures) {
+  ListKind = MemFileMode;
+  NewStructure("M.DBF", IdWithoutMemo);
+  SetField(0, "A", 'C', 1, 0);
+  EXPECT_FALSE(WriteHeaderAndDescriptors(true));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("M.DBF")));
+  ListKind = TableMode;
+  std::filesystem::create_directory(dir_.File("DIR.DBF"));
+  NewStructure("DIR.DBF", IdWithoutMemo);
+  EXPECT_FALSE(WriteHeaderAndDescriptors(true)) << "a directory can be neither opened nor created";
+  // Each write that reaches the system, made to fail in turn, makes the write fail.
+  for (int nth = 1; nth <= 3; ++nth) {
+    dir_.CopyFixture("SIDS.DBF", "S.DBF");
+    ASSERT_TRUE(Load("S.DBF"));
+    FilesFailNth(FileOpWrite, nth);
+    EXPECT_FALSE(WriteHeaderAndDescriptors(false)) << "failed write " << nth;
+    FilesFailNth(FileOpWrite, 0);
+  }
+}
+
+TEST_F(StructureTest, LengthRules) {
+  NewStructure("L.DBF", IdWithoutMemo);
+  struct Case { char type; int length, decimals; unsigned fieldLength; };
+  const Case cases[] = {{'C', 0x2C, 1, 300}, {'N', 0x2C, 1, 44}, {'C', 255, 255, 65535},
+                        {'D', 8, 0, 8}, {'M', 10, 0, 10}, {'L', 1, 3, 1}};
+  for (const Case& c : cases) {
+    SetField(0, "F", c.type, c.length, c.decimals);
+    EXPECT_EQ(FieldLength(Structure.Descriptors[0]), c.fieldLength) << c.type;
+  }
+  struct Lead { unsigned char first; bool inUse; };
+  const Lead leads[] = {{'A', true}, {'@', false}, {'0', false}, {' ', false}, {0x8E, true},
+                        {0, false}, {'_', true}, {0xFF, true}};
+  for (const Lead& l : leads) {
+    FieldDescriptor d{};
+    d.name[0] = char(l.first);
+    EXPECT_EQ(IsInUseDescriptor(d), l.inUse) << int(l.first);
+  }
+  SetField(0, "NAME", 'C', 0x2C, 1);
+  SetField(1, "AMOUNT", 'N', 8, 2);
+  SetField(2, "9LIVES", 'C', 5, 0);  // a digit ends the list
+  SetField(3, "LATER", 'C', 5, 0);
+  EXPECT_EQ(CountLeadingFields(), 2);
+  EXPECT_EQ(ComputeHeaderLength(), 97);
+  EXPECT_EQ(ComputeRecordLength(), 1 + 300 + 8);
+  for (int slot = 0; slot < DescriptorSlotCount; ++slot) SetField(slot, "F", 'C', 255, 255);
+  EXPECT_EQ(ComputeHeaderLength(), 32801);
+  EXPECT_EQ(ComputeRecordLength(), uint16_t(1 + 1024u * 65535u)) << "summed in 16 bits";
+  ListKind = MemFileMode;
+  EXPECT_EQ(ComputeHeaderLength(), 0);
+  EXPECT_EQ(ComputeRecordLength(), 0);
+  EXPECT_FALSE(LoadStructure());
+}
+
+TEST_F(StructureTest, HeaderBytesAreLittleEndian) {
+  unsigned char bytes[32];
+  for (int i = 0; i < 32; ++i) bytes[i] = (unsigned char)(i + 1);
+  DbfHeader header{};
+  DecodeHeader(bytes, &header);
+  EXPECT_EQ(header.idByte, 1);
+  EXPECT_EQ(header.updateDay, 4);
+  EXPECT_EQ(header.recordCount, 0x08070605u);
+  EXPECT_EQ(header.headerLength, 0x0A09);
+  EXPECT_EQ(header.recordLength, 0x0C0B);
+  unsigned char back[32] = {};
+  EncodeHeader(header, back);
+  EXPECT_EQ(std::memcmp(bytes, back, 32), 0);
+  FieldDescriptor descriptor{};
+  DecodeDescriptor(bytes, &descriptor);
+  EXPECT_EQ(descriptor.type, 12);
+  EXPECT_EQ(descriptor.length, 17);
+  EXPECT_EQ(descriptor.decimals, 18);
+  EncodeDescriptor(descriptor, back);
+  EXPECT_EQ(std::memcmp(bytes, back, 32), 0);
+}
+
+TEST_F(StructureTest, MemoNames) {
+  struct Case { const char* table; bool has; const char* memo; };
+  const Case cases[] = {
+      {"CUSTOMER.DBF", true, "CUSTOMER.DBT"},
+      {"sids.dbf", true, "sids.DBT"},
+      {"A.B.C", true, "A.DBT"},
+      {"NODOT", false, ""},
+      {"DATA.V2\\SIDS.DBF", true, "DATA.V2\\SIDS.DBT"},
+      {"DATA.V2/NODOT", false, ""},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMN.DBF", false, ""},  // the dot lies beyond 40
+  };
+  for (const Case& c : cases) {
+    char memo[64] = "unchanged";
+    EXPECT_EQ(MemoName(c.table, memo, sizeof memo), c.has) << c.table;
+    if (c.has) {
+      EXPECT_STREQ(memo, c.memo);
+    }
+  }
+}
+
+TEST_F(StructureTest, EnsureAndDeleteMemoFile) {
+  NewStructure("CUSTOMER.DBF", IdWithoutMemo);
+  EXPECT_TRUE(EnsureMemoFile());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("CUSTOMER.DBT")));
+  Structure.Header.idByte = IdWithMemo;
+  dir_.Write("CUSTOMER.DBT", "kept memo");
+  EXPECT_TRUE(EnsureMemoFile());
+  EXPECT_EQ(dir_.Read("CUSTOMER.DBT"), "kept memo");
+  Structure.Header.idByte = IdWithoutMemo;
+  DeleteMemoFile();
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("CUSTOMER.DBT")));
+  Structure.Header.idByte = IdWithMemo;
+  DeleteMemoFile();
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("CUSTOMER.DBT")));
+  EXPECT_TRUE(EnsureMemoFile());
+  EXPECT_EQ(std::filesystem::file_size(dir_.File("CUSTOMER.DBT")), 512u);
+  NewStructure("NODOT", IdWithMemo);
+  EXPECT_FALSE(EnsureMemoFile());
+}
+
+TEST_F(StructureTest, TodayAsHeaderDate) {
+  struct Case { LocalTime when; unsigned char year, month, day; };
+  const Case cases[] = {{{2026, 12, 22, 14, 30, 5, 2}, 126, 12, 22},
+                        {{1989, 1, 31, 0, 0, 0, 2}, 89, 1, 31},
+                        {{2000, 2, 29, 0, 0, 0, 2}, 100, 2, 29}};
+  for (const Case& c : cases) {
+    SetFixedClock(&c.when);
+    TodayAsHeaderDate();
+    EXPECT_EQ((unsigned char)ScratchText[0], c.year);
+    EXPECT_EQ((unsigned char)ScratchText[1], c.month);
+    EXPECT_EQ((unsigned char)ScratchText[2], c.day);
+  }
+  SetFixedClock(nullptr);
+}
+
+}  // namespace
