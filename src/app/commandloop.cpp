@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "app/filelist.h"
 #include "app/mainscreen.h"
+#include "app/structedit.h"
 #include "colours/colours.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -17,6 +18,8 @@
 #include "platform/terminal.h"
 #include "records/selection.h"
 #include "tables/dbf.h"
+#include "reports/reportcommands.h"
+#include "tables/writestructure.h"
 
 constinit CommandLoopState Loop = {1, 0, 0, 2, "", InitialCursorShape, 0};
 constinit unsigned char* ScreenSaveBuffer = nullptr;
@@ -112,27 +115,27 @@ static constexpr CommandRow CommandTable[] = {
     {MatchCharacter, '2', CondAny, nullptr},                                  // 5 second menu: nothing
     {MatchCharacter, '!', CondAny, nullptr},                                  // 6 command shell
     {MatchLetter, 'X', CondAny, nullptr},                                     // 7 colour selection
-    {MatchLetter, 'V', CondMenu1 | CondTables, nullptr},                      // 8 validate
-    {MatchLetter, 'W', CondMenu1 | CondTables, nullptr},                      // 9 write structure
+    {MatchLetter, 'V', CondMenu1 | CondTables, ValidateCommand},              // 8 validate
+    {MatchLetter, 'W', CondMenu1 | CondTables, WriteStructure},               // 9 write structure
     {MatchLetter, 'A', CondMenu2, nullptr},                                   // 10 append blank
     {MatchLetter, 'P', CondMenu2 | CondTables, nullptr},                      // 11 pack
     {MatchLetter, 'D', CondMenu2 | CondTables, nullptr},                      // 12 delete tables
     {MatchLetter, 'I', CondMenu2, nullptr},                                   // 13 index file list
     {MatchLetter, 'Z', CondMenu2 | CondTables, nullptr},                      // 14 zap
-    {MatchLetter, 'P', CondMenu1, nullptr},                                   // 15 print structure
+    {MatchLetter, 'P', CondMenu1, PrintStructureCommand},                     // 15 print structure
     {MatchLetter, 'D', CondMenu1, nullptr},                                   // 16 path selection
     {MatchLetter, 'M', CondMenu1 | CondListFocus, MaskCommand},               // 17 file mask
     {MatchScan, ScanLeft, CondListFocus, FocusLeftPane},                      // 18 focus left pane
     {MatchScan, ScanLeft, CondAny, nullptr},                                  // 19 left: nothing
     {MatchScan, ScanRight, CondLeftFocus, FocusFileList},                     // 20 focus file list
     {MatchScan, ScanRight, CondAny, nullptr},                                 // 21 right: nothing
-    {MatchLetter, 'C', CondMenu1, nullptr},                                   // 22 clear structure
+    {MatchLetter, 'C', CondMenu1, ClearStructure},                            // 22 clear structure
     {MatchLetter, 'B', CondMenu1 | CondTables, nullptr},                      // 23 browse records
-    {MatchLetter, 'N', CondMenu1 | CondTables, nullptr},                      // 24 edit table name
-    {MatchLetter, 'H', CondMenu1 | CondTables, nullptr},                      // 25 edit header
+    {MatchLetter, 'N', CondMenu1 | CondTables, EditTableName},                // 24 edit table name
+    {MatchLetter, 'H', CondMenu1 | CondTables, EditHeader},                   // 25 edit header
     {MatchLetter, 'F', CondMenu1 | CondMemFiles | CondMemVars, nullptr},      // 26 variable editor
-    {MatchLetter, 'F', CondMenu1 | CondTables, nullptr},                      // 27 edit fields
-    {MatchAnyKey, 0, CondLeftFocus | CondTables, nullptr},                    // 28 scroll field pane
+    {MatchLetter, 'F', CondMenu1 | CondTables, EditFields},                   // 27 edit fields
+    {MatchAnyKey, 0, CondLeftFocus | CondTables, ScrollFieldPaneWithLastKey}, // 28 scroll field pane
     {MatchVerticalKeys, 0, CondLeftFocus | CondMemFiles, nullptr},            // 29 variable movement
     {MatchLetter, 'A', CondMenu1, ToggleAutoFieldDisplay},                    // 30 auto field display
     {MatchAnyKey, 0, CondLeftFocus, nullptr},                                 // 31 left pane: nothing
@@ -295,6 +298,8 @@ int RunTalvor() {
 void CommandLoop() {
   for (;;) {
     RecordsChanged = 0;
+    // The finished command's screen goes out before type-ahead is dropped.
+    FlushScreen();
     FlushKeyboard();
     (void)ReadKey(&LastKey.character, &LastKey.scan);
     Loop.LastResult = LastKey.character;

@@ -222,8 +222,8 @@ bool EnterMask() {
   SetCursorShape(HiddenCursor);
   Loop.LastResult = result;
   if (result == EditEscape) return false;
-  char mask[MaskWidth + 1];
-  snprintf(mask, sizeof mask, "%s", ScratchText);
+  char mask[MaskWidth + 1] = {};
+  for (int i = 0; i < MaskWidth && ScratchText[i] != '\0'; i++) mask[i] = ScratchText[i];
   for (char& c : mask)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   if (!Contains(mask, ".DBF") && !Contains(mask, ".MEM")) return false;
