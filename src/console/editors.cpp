@@ -12,16 +12,7 @@
 namespace {
 constexpr int SparePlaces = 32;     // room for characters pushed off the end
 constexpr uint16_t InsertShapeStep = 5;
-
-// Writes count characters of text from (column, row), NULs included.
-void WriteChars(int column, int row, unsigned attribute, const char* text, int count) {
-  char one[2] = {0, 0};
-  for (int i = 0; i < count; i++) {
-    one[0] = text[i];
-    if (one[0] == '\0') one[0] = ' ';
-    WriteText(column + i, row, attribute, one);
-  }
-}
+constexpr int KeepEditing = 1000;   // no result code of an edit has this value
 
 // The attribute EditField types in: a pair that is never invisible.
 unsigned EditAttribute(unsigned foreground, unsigned background) {
@@ -78,28 +69,28 @@ void TypeCharacter(FieldEdit& edit, unsigned char character) {
   WriteChars(edit.column + edit.width - 1, edit.row, edit.attribute, edit.buffer + edit.width - 1, 1);
 }
 
-// Acts on a key without a character; returns the exit code or 1 to go on.
+// Acts on a key without a character; returns the exit code or KeepEditing.
 int FieldExtendedKey(FieldEdit& edit, unsigned char scan) {
   switch (scan) {
     case ScanRight:
       if (edit.index == edit.width) return ScanRight;
       PutCharAtCursor(static_cast<unsigned char>(edit.buffer[edit.index]));
       edit.index++;
-      return 1;
+      return KeepEditing;
     case ScanLeft:
       if (edit.index == 0) return ScanLeft;
       edit.index--;
-      return 1;
-    case ScanHome: edit.index = 0; return 1;
-    case ScanEnd: edit.index = edit.width - 1; return 1;
-    case ScanDel: DeleteAtIndex(edit); return 1;
-    case ScanIns: InsertAtIndex(edit); return 1;
-    case 0: return 1;  // no key at all; 0 would read as Enter
+      return KeepEditing;
+    case ScanHome: edit.index = 0; return KeepEditing;
+    case ScanEnd: edit.index = edit.width - 1; return KeepEditing;
+    case ScanDel: DeleteAtIndex(edit); return KeepEditing;
+    case ScanIns: InsertAtIndex(edit); return KeepEditing;
+    case 0: return KeepEditing;  // no key at all; ending with 0 would read as Enter
     default: return scan;
   }
 }
 
-// Acts on a key; returns the result of the edit, or 1 to read another key.
+// Acts on a key; returns the result of the edit, or KeepEditing.
 int FieldKey(FieldEdit& edit) {
   if (LastKey.character == 0) return FieldExtendedKey(edit, LastKey.scan);
   switch (LastKey.character) {
@@ -110,10 +101,10 @@ int FieldKey(FieldEdit& edit) {
       return EditEnterChanged;
     case KeyBackspace:
       if (edit.index > 0) edit.index--;
-      return 1;
+      return KeepEditing;
     default:
       TypeCharacter(edit, LastKey.character);
-      return 1;
+      return KeepEditing;
   }
 }
 }  // namespace
@@ -133,7 +124,7 @@ int EditField(int column, int row, int width, char* buffer, unsigned foreground,
     MoveCursor(column + edit.index, row);
     ReadKey(&LastKey.character, &LastKey.scan);
     const int result = FieldKey(edit);
-    if (result == 1) continue;
+    if (result == KeepEditing) continue;
     if (result != EditEnterChanged) RedrawInitial(edit);
     return result;
   }

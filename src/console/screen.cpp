@@ -53,6 +53,14 @@ ScreenCell GetCell(int column, int row) {
   return ScreenBuffer[row * ScreenColumns + column];
 }
 
+// The attribute of the cell under the cursor; past the last column or
+// row, that of the nearest cell on the screen.
+unsigned AttributeUnderCursor() {
+  const int column = Screen.cursor.column < ScreenColumns ? Screen.cursor.column : ScreenColumns - 1;
+  const int row = Screen.cursor.row < ScreenRows ? Screen.cursor.row : ScreenRows - 1;
+  return ScreenBuffer[row * ScreenColumns + column].attribute;
+}
+
 // Puts the cursor on (column, row) and writes the character there.
 void PutCell(int column, int row, unsigned char character, unsigned attribute) {
   MoveCursor(column, row);
@@ -109,8 +117,7 @@ ScreenStartUp StartUpScreen;
 
 // Blanks the screen in the colour under the cursor and homes the cursor.
 void ClearScreenHome() {
-  const unsigned attribute = GetCell(Screen.cursor.column, Screen.cursor.row).attribute;
-  BlankRows(0, ScreenColumns - 1, 0, ScreenRows - 1, attribute);
+  BlankRows(0, ScreenColumns - 1, 0, ScreenRows - 1, AttributeUnderCursor());
   MoveCursor(0, 0);
 }
 
@@ -119,6 +126,12 @@ void WriteText(int column, int row, unsigned attribute, const char* text) {
   if (text == nullptr) return;
   for (int i = 0; text[i] != '\0'; i++)
     PutCell(column + i, row, static_cast<unsigned char>(text[i]), attribute);
+}
+
+// Writes exactly count characters; the cursor is left on the last one.
+void WriteChars(int column, int row, unsigned attribute, const char* text, int count) {
+  if (text == nullptr) return;
+  for (int i = 0; i < count; i++) PutCell(column + i, row, static_cast<unsigned char>(text[i]), attribute);
 }
 
 // Writes the text from the cursor, keeping each cell's attribute.
@@ -141,7 +154,7 @@ void PutCharAtCursor(unsigned char character) {
     MoveCursor(column - 1, row);
     return;
   }
-  SetCell(column, row, character, GetCell(column, row).attribute);
+  SetCell(column, row, character, AttributeUnderCursor());
   MoveCursor(column + 1, row);
 }
 
@@ -234,6 +247,7 @@ void RestoreCells(const unsigned char* buffer, int column, int row, int width, i
 // Kept for the colour selection; a terminal has no border to colour.
 void SetBorderColour(unsigned colour) { Screen.border = colour & 15; }
 
+// The border colour last set.
 unsigned GetBorderColour() { return Screen.border; }
 
 // Copies count characters into the buffer (no terminator); returns the
@@ -248,6 +262,7 @@ unsigned ReadScreenText(int column, int row, int count, char* buffer) {
   return attribute;
 }
 
+// Puts the cursor on a cell; it may stand past the screen, as after a field.
 void MoveCursor(int column, int row) {
   column = ClampCursor(column);
   row = ClampCursor(row);
@@ -257,17 +272,21 @@ void MoveCursor(int column, int row) {
   Screen.changed = true;
 }
 
+// The cursor as row * 256 + column.
 unsigned GetCursorPosition() {
   return static_cast<unsigned>(Screen.cursor.row * 256 + Screen.cursor.column);
 }
 
+// The shape word last set (the start-up shape until then).
 uint16_t GetCursorShape() { return Screen.cursor.shape; }
 
+// Sets the shape word; the terminal is told when the look changes.
 void SetCursorShape(uint16_t shape) {
   Screen.cursor.shape = shape;
   if (LookOfShape(shape) != Screen.shownLook) Screen.changed = true;
 }
 
+// True on a terminal without colours (or with NO_COLOR set).
 bool IsMonochrome() { return TerminalIsMonochrome(); }
 
 // Sends the buffer and cursor to the terminal when either has changed.
@@ -290,9 +309,12 @@ unsigned char ReadKey(unsigned char* character, unsigned char* scan) {
   return key.character;
 }
 
+// -1 when a key waits, 0 when none; the screen is brought up to date
+// first, since long operations poll here between steps.
 int KeyWaiting() {
   FlushScreen();
   return TerminalKeyWaiting() ? -1 : 0;
 }
 
+// Drops keys typed ahead of the program.
 void FlushKeyboard() { TerminalFlushKeys(); }

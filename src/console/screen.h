@@ -31,6 +31,8 @@ extern KeyPress LastKey;                          // the key last read, by anyon
 void ClearScreenHome();
 void WriteText(int column, int row, unsigned attribute, const char* text);
 void WriteTextAtCursor(const char* text);
+// As WriteText for exactly count characters, NUL bytes included.
+void WriteChars(int column, int row, unsigned attribute, const char* text, int count);
 void PutCharAtCursor(unsigned char character);
 void ScrollUp(int left, int top, int right, int bottom, int lines, unsigned attribute);
 void ScrollDown(int left, int top, int right, int bottom, int lines, unsigned attribute);

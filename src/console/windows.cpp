@@ -40,6 +40,7 @@ int LowestFreeNumber() {
   return -1;
 }
 
+// The window's colours as one attribute.
 unsigned WindowAttribute(const Window& window) {
   return (window.background * 16u + window.foreground) & 0xFF;
 }
@@ -61,8 +62,8 @@ void PutPrintable(Window& window, unsigned char character) {
     window.textRow++;
     window.textColumn = static_cast<uint16_t>(window.column + 1);
   }
-  const char text[2] = {static_cast<char>(character), '\0'};
-  WriteText(window.textColumn, window.textRow, WindowAttribute(window), text);
+  const char text = static_cast<char>(character);
+  WriteChars(window.textColumn, window.textRow, WindowAttribute(window), &text, 1);
   window.textColumn++;
 }
 }  // namespace
@@ -131,6 +132,7 @@ void WindowPutChar(unsigned char character, int number) {
   }
 }
 
+// Writes each character of the text as WindowPutChar does.
 void WindowPrint(const char* text, int number) {
   if (text == nullptr) return;
   for (int i = 0; text[i] != '\0'; i++) WindowPutChar(static_cast<unsigned char>(text[i]), number);
@@ -173,6 +175,7 @@ unsigned char MessageBox(const char* title, const char* message) {
   return LastKey.character;
 }
 
+// How many windows are open now.
 int OpenWindowCount() {
   int count = 0;
   for (int n = FirstWindowNumber; n <= LastWindowNumber; n++)

@@ -33,6 +33,15 @@ TEST_F(Screen, WriteTextLeavesCursorOnLastCharacterAndEmptyTextChangesNothing) {
   EXPECT_EQ(GetCursorPosition(), 7u * 256 + 40);
 }
 
+TEST_F(Screen, WriteCharsWritesExactlyCountCharactersNulsIncluded) {
+  const char text[] = {'a', '\0', 'b', 'c'};
+  WriteChars(4, 6, 0x2F, text, 3);
+  EXPECT_EQ(TextAt(4, 6, 3), std::string("a\0b", 3));
+  EXPECT_EQ(Cell(6, 6).attribute, 0x2F);
+  EXPECT_NE(Cell(7, 6).character, 'c');
+  EXPECT_EQ(GetCursorPosition(), 6u * 256 + 6);
+}
+
 TEST_F(Screen, WriteTextAtCursorKeepsEachCellsAttribute) {
   const unsigned char a0 = Cell(20, 2).attribute, a1 = Cell(21, 2).attribute;
   ASSERT_NE(a0, a1);
