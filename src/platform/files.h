@@ -56,7 +56,9 @@ void FileStatus(const char* path, FileInfo* info);
 // the current directory. False when the name does not resolve.
 bool ResolveFileName(const char* path, char* resolved, int size);
 
-// Test hooks.
+// Test hooks.  The text streams of textfile.h count too: their opens as
+// FileOpOpen ("rt") or FileOpCreate ("wt"), each transfer of their buffer
+// as FileOpRead or FileOpWrite, their close as FileOpClose.
 enum FileOperation : int {
   FileOpOpen, FileOpCreate, FileOpRead, FileOpWrite, FileOpSetLength,
   FileOpSync, FileOpRename, FileOpDelete, FileOpClose, FileOpCount

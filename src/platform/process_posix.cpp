@@ -37,8 +37,9 @@ void RunEndHooks() {
   for (int i = 0; i < Ending.hookCount; ++i) Ending.hooks[i]();
 }
 
-// In the child: default signal handling and mask, then the program.
-[[noreturn]] void ExecChild(const char* systemPath, int reportFd) {
+// In the child: default signal handling and mask, then the program
+// (looked up on PATH when search is set).
+[[noreturn]] void ExecChild(const char* systemPath, bool search, int reportFd) {
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
@@ -46,7 +47,8 @@ void RunEndHooks() {
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   char* const argv[] = {const_cast<char*>(systemPath), nullptr};
-  execv(systemPath, argv);
+  if (search) execvp(systemPath, argv);
+  else execv(systemPath, argv);
   int error = errno;
   ssize_t written = write(reportFd, &error, sizeof error);
   (void)written;
@@ -67,12 +69,12 @@ int WaitChild(pid_t child, int reportFd) {
 }
 
 // Forks and runs the program; -1 when it cannot be started.
-int ForkAndWait(const char* systemPath) {
+int ForkAndWait(const char* systemPath, bool search) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   std::fflush(nullptr);
   pid_t child = fork();
-  if (child == 0) ExecChild(systemPath, report[1]);
+  if (child == 0) ExecChild(systemPath, search, report[1]);
   close(report[1]);
   int rc = child < 0 ? -1 : WaitChild(child, report[0]);
   close(report[0]);
@@ -113,17 +115,24 @@ int PutEnvironment(const char* assignment) {
 }
 
 // Runs a program with the terminal handed over; the interrupt keys reach
-// the child and not this process while it runs.
+// the child and not this process while it runs.  A bare name that is not
+// in the current directory is looked up on PATH (COMSPEC=bash).
 int RunProgram(const char* path) {
   char systemPath[SystemPathSize];
-  if (path == nullptr || ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) return -1;
+  if (path == nullptr || path[0] == 0) return -1;
+  bool search = false;
+  if (ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) {
+    if (std::strpbrk(path, "/\\:") != nullptr || std::strlen(path) >= sizeof systemPath) return -1;
+    std::strcpy(systemPath, path);
+    search = true;
+  }
   struct sigaction ignore = {}, oldInterrupt = {}, oldQuit = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   TerminalSuspend();
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
-  int rc = ForkAndWait(systemPath);
+  int rc = ForkAndWait(systemPath, search);
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   TerminalResume();

@@ -49,6 +49,8 @@ TEST_F(ProcessTest, AProgramRunsWithDefaultSignalsAndItsNameAsArgument) {
   Put("plain.txt", "not a program");
   EXPECT_EQ(RunProgram("PLAIN.TXT"), -1);
   EXPECT_EQ(RunProgram("NONE.SH"), -1);
+  EXPECT_EQ(RunProgram("false"), 1);  // a bare name is looked up on PATH
+  EXPECT_EQ(RunProgram("talvor-no-such-program"), -1);
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
 }
