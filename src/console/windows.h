@@ -24,9 +24,12 @@ struct Window {
 /* console/windows.cpp */
 extern Window WindowTable[WindowTableSize];  // slot n holds window n; slot 0 stays free
 
-// Returns the window number 1-48, or -1 when it does not fit (or none is free).
+// Returns the window number 1-48, or -1 (nothing drawn) when it does not fit,
+// is smaller than 3x3, all 48 are open or its saved cells cannot be allocated.
 [[nodiscard]] int OpenWindow(int column, int row, int width, int height,
                              unsigned foreground, unsigned background, const char* title);
+// 0, or -1 (nothing restored) when the window is not open or the window
+// numbered right after it is still open.
 int CloseWindow(int number);
 void WindowPutChar(unsigned char character, int number);
 void WindowPrint(const char* text, int number);
