@@ -36,6 +36,7 @@ enum AccessKind : int { AccessNone, AccessRead, AccessWrite };
 struct HandleBuffer {
   int handle;                   // -1 when the slot is free
   bool unbuffered;              // another handle reaches the same file
+  bool readOnly;                // opened for reading: writes fail at once, never later
   bool failed;                  // a held-back write failed, not yet reported
   bool windowAtEnd;             // the read-ahead window reached the end of the file
   int state;                    // BufferState
@@ -142,7 +143,7 @@ void UnbufferSameFile(HandleBuffer* slot) {
 }
 
 // Gives a newly opened handle a slot; a second handle on a file unbuffers both.
-void ClaimSlot(int handle, const char* path) {
+void ClaimSlot(int handle, const char* path, bool readOnly) {
   // A slot still naming this handle was closed behind our back: what it
   // holds belongs to another file and must not reach this one.
   HandleBuffer* stale = FindSlot(handle);
@@ -152,6 +153,7 @@ void ClaimSlot(int handle, const char* path) {
   if (slot == nullptr) { UnbufferAll(); return; }
   *slot = HandleBuffer{};
   slot->handle = handle;
+  slot->readOnly = readOnly;
   slot->readAhead = ReadAheadFirst;
   FileIdentity(path, slot->identity, IdentitySize);
   UnbufferSameFile(slot);
@@ -238,7 +240,7 @@ int64_t TransferOut(int handle, uint64_t offset, const void* buffer, uint64_t co
   if (AppendHeldBack(slot, offset, buffer, count)) return int64_t(count);
   bool earlierFailed = WriteHeldBack(slot) != 0;
   PatchWindow(slot, offset, buffer, count);
-  if (sequential) {
+  if (sequential && !slot->readOnly) {
     slot->state = BufferWriteBehind;
     slot->start = offset;
     slot->length = count;
@@ -269,7 +271,7 @@ int OpenFile(const char* path, int mode) {
     case 4: handle = FileCreate(path); break;
     default: return -1;
   }
-  if (handle >= 0) ClaimSlot(handle, path);
+  if (handle >= 0) ClaimSlot(handle, path, mode == 1);
   return handle;
 }
 

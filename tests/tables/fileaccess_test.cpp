@@ -96,7 +96,8 @@ TEST_F(FileAccessTest, BlockResultCodesAndOffsets) {
   EXPECT_EQ(WriteBlock(-1, 32, 1, block), -4);
   EXPECT_EQ(WriteBlock(handle, 0, 1, block), -2);
   EXPECT_EQ(WriteBlock(handle, 32, 0, block), -3);
-  EXPECT_EQ(WriteBlock(handle, 32, 1, block), -1) << "a read-only handle cannot write";
+  for (int n = 1; n <= 3; ++n)  // a run of writes too: none is held back to fail later
+    EXPECT_EQ(WriteBlock(handle, 32, n, block), -1) << "a read-only handle cannot write";
   EXPECT_EQ(CloseFile(handle), 0);
 }
 
