@@ -451,6 +451,27 @@ size_t PartLength(const char* p) {
 
 }  // namespace
 
+namespace {
+
+// Resolves one part of the walk in work: a directory on the way must be
+// found; the last part may be missing, and is then chosen or derived.
+int ResolveStep(char* work, size_t size, const char* part, size_t length, bool last, NameUse use) {
+  NameListing listing{};
+  int rc = ResolvePart(work, size, part, length, &listing);
+  if (rc == 0 && last) {
+    char name[DiskNameSize];
+    std::memcpy(name, part, length);  // length < DiskNameSize: ResolvePart checked it
+    name[length] = 0;
+    rc = ResolveMissingPart(work, size, name, use, &listing);
+  } else if (rc == 0) {
+    rc = -1;
+  }
+  FreeNames(&listing);
+  return rc;
+}
+
+}  // namespace
+
 // Walks the path part by part: each directory must resolve; the last part
 // resolves to an entry, or (NameNew) to the name a new file takes.
 int ResolveName(const char* path, NameUse use, char* out, int size) {
@@ -459,29 +480,18 @@ int ResolveName(const char* path, NameUse use, char* out, int size) {
   if (StartPath(&path, work) != 0) return -1;
   const char* p = path;
   while (*p == '/' || *p == '\\') ++p;
-  if (*p == 0) return use == NameExisting && CopyText(out, static_cast<size_t>(size), work[0] ? work : ".") ? 1 : -1;
-  int rc = -1;
-  while (true) {
+  if (*p == 0)  // the root itself
+    return use == NameExisting && CopyText(out, static_cast<size_t>(size), work[0] ? work : ".") ? 1 : -1;
+  int rc;
+  for (bool last = false; !last; ) {
     size_t length = PartLength(p);
     const char* next = p + length;
     while (*next == '/' || *next == '\\') ++next;
-    bool last = *next == 0;
-    NameListing listing{};
-    rc = ResolvePart(work, sizeof work, p, length, &listing);
-    if (rc == 0 && last) {
-      char part[DiskNameSize];
-      std::memcpy(part, p, length);  // length < DiskNameSize: ResolvePart checked it
-      part[length] = 0;
-      rc = ResolveMissingPart(work, sizeof work, part, use, &listing);
-    } else if (rc == 0) {
-      rc = -1;
-    }
-    FreeNames(&listing);
-    if (rc < 0 || last) break;
+    last = *next == 0;
+    if ((rc = ResolveStep(work, sizeof work, p, length, last, use)) < 0) return -1;
     p = next;
   }
-  if (rc >= 0 && !CopyText(out, static_cast<size_t>(size), work)) return -1;
-  return rc;
+  return CopyText(out, static_cast<size_t>(size), work) ? rc : -1;
 }
 
 // Keeps the exact name of an entry going away, with the name the program
