@@ -225,6 +225,31 @@ TEST_F(StructureTest, WritesNewTableAndMemo) {
   EXPECT_EQ(Name(1), "AMOUNT");
 }
 
+// An independent reader takes the new table as written; its first
+// appended record lands on the 31 zero bytes after the 0Dh.
+TEST_F(StructureTest, IndependentReaderReadsNewTable) {
+  NewStructure("ORDERS.DBF", IdWithoutMemo);
+  SetField(0, "NAME", 'C', 0x2C, 1);
+  SetField(1, "AMOUNT", 'N', 8, 2);
+  Structure.Header.headerLength = ComputeHeaderLength();
+  Structure.Header.recordLength = ComputeRecordLength();
+  Structure.Header.recordCount = 1;
+  ASSERT_TRUE(WriteHeaderAndDescriptors(false));
+  int handle = OpenFile("ORDERS.DBF", 3);
+  std::string record = " " + std::string(300, 'n') + "   12.50";
+  ASSERT_EQ(WriteRecord(handle, Structure.Header.recordLength, 1, record.data(),
+                        Structure.Header.headerLength), 309);
+  ASSERT_EQ(CloseFile(handle), 0);
+  int status = -1;
+  std::string out = RunPython(
+      "import dbfread\n"
+      "t = dbfread.DBF('" + dir_.File("ORDERS.DBF") + "')\n"
+      "print(';'.join('%s %s %d %d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n"
+      "for r in t: print(len(r['NAME']), r['AMOUNT'])\n", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "NAME C 300 0;AMOUNT N 8 2\n300 12.5\n");
+}
+
 // The fresh flag clears the bytes after the 0Dh; without it they are kept.
 TEST_F(StructureTest, FreshTerminatorClearsTheBlock) {
   std::string table = MakeTable({"NAME,C,40"}, {{"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"}});
