@@ -1,0 +1,208 @@
+// The file list as a user drives it: sorting, highlight keeping across a
+// re-read, movement and paging, tags, the mask, and odd directory entries.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app_support.h"
+
+namespace {
+
+// Names shown on the 11 pane rows, from row 0.
+std::vector<std::string> PaneNames(const ScreenShot& shot) {
+  std::vector<std::string> names;
+  for (int row = 0; row < 11; row++) names.push_back(PaneName(shot, row));
+  return names;
+}
+
+std::string Numbered(int i) {
+  char name[16];
+  snprintf(name, sizeof name, "F%02d.DBF", i);
+  return name;
+}
+
+TEST(FileListSort, ByNameBytesWhateverTheCaseOnDisk) {
+  TempDir dir;
+  for (const char* name : {"zulu.dbf", "MIKE.DBF", "A_B.DBF", "ALPHA.DBF", "A.DBF", "1990.DBF"})
+    dir.Write(name, SmallTable());
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  std::vector<std::string> expected = {"1990.DBF", "A.DBF", "ALPHA.DBF", "A_B.DBF", "MIKE.DBF", "ZULU.DBF"};
+  expected.resize(11);
+  EXPECT_EQ(PaneNames(run.shots[0]), expected);
+}
+
+// Where the highlight stands after a list of moves: pane row, and the names.
+struct MoveCase {
+  int files;
+  const char* keys;
+  int row;               // the highlighted pane row
+  int topEntry;          // the entry shown on pane row 0
+  int highlightedEntry;  // the entry on the highlighted row
+};
+
+class FileListMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(FileListMoveTest, HighlightLandsWhereExpected) {
+  const MoveCase& c = GetParam();
+  TempDir dir;
+  MakeNumberedTables(dir, c.files);
+  RunResult run = RunTalvorScript(dir.Path(), std::string(c.keys) + "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const ScreenShot& shot = run.shots[0];
+  EXPECT_EQ(HighlightedPaneRow(shot), c.row) << shot.Dump();
+  EXPECT_EQ(PaneName(shot, 0), Numbered(c.topEntry)) << shot.Dump();
+  EXPECT_EQ(PaneName(shot, c.row), Numbered(c.highlightedEntry)) << shot.Dump();
+  int shown = std::min(11, c.files - c.topEntry);
+  for (int row = 0; row < 11; row++)
+    EXPECT_EQ(PaneName(shot, row), row < shown ? Numbered(c.topEntry + row) : "") << row;
+}
+
+const std::string Down10 = "{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, FileListMoveTest,
+    ::testing::Values(
+        MoveCase{5, "{UP}{PGUP}", 0, 0, 0},                            // nothing above the first
+        MoveCase{5, "{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}", 4, 0, 4},  // Down stops at the last
+        MoveCase{5, "{PGDN}", 0, 4, 4},                                // PgDn lands on the last
+        MoveCase{5, "{DOWN}{PGDN}{PGDN}", 0, 4, 4},                    // and stays there
+        MoveCase{5, "{PGDN}{PGUP}", 0, 0, 0},
+        MoveCase{11, "{DOWN}{DOWN}{PGDN}", 0, 10, 10},
+        MoveCase{11, Down10.c_str(), 10, 0, 10},                       // no scroll within the pane
+        MoveCase{30, "{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}",
+                 10, 1, 11},                                           // Down on row 10 scrolls
+        MoveCase{30, "{PGDN}{PGDN}{UP}", 0, 19, 19},                   // Up on row 0 scrolls
+        MoveCase{30, "{PGDN}{DOWN}{PGDN}{DOWN}{DOWN}{DOWN}", 3, 21, 24},  // index 24 on row 3
+        MoveCase{30, "{PGDN}{DOWN}{PGDN}{DOWN}{DOWN}{DOWN}{PGDN}", 0, 29, 29},
+        MoveCase{30, "{PGDN}{DOWN}{PGDN}{DOWN}{DOWN}{DOWN}{PGDN}{PGUP}", 0, 19, 19},
+        MoveCase{30, "{PGDN}{DOWN}{DOWN}{PGUP}", 0, 2, 2}));
+
+// Re-reading the directory (M and Enter keeps the mask) keeps the file on
+// its row; a name that does not begin with a letter goes back to the top.
+TEST(FileListReread, KeepsTheHighlightedFileOnItsRow) {
+  TempDir dir;
+  MakeNumberedTables(dir, 30);
+  // Entry 16 on row 0 (PgDn, six Downs, PgUp, PgDn), then four rows down.
+  RunResult run = RunTalvorScript(dir.Path(), "{PGDN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}{PGUP}{PGDN}"
+                                              "{DOWN}{DOWN}{DOWN}{DOWN}{SNAP}M{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(PaneName(run.shots[0], 4), "F20.DBF") << run.shots[0].Dump();
+  EXPECT_EQ(HighlightedPaneRow(run.shots[0]), 4);
+  EXPECT_EQ(PaneName(run.shots[1], 0), "F16.DBF") << run.shots[1].Dump();
+  EXPECT_EQ(PaneName(run.shots[1], 4), "F20.DBF");
+  EXPECT_EQ(HighlightedPaneRow(run.shots[1]), 4);
+  EXPECT_EQ(run.shots[1].Text(18, 1, 8), "F20.DBF ");
+}
+
+TEST(FileListReread, NameStartingWithADigitGoesToTheTop) {
+  TempDir dir;
+  dir.Write("0000.DBF", SmallTable());
+  dir.Write("1990.DBF", SmallTable());
+  dir.Write("ZED.DBF", SmallTable());
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  RunResult run = RunTalvorScript(dir.Path(), "{DOWN}{SNAP}M{ENTER}{SNAP}{DOWN}{DOWN}M{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  EXPECT_EQ(HighlightedPaneRow(run.shots[0]), 1);
+  EXPECT_EQ(HighlightedPaneRow(run.shots[1]), 0);
+  EXPECT_EQ(run.shots[1].Text(18, 1, 9), "0000.DBF ");
+  EXPECT_EQ(HighlightedPaneRow(run.shots[2]), 2);  // ZED.DBF begins with a letter
+  EXPECT_EQ(run.shots[2].Text(18, 1, 8), "ZED.DBF ");
+}
+
+TEST(FileListTags, TagUntagAllAndLostOnReread) {
+  TempDir dir;
+  MakeNumberedTables(dir, 4);
+  RunResult run = RunTalvorScript(
+      dir.Path(), "T{DOWN}t{SNAP}U{SNAP}{CTRL-T}{SNAP}{CTRL-U}{SNAP}{CTRL-T}S{SNAP}M{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 6u) << run.Describe();
+  auto tags = [](const ScreenShot& shot) {
+    std::string marks;
+    for (int row = 0; row < 4; row++) marks += shot.Character(46, 7 + row) == 0x04 ? 'T' : shot.Character(46, 7 + row) == ' ' ? '-' : '?';
+    return marks;
+  };
+  EXPECT_EQ(tags(run.shots[0]), "TT--");
+  EXPECT_EQ(tags(run.shots[1]), "T---");
+  EXPECT_EQ(tags(run.shots[2]), "TTTT");
+  EXPECT_EQ(tags(run.shots[3]), "----");
+  EXPECT_EQ(tags(run.shots[4]), "TTTT");  // S shows the structure, tags stay
+  EXPECT_EQ(tags(run.shots[5]), "----");  // a re-read brings every entry back untagged
+  EXPECT_EQ(HighlightedPaneRow(run.shots[2]), 1);
+  EXPECT_EQ(run.shots[0].Attribute(46, 8), SlotColour(DbfFilesHighlighted));
+}
+
+TEST(FileListMask, MemMaskSwitchesLabelsAndTxtIsRefused) {
+  TempDir dir;
+  MakeNumberedTables(dir, 2);
+  dir.Write("VARS.MEM", std::string("\x1A", 1));
+  dir.Write("NOTE.TXT", "text");
+  RunResult run = RunTalvorScript(dir.Path(), "M*.TXT{ENTER}{SNAP}M*.MEM{ENTER}{SNAP}M*.dbf{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  const ScreenShot& refused = run.shots[0];
+  EXPECT_EQ(refused.Text(47, 5, 12), "*.DBF       ");
+  EXPECT_EQ(PaneName(refused, 0), "F00.DBF");
+  EXPECT_EQ(refused.Text(2, 1, 15), "DBF File Name :");
+
+  const ScreenShot& mem = run.shots[1];
+  EXPECT_EQ(mem.Text(47, 5, 12), "*.MEM       ");
+  EXPECT_EQ(mem.Text(60, 5, 19), "MEM Size  MEM Date ");
+  EXPECT_EQ(mem.Text(1, 5, 44), "Name       T  Len  Dec Data                 ");
+  EXPECT_EQ(mem.Text(1, 6, 44), "---------- - ----- --- ---------------------");
+  EXPECT_EQ(mem.Text(2, 1, 16), "MEM File Name : ");
+  EXPECT_EQ(mem.Text(63, 1, 10), "MEM Vars :");
+  EXPECT_EQ(mem.Text(2, 2, 66), std::string(60, ' ') + "Size :");
+  EXPECT_EQ(mem.Text(2, 3, 76), std::string(76, ' '));
+  EXPECT_EQ(PaneName(mem, 0), "VARS.MEM");
+  EXPECT_EQ(PaneName(mem, 1), "");
+  EXPECT_EQ(mem.Attribute(60, 5), SlotColour(ModeWindowSelectOn));
+  EXPECT_EQ(mem.Attribute(1, 5), SlotColour(ModeWindowSelectOff));
+
+  const ScreenShot& back = run.shots[2];
+  EXPECT_EQ(back.Text(47, 5, 12), "*.DBF       ");
+  EXPECT_EQ(back.Text(60, 5, 19), "DBF Size  DBF Date ");
+  EXPECT_EQ(back.Text(2, 1, 15), "DBF File Name :");
+  EXPECT_EQ(PaneName(back, 1), "F01.DBF");
+}
+
+TEST(FileListMask, EscKeepsTheMaskAndAPatternNarrowsTheList) {
+  TempDir dir;
+  for (const char* name : {"APPLE.DBF", "AXE.DBF", "BOX.DBF"}) dir.Write(name, SmallTable());
+  RunResult run = RunTalvorScript(dir.Path(), "MB*{ESC}{SNAP}MA*.DBF{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(47, 5, 12), "*.DBF       ");
+  EXPECT_EQ(PaneName(run.shots[0], 2), "BOX.DBF");
+  EXPECT_EQ(run.shots[1].Text(47, 5, 12), "A*.DBF      ");
+  EXPECT_EQ(PaneName(run.shots[1], 1), "AXE.DBF");
+  EXPECT_EQ(PaneName(run.shots[1], 2), "");
+}
+
+TEST(FileListEmpty, BlankPaneAndKeysDoNothing) {
+  TempDir dir;
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}{DOWN}{UP}{PGDN}{PGUP}T{CTRL-T}S{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  for (const ScreenShot& shot : run.shots) {
+    for (int row = 7; row <= 17; row++) EXPECT_EQ(shot.Text(46, row, 33), std::string(33, ' ')) << row;
+    EXPECT_EQ(shot.Text(18, 1, 40), std::string(40, ' '));
+    EXPECT_EQ(shot.Text(1, 7, 44), std::string(44, ' '));
+    EXPECT_EQ(shot.Text(75, 1, 3), "  0");
+  }
+  EXPECT_EQ(run.shots[1].Row(12), run.shots[0].Row(12));
+  EXPECT_EQ(run.exitStatus, 3) << run.Describe();
+}
+
+TEST(FileListOddEntries, DirectoryNamedLikeATable) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.File("OLD.DBF"));
+  dir.Write("ZZZ.DBF", MakeTable({"NAME,C,8"}, {}));
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const ScreenShot& shot = run.shots[0];
+  EXPECT_EQ(shot.Text(46, 7, 23), " OLD.DBF              0") << shot.Dump();
+  EXPECT_EQ(shot.Text(18, 1, 8), "OLD.DBF ");
+  EXPECT_EQ(shot.Text(1, 7, 44), std::string(44, ' '));
+  EXPECT_EQ(PaneName(shot, 1), "ZZZ.DBF");
+}
+
+}  // namespace
