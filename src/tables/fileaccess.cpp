@@ -9,9 +9,9 @@
 //   read-ahead   the file's bytes [start, start + length) as last read,
 //                patched by every later write through the handle
 //   write-behind bytes for [start, start + length) not yet written
-// Reads start a window only when they continue the previous read on the
+// Reads use a window only when they continue the previous read on the
 // handle, and windows grow from ReadAheadFirst while the run goes on, so a
-// random read costs one small system call. Writes are held back only when
+// random read costs one small system call and always reaches the disk. Writes are held back only when
 // they continue the previous write. A read first writes what its handle
 // holds back. Two handles on one file are not buffered at all, and every
 // open writes everything held back, so no handle reads stale bytes.
@@ -197,7 +197,9 @@ int64_t TransferIn(int handle, uint64_t offset, void* buffer, uint64_t count) {
   (void)WriteHeldBack(slot);
   int64_t got = 0;
   bool sequential = slot->lastAccess == AccessRead && slot->lastEnd == offset;
-  if (ReadFromWindow(slot, offset, buffer, count, &got)) {
+  // Only a read that continues the run uses the window: any other read goes
+  // to the disk, so what another program changed meanwhile is seen.
+  if (sequential && ReadFromWindow(slot, offset, buffer, count, &got)) {
   } else if (sequential) {
     got = ReadIntoWindow(slot, offset, buffer, count);
   } else {

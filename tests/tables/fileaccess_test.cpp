@@ -274,7 +274,7 @@ TEST_F(FileAccessTest, HandleClosedElsewhereLeavesNoBytesBehind) {
 
 // Reads that continue each other are served from memory: with the next
 // system read made to fail, the following records still arrive, while a
-// random read reaches the disk and reports the failure.
+// random read always reaches the disk (and so sees other programs' changes).
 TEST_F(FileAccessTest, SequentialReadsAreServedAhead) {
   std::string file = Pattern(HeaderLength + 1000 * RecordLength);
   dir_.Write("T.DBF", file);
@@ -289,6 +289,8 @@ TEST_F(FileAccessTest, SequentialReadsAreServedAhead) {
   }
   EXPECT_EQ(ReadRecord(handle, RecordLength, 900, buffer, HeaderLength), -1);
   EXPECT_EQ(ReadRecord(handle, RecordLength, 900, buffer, HeaderLength), RecordLength);
+  FilesFailNth(FileOpRead, 1);  // a random read inside the old window goes to the disk too
+  EXPECT_EQ(ReadRecord(handle, RecordLength, 5, buffer, HeaderLength), -1);
   EXPECT_EQ(CloseFile(handle), 0);
 }
 
