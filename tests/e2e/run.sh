@@ -1,0 +1,138 @@
+#!/bin/sh
+# End-to-end test: the built talvor in a real terminal (tmux, 80x25) on a
+# copy of a few tables, driven with keys as a user would press them.
+#   run.sh <talvor binary> <data directory>
+# Exit 0 passed, 1 failed, 77 skipped (tmux cannot start at all).
+set -u
+case $1 in /*) prog=$1 ;; *) prog=$(pwd)/$1 ;; esac
+case $2 in /*) data=$2 ;; *) data=$(pwd)/$2 ;; esac
+python=/usr/bin/python3
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/talvor-e2e.XXXXXX") || exit 1
+sock=$work/tmux.sock
+tables=$work/tables
+mkdir "$tables"
+trap 'tmux -S "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT INT TERM
+
+fail() {
+  echo "FAIL: $*"
+  echo "---- screen ----"
+  tmux -S "$sock" capture-pane -p -t talvor 2>/dev/null
+  exit 1
+}
+
+# A few real tables; the first in name order is the one shown at start.
+for t in KIRITIMA.DBF LUX.DBF SIDS.DBF; do
+  cp "$data/$t" "$tables/" || fail "cannot copy $t"
+done
+chmod u+w "$tables"/*
+# Highlighted files in blue on light grey, plain ones white on blue.
+printf ' 31\r\n 31\r\n113\r\n 31\r\n113\r\n 47\r\n 31\r\n 31\r\n 31\r\n 31\r\n 23\r\n 31\r\n113\r\n 31\r\n 79\r\n 49\r\n 80\r\n' \
+  > "$tables/TALVOR.CLR"
+
+# The first table's field count and field names, read from the file itself.
+fields=$("$python" - "$tables/KIRITIMA.DBF" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+names = []
+for at in range(32, len(data) - 31, 32):
+    if data[at] == 0x0D:
+        break
+    names.append(data[at:at + 11].split(b"\0")[0].decode("latin-1"))
+print(len(names), *names[:11])
+EOF
+) || fail "cannot read the first table's fields"
+set -- $fields
+count=$1
+shift
+
+printf 'set -g remain-on-exit on\nset -g status off\n' > "$work/tmux.conf"
+cd "$tables" || exit 1
+if ! tmux -S "$sock" -f "$work/tmux.conf" new-session -d -s talvor -x 80 -y 25 \
+    "TERM=tmux-256color sh -c '\"$prog\"; echo \$? > \"$work/status\"'" 2>"$work/tmux.err"; then
+  echo "SKIP: tmux cannot start: $(cat "$work/tmux.err")"
+  exit 77
+fi
+
+screen() { tmux -S "$sock" capture-pane -p -t talvor; }
+coloured() { tmux -S "$sock" capture-pane -p -e -t talvor; }
+press() { tmux -S "$sock" send-keys -t talvor "$@"; }
+
+# Waits until the screen shows the text (ten seconds at most).
+wait_for() {
+  tries=0
+  until screen | grep -qF -- "$1"; do
+    tries=$((tries + 1))
+    [ $tries -gt 200 ] && fail "the screen never showed \"$1\""
+    sleep 0.05
+  done
+}
+
+# Waits until the screen has stayed the same for about 80 ms.
+settle() {
+  before=$(coloured)
+  while sleep 0.08; now=$(coloured); [ "$now" != "$before" ]; do
+    before=$now
+  done
+}
+
+# The screen row of a file in the file list, counted from 1.
+row_of() { screen | grep -nF -- "$1" | grep -vF "File Name" | head -n 1 | cut -d: -f1; }
+
+# True when the file's row of the file list shows light grey behind it.
+highlighted() {
+  line=$(coloured | grep -F -- "$1" | grep -vF "File Name" | head -n 1)
+  case $line in *"[47m"*"$1"*) return 0 ;; *) return 1 ;; esac
+}
+
+wait_for "(press any key to continue)"
+press Space
+wait_for "DBF File Name : KIRITIMA.DBF"
+settle
+
+# The header panel and the left pane show the first table.
+screen | grep -qE "Field Count : +$count " || fail "field count $count not shown"
+for name in "$@"; do
+  screen | grep -qE "^.. +[0-9]+ $name " || fail "field $name not in the left pane"
+done
+# The file list holds every table with its size.
+for t in KIRITIMA.DBF LUX.DBF SIDS.DBF; do
+  size=$(wc -c < "$t" | tr -d ' ')
+  screen | grep -qE "$t +$size " || fail "file list lacks $t of $size bytes"
+done
+highlighted KIRITIMA.DBF || fail "the first file is not highlighted"
+[ "$(row_of KIRITIMA.DBF)" = 8 ] || fail "the file list does not start on row 8"
+
+# Down moves the highlight; the header follows only after S.
+press Down
+settle
+highlighted LUX.DBF || fail "Down did not highlight LUX.DBF"
+highlighted KIRITIMA.DBF && fail "KIRITIMA.DBF stayed highlighted"
+screen | grep -qF "DBF File Name : KIRITIMA.DBF" || fail "the header changed without S"
+press s
+wait_for "DBF File Name : LUX.DBF"
+
+# With the automatic field display on, the header follows every move.
+press a
+settle
+press Down
+wait_for "DBF File Name : SIDS.DBF"
+settle
+highlighted SIDS.DBF || fail "Down did not highlight SIDS.DBF"
+[ "$(row_of SIDS.DBF)" = $(($(row_of LUX.DBF) + 1)) ] || fail "SIDS.DBF is not below LUX.DBF"
+
+# Quit: Q asks, Y ends the program with its closing line and status 0.
+press q
+wait_for "Are you sure you wish to quit? (Y/N)"
+press y
+wait_for "TALVOR Done."
+tries=0
+until [ -s "$work/status" ]; do
+  tries=$((tries + 1))
+  [ $tries -gt 200 ] && fail "the program did not end"
+  sleep 0.05
+done
+status=$(cat "$work/status")
+[ "$status" = 0 ] || fail "exit status $status, not 0"
+echo "PASS: end to end"
+exit 0
