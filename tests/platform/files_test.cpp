@@ -13,19 +13,30 @@ namespace {
 
 using FilesTest = PlatformDirTest;
 
-TEST_F(FilesTest, HandlesAreAboveFourAndNotInherited) {
-  int probe = open("/dev/null", O_RDONLY);
-  ASSERT_GE(probe, 0);
-  close(probe);
-  ASSERT_LE(probe, 4) << "the low descriptors are taken; the test would prove nothing";
-  Put("a.dbf", "a");
-  int handles[] = {FileOpen("A.DBF", FileReadOnly), FileOpen("a.dbf", FileReadWrite),
-                   FileCreate("B.DBF"), FileCreateEmpty("C.DBF")};
-  for (int handle : handles) {
-    EXPECT_GT(handle, 4);
-    EXPECT_TRUE(fcntl(handle, F_GETFD) & FD_CLOEXEC);
+// Runs the checks in a child process, where the descriptors 3 and 4 are
+// closed first so that a plain open would hand them out.
+void WithLowDescriptorsFree(const std::function<bool()>& checks) {
+  pid_t child = fork();
+  if (child == 0) {
+    close(3);
+    close(4);
+    _exit(checks() ? 0 : 1);
   }
-  for (int handle : handles) EXPECT_EQ(FileClose(handle), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST_F(FilesTest, HandlesAreAboveFourAndNotInherited) {
+  Put("a.dbf", "a");
+  WithLowDescriptorsFree([] {
+    int handles[] = {FileOpen("A.DBF", FileReadOnly), FileOpen("a.dbf", FileReadWrite),
+                     FileCreate("B.DBF"), FileCreateEmpty("C.DBF")};
+    bool ok = fcntl(3, F_GETFD) == -1 && fcntl(4, F_GETFD) == -1;
+    for (int handle : handles) ok = ok && handle > 4 && (fcntl(handle, F_GETFD) & FD_CLOEXEC);
+    for (int handle : handles) ok = ok && FileClose(handle) == 0;
+    return ok;
+  });
   EXPECT_EQ(FileClose(2), -1);  // the standard devices are never closed
   EXPECT_NE(fcntl(2, F_GETFD), -1);
   EXPECT_EQ(FileOpen("A.DBF", static_cast<FileAccessMode>(4)), -1);
