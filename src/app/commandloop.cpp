@@ -130,7 +130,7 @@ static constexpr CommandRow CommandTable[] = {
     {MatchScan, ScanRight, CondLeftFocus, FocusFileList},                     // 20 focus file list
     {MatchScan, ScanRight, CondAny, nullptr},                                 // 21 right: nothing
     {MatchLetter, 'C', CondMenu1, ClearStructure},                            // 22 clear structure
-    {MatchLetter, 'B', CondMenu1 | CondTables, nullptr},                      // 23 browse records
+    {MatchLetter, 'B', CondMenu1 | CondTables, BrowseCommand},                // 23 browse records
     {MatchLetter, 'N', CondMenu1 | CondTables, EditTableName},                // 24 edit table name
     {MatchLetter, 'H', CondMenu1 | CondTables, EditHeader},                   // 25 edit header
     {MatchLetter, 'F', CondMenu1 | CondMemFiles | CondMemVars, nullptr},      // 26 variable editor

@@ -215,7 +215,8 @@ uint32_t CopyRecords(int source, int target) {
     int64_t got = ReadRecord(source, stored.recordLength, i, OldRecord, stored.headerLength);
     if (got < 0) return i - 1;
     if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
-    ConvertRecord(stored.recordLength, header.recordLength);
+    if (got > 0) ConvertRecord(stored.recordLength, header.recordLength);
+    else std::memset(NewRecord, 0, header.recordLength);  // beyond the old file: an empty record
     if (i % interval == 0) {
       WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
                 FormatScratch("%lu", static_cast<unsigned long>(i)));
@@ -228,16 +229,29 @@ uint32_t CopyRecords(int source, int target) {
   return header.recordCount;
 }
 
+// The records the new file really holds, for a header written after a failure.
+uint32_t RecordsOnDisk(uint32_t copied) {
+  FileInfo info;
+  FileStatus(Structure.CurrentTableName, &info);
+  const DbfHeader& header = Structure.Header;
+  if (info.size <= header.headerLength || header.recordLength == 0) return 0;
+  uint64_t whole = (info.size - header.headerLength) / header.recordLength;
+  return whole < copied ? static_cast<uint32_t>(whole) : copied;
+}
+
 // Copies with the progress window open; false when something failed.
 bool CopyIntoNewTable(int source, int target) {
   int window = OpenWindow(0, 20, 31, 3, SlotForeground(SpecialWindow),
                           SlotBackground(SpecialWindow), " RESTRUCTURE RUNNING ");
   WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
-  uint32_t expected = Structure.Header.recordCount;
   uint32_t copied = CopyRecords(source, target);
-  bool ok = copied == expected;
+  bool ok = copied == Structure.Header.recordCount;
   ok = WriteFinalHeader(target, copied) && ok;
   ok = FlushFile(target) == 0 && ok;
+  if (!ok) {  // the header must not claim records that never reached the disk
+    (void)WriteFinalHeader(target, RecordsOnDisk(copied));
+    (void)FlushFile(target);
+  }
   ok = CloseFile(target) == 0 && ok;
   CloseFile(source);
   CloseWindow(window);
@@ -342,7 +356,7 @@ int Restructure() {
   Structure.Header.recordLength = ComputeRecordLength();
   if (!EnoughDiskSpace()) return -1;
   if (FileRename(Structure.CurrentTableName, backup) != 0) return -1;
-  (void)WriteHeaderAndDescriptors(true);  // a failure shows as the open below failing
+  bool created = WriteHeaderAndDescriptors(true);
   int source = OpenFile(backup, FileReadWrite);
   if (source < 0) {
     ShowError("Unable To Open Source File Before Restructure.");
@@ -354,7 +368,13 @@ int Restructure() {
     ShowError("Unable To Open Destination File Before Restructure.");
     return -1;
   }
-  if (CopyIntoNewTable(source, target)) return 0;
+  if (created && CopyIntoNewTable(source, target)) return 0;
+  if (!created) {  // header or descriptors did not reach the new file: it claims no records
+    (void)WriteFinalHeader(target, 0);
+    (void)FlushFile(target);
+    CloseFile(target);
+    CloseFile(source);
+  }
   ShowCopyFailed(backup);
   return -1;
 }

@@ -1,0 +1,237 @@
+// The restructure: every conversion on live and deleted records, pairing by
+// name, the record buffers, the backup and free-space rules, and failures
+// that must keep the original whole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tables/restructure_support.h"
+
+namespace {
+
+using namespace structures_test;
+using Bytes = std::string;
+
+// A table of fields ID C 2 and X, two records (the second deleted) whose X
+// holds exactly the given bytes.
+std::string TwoRecordTable(const std::string& xSpec, const Bytes& xBytes) {
+  std::string table = MakeTable({"ID,C,2", xSpec}, {{"R1", ""}, {"*R2", ""}});
+  TableBytes parts = SplitTable(table);
+  for (int r = 0; r < 2; ++r) table.replace(parts.headerLength + r * parts.recordLength + 3, xBytes.size(), xBytes);
+  return table;
+}
+
+class RestructureTest : public TableDirTest {
+ protected:
+  // Writes T.DBF and restructures it into the layout.
+  int Run(const std::string& table, const std::vector<std::string>& layout) {
+    std::filesystem::remove(dir_.File("T.OLD"));
+    dir_.Write("T.DBF", table);
+    LoadAsStored("T.DBF");
+    return RestructureInto(layout);
+  }
+};
+
+TEST_F(RestructureTest, ConvertsEveryTypePair) {
+  struct Case { const char* oldSpec; Bytes oldBytes; const char* newSpec; Bytes expected; };
+  const Case cases[] = {
+      {"X,C,5", "ABCDE", "X,C,8", Bytes("ABCDE\0\0\0", 8)},          // A wider: zeros after
+      {"X,C,5", "ABCDE", "X,C,3", "ABC"},                            // A narrower: cut
+      {"X,C,5", Bytes("AB\0DE", 5), "X,C,5", "AB   "},               // A: text ends at a zero byte
+      {"X,C,5", Bytes("AB\0DE", 5), "X,C,7", Bytes("AB   \0\0", 7)},
+      {"X,N,8,2", "  123.45", "X,N,10,3", "   123.450"},             // B re-formatted
+      {"X,N,8,2", "12345.67", "X,N,5,2", "12345"},                   // B too wide: right end lost
+      {"X,N,6,1", " -12.5", "X,N,4,0", " -12"},                      // B rounds as printf does
+      {"X,N,10,0", "   1.5E+03", "X,N,8,1", "  1500.0"},             // B exponent
+      {"X,N,5,0", "     ", "X,N,5,2", " 0.00"},                      // B blanks read as 0
+      {"X,N,9,0", "    1e300", "X,N,6,0", "100000"},                 // B huge, never past the field
+      {"X,N,9,0", "    1e999", "X,N,6,0", "179769"},                 // B beyond double: the largest
+      {"X,N,4,0", "0x1A", "X,N,4,0", "   0"},                        // B no hexadecimal
+      {"X,N,4,0", " inf", "X,N,4,0", "   0"},                        // B no infinities
+      {"X,L,1", "T", "X,L,1", "T"},                                  // C
+      {"X,D,8", "19891106", "X,D,8", "19891106"},                    // D
+      {"X,M,10", "        12", "X,M,10", "        12"},              // E
+      {"X,C,10", "  42abc   ", "X,N,6,2", " 42.00"},                 // F
+      {"X,C,4", "+7  ", "X,N,3,0", "  7"},                           // F sign
+      {"X,C,40", std::string(31, ' ') + "9" + std::string(8, ' '), "X,N,3,0", "  0"},  // F reads 31
+      {"X,L,1", "F", "X,C,3", Bytes("F\0\0", 3)},                    // G
+      {"X,N,7,2", " 123.45", "X,C,7", "    123"},                    // H whole number
+      {"X,C,4", "Yes ", "X,L,1", "Y"},                               // I
+      {"X,D,8", "19891106", "X,C,6", "198911"},                      // J cut
+      {"X,D,8", "19891106", "X,C,10", Bytes("19891106\0\0", 10)},    // J whole
+      {"X,C,8", "19891106", "X,D,8", Bytes(8, '\0')},                // K stays empty
+      {"X,N,3,0", "  5", "X,D,8", Bytes(8, '\0')},                   // no conversion
+      {"X,L,1", "T", "X,N,2,0", Bytes(2, '\0')},
+      {"X,M,10", "        12", "X,C,10", Bytes(10, '\0')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.oldSpec) + " -> " + c.newSpec);
+    std::string original = TwoRecordTable(c.oldSpec, c.oldBytes);
+    ASSERT_EQ(Run(original, {c.newSpec, "ID,C,2"}), 0);
+    TableBytes result = SplitTable(dir_.Read("T.DBF"));
+    ASSERT_EQ(result.records.size(), 2u);
+    EXPECT_EQ(result.records[0], " " + c.expected + "R1");
+    EXPECT_EQ(result.records[1], "*" + c.expected + "R2");
+    EXPECT_EQ(dir_.Read("T.OLD"), original);
+  }
+}
+
+TEST_F(RestructureTest, WritesAWholeTableThatBothReadersOpen) {
+  std::string original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ABCDEFGHIJ", "42"}, {"*SMITH", "7"}});
+  ASSERT_EQ(Run(original, {"AGE,N,5,1", "NAME,C,12", "CITY,C,8"}), 0);
+  std::string bytes = dir_.Read("T.DBF");
+  const Bytes header = Bytes("\x03\x7E\x0C\x16", 4) + Bytes("\x02\0\0\0", 4) + Bytes("\x81\0\x1A\0", 4);
+  EXPECT_EQ(bytes.substr(0, 12), header);  // today 2026-12-22, 2 records, 129, 26
+  EXPECT_EQ(bytes.size(), 129u + 2 * 26);
+  EXPECT_EQ(bytes[128], '\x0D');
+  EXPECT_EQ(bytes.substr(32, 11), Bytes("AGE\0\0\0\0\0\0\0\0", 11));
+  TableBytes result = SplitTable(bytes);
+  ASSERT_EQ(result.records.size(), 2u);
+  EXPECT_EQ(result.records[0], "  42.0" + Bytes("ABCDEFGHIJ\0\0", 12) + Bytes(8, '\0'));
+  EXPECT_EQ(result.records[1], "*  7.0" + Bytes("SMITH     \0\0", 12) + Bytes(8, '\0'));
+
+  EXPECT_EQ(ReadWithDbfread(dir_.File("T.DBF")),
+            "fields [('AGE', 'N', 5, 1), ('NAME', 'C', 12, 0), ('CITY', 'C', 8, 0)]\n"
+            "live [42.0, 'ABCDEFGHIJ', None]\n"
+            "deleted [7.0, 'SMITH', None]\n");
+  std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
+  ASSERT_TRUE(LoadStructure());
+  EXPECT_EQ(Structure.FieldCount, 3);
+  EXPECT_EQ(Structure.Header.recordCount, 2u);
+  EXPECT_STREQ(Structure.Descriptors[2].name, "CITY");
+}
+
+TEST_F(RestructureTest, PairsFieldsByNameInEitherCase) {
+  std::string original = MakeTable({"amount,N,6,2", "NAME,C,10", "CODE,C,4"}, {{"1.50", "ALICE", "X1"}});
+  ASSERT_EQ(Run(original, {"AMOUNT,N,6,2", "FULLNAME,C,10", "CODE,C,6"}), 0);
+  TableBytes result = SplitTable(dir_.Read("T.DBF"));
+  ASSERT_EQ(result.records.size(), 1u);
+  // amount is carried; NAME has no field of its name any more, so it is dropped.
+  EXPECT_EQ(result.records[0], "   1.50" + Bytes(10, '\0') + Bytes("X1  \0\0", 6));
+}
+
+TEST_F(RestructureTest, RecordsMissingFromTheOldFileArriveEmpty) {
+  std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}, {"BBBB"}});
+  original[4] = 3;  // the header claims a third record the file does not hold
+  ASSERT_EQ(Run(original, {"NAME,C,5"}), 0);
+  TableBytes result = SplitTable(dir_.Read("T.DBF"));
+  ASSERT_EQ(result.records.size(), 3u);
+  EXPECT_EQ(result.records[1], Bytes(" BBBB\0", 6));
+  EXPECT_EQ(result.records[2], Bytes(6, '\0'));
+}
+
+TEST_F(RestructureTest, CarriesRecordsLongerThan4096Bytes) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += static_cast<char>('A' + i % 26);
+  std::string original = MakeTable({"BIG,C,5000", "N,N,3,0"}, {{text, "12"}});
+  ASSERT_EQ(Run(original, {"N,N,4,1", "BIG,C,6000"}), 0);
+  TableBytes result = SplitTable(dir_.Read("T.DBF"));
+  ASSERT_EQ(result.recordLength, 6005u);
+  ASSERT_EQ(result.records.size(), 1u);
+  EXPECT_EQ(result.records[0], " 12.0" + text + Bytes(1000, '\0'));
+}
+
+TEST_F(RestructureTest, ShowsTheCounterAtIntervalsByRecordCount) {
+  const std::pair<uint32_t, uint32_t> cases[] = {
+      {0, 1}, {800, 1}, {1000, 1}, {1001, 50}, {1200, 50}, {5000, 50}, {5001, 100},
+      {10000, 100}, {10001, 500}, {50000, 500}, {50001, 1000}, {4000000000u, 1000}};
+  for (const auto& [count, interval] : cases) EXPECT_EQ(ProgressInterval(count), interval) << count;
+}
+
+TEST_F(RestructureTest, DoesNothingForANameWithoutADot) {
+  std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}});
+  dir_.Write("TABLE", original);
+  LoadAsStored("TABLE");
+  EXPECT_EQ(RestructureInto({"NAME,C,8"}), -1);
+  EXPECT_EQ(dir_.Read("TABLE"), original);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), std::filesystem::directory_iterator{}), 1);
+}
+
+TEST_F(RestructureTest, AsksBeforeReplacingAnExistingBackup) {
+  std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}});
+  struct Case { const char* answer; bool directory; int rc; bool replaced; };
+  const Case cases[] = {{"n", false, -1, false}, {"y", false, 0, true}, {"Y", true, -1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer + std::string(c.directory ? " directory" : " file"));
+    std::filesystem::remove_all(dir_.File("T.OLD"));
+    if (c.directory) std::filesystem::create_directory(dir_.File("T.OLD"));
+    else dir_.Write("T.OLD", "old backup");
+    dir_.Write("T.DBF", original);
+    LoadAsStored("T.DBF");
+    QueueKeys(c.answer);
+    EXPECT_EQ(RestructureInto({"NAME,C,8"}), c.rc);
+    EXPECT_TRUE(ShowsText(2, 22, " Duplicate Files "));
+    EXPECT_TRUE(ShowsText(2, 23, "T.OLD Already Exists, Okay To Continue? (Y/N)"));
+    if (c.replaced) {
+      EXPECT_EQ(dir_.Read("T.OLD"), original);
+      EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.at(0), Bytes(" AAAA\0\0\0\0", 9));
+    } else {
+      EXPECT_EQ(dir_.Read("T.DBF"), original);
+      EXPECT_EQ(std::filesystem::is_directory(dir_.File("T.OLD")), c.directory);
+    }
+  }
+}
+
+TEST_F(RestructureTest, RefusesWhenTheNewTableWouldNotFit) {
+  std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}, {"BBBB"}});
+  const int64_t needed = 2 * 9 + 65;  // two records of the new length after the new header
+  FilesSetFreeBytes(needed - 1);
+  QueueKeys(" ");
+  EXPECT_EQ(Run(original, {"NAME,C,8"}), -1);
+  EXPECT_TRUE(ShowsText(2, 23, "Not Enough Disk Space To Create Restructure File Backup."));
+  EXPECT_EQ(dir_.Read("T.DBF"), original);
+  EXPECT_FALSE(Exists("T.OLD"));
+  FilesSetFreeBytes(needed);  // equal is enough
+  EXPECT_EQ(Run(original, {"NAME,C,8"}), 0);
+  EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.size(), 2u);
+}
+
+// Whatever write, sync or read fails, the restructure either ends with every
+// record carried or says it failed with the original whole in the backup,
+// and the new file never claims records it does not hold.
+TEST_F(RestructureTest, AFailureMidwayKeepsTheOriginal) {
+  constexpr int Records = 3000;
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= Records; ++i) rows.push_back({"N" + std::to_string(i), std::to_string(i % 1000)});
+  const std::string original = MakeTable({"NAME,C,10", "QTY,N,5,0"}, rows);
+  auto expectedRecord = [](int i) {
+    char qty[16];
+    std::snprintf(qty, sizeof qty, "%7.1f", double(i % 1000));
+    std::string name = "N" + std::to_string(i);
+    return " " + std::string(qty) + name + std::string(10 - name.size(), ' ');
+  };
+  for (FileOperation op : {FileOpWrite, FileOpSync, FileOpRead}) {
+    int failuresShown = 0;
+    for (int nth = 1; nth <= 6; ++nth) {
+      SCOPED_TRACE("operation " + std::to_string(op) + " call " + std::to_string(nth));
+      std::filesystem::remove(dir_.File("T.OLD"));
+      dir_.Write("T.DBF", original);
+      LoadAsStored("T.DBF");
+      QueueKeys(" ");
+      FilesFailNth(op, nth);
+      int rc = RestructureInto({"QTY,N,7,1", "NAME,C,10"});
+      FilesFailNth(op, 0);
+      TableBytes result = SplitTable(dir_.Read("T.DBF"));
+      EXPECT_EQ(result.records.size(), result.recordCount);
+      if (rc == 0) {
+        ASSERT_EQ(result.records.size(), size_t{Records});
+        EXPECT_EQ(result.records.front(), expectedRecord(1));
+        EXPECT_EQ(result.records.back(), expectedRecord(Records));
+        EXPECT_EQ(dir_.Read("T.OLD"), original);
+      } else if (Exists("T.OLD")) {
+        EXPECT_EQ(dir_.Read("T.OLD"), original);
+        if (ShowsText(2, 23, "Restructure Failed, Original Data Kept In T.OLD")) ++failuresShown;
+      } else {
+        EXPECT_EQ(dir_.Read("T.DBF"), original);
+      }
+    }
+    if (op != FileOpRead) {
+      EXPECT_GT(failuresShown, 0) << "operation " << op;
+    }
+  }
+}
+
+}  // namespace
