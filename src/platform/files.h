@@ -2,9 +2,10 @@
 // Every file operation of the program reaches the system through these
 // functions, so that a test can make one of them fail.
 //
-// Names: "C:" at the start means the root, "\" and "/" separate
-// directories, and each part of a path resolves to the existing entry that
-// matches it without regard to case (an exact match first, then a short
+// Names: "C:\" at the start means the root ("C:" before a relative path,
+// as on DOS, the current directory), "\" and "/" separate directories,
+// and each part of a path resolves to the existing entry that matches it
+// without regard to case (an exact match first, then a short
 // alias NAME~N.EXT of a name that is not in 8.3 form).  A file created
 // under a name that was just renamed or deleted takes back its old exact
 // name; a new file named after an existing one (same stem) follows its case.

@@ -428,17 +428,18 @@ int ResolveMissingPart(char* out, size_t size, const char* part, NameUse use, Na
 }
 
 // Puts the root, or nothing, at the start of out for the path's start.
-// -1 for a drive other than C:.
+// The drive C: is skipped and what follows it read as on DOS: "C:\DATA"
+// from the root, "C:DATA" and "C:" from the current directory.  -1 for
+// any other drive.
 int StartPath(const char** path, char* out) {
   const char* p = *path;
   out[0] = 0;
   if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') {
     if (Upper(p[0]) != 'C') return -1;
-    *path = p + 2;
-    std::strcpy(out, "/");
-  } else if (p[0] == '/' || p[0] == '\\') {
-    std::strcpy(out, "/");
+    p += 2;
+    *path = p;
   }
+  if (p[0] == '/' || p[0] == '\\') std::strcpy(out, "/");
   return 0;
 }
 

@@ -17,7 +17,7 @@ TEST(Wildcards, MatchBaseAndExtensionApartIgnoringCase) {
       {"SIDS.DBF", "*.*", true},      {"SIDS", "*.*", true},         {"SIDS.DBF", "S*.D?F", true},
       {"SIDS.DBF", "?.DBF", false},   {"S.DBF", "??.DBF", true},     {"SIDS.DBF", "????.DBF", true},
       {"SIDS.DBF", "SID.DBF", false}, {"SIDS.DB", "SIDS.DB?", true}, {"SIDS.DBF", "S*X.DBF", true},
-      {"TALVOR.CLR", "TALVOR.CLR", true}, {"LONGNA~1.DBF", "*.DBF", true}, {"A.NTX", "*.N?X", true},
+      {"TALVOR.CLR", "TALVOR.CLR", true}, {"SIDS.DBF", "*.DBF       ", true},  // blanks ending a mask {"LONGNA~1.DBF", "*.DBF", true}, {"A.NTX", "*.N?X", true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(NameMatchesPattern(c.name, c.pattern), c.matches) << c.name << " against " << c.pattern;
@@ -90,6 +90,8 @@ TEST_F(DirectoryTest, SearchesTakePathsAndRunSideBySide) {
   std::string root = "C:" + dir_ + "\\*.DBF";
   ASSERT_EQ(FindFirst(&tables, root.c_str()), 0);
   EXPECT_STREQ(tables.name, "TOP.DBF");
+  ASSERT_EQ(FindFirst(&tables, "c:*.dbf"), 0);  // the drive alone: the current directory
+  EXPECT_STREQ(tables.name, "TOP.DBF");
   EXPECT_EQ(FindFirst(&tables, "*.NTX"), -1);
   EXPECT_EQ(FindFirst(&tables, "NONE\\*.DBF"), -1);
   EXPECT_EQ(FindFirst(&tables, "TOP.DBF\\*.*"), -1);
@@ -109,6 +111,11 @@ TEST_F(DirectoryTest, OneDriveAndDirectoriesChangedByDosNames) {
   ASSERT_EQ(GetCurrentDirectory(buffer, 6), 0);
   EXPECT_STREQ(buffer, dir_.substr(0, 5).c_str());
   ASSERT_EQ(ChangeDirectory(".."), 0);
+  ASSERT_EQ(ChangeDirectory("c:data"), 0);  // a relative path after the drive
+  ASSERT_EQ(ChangeDirectory("C:"), 0);      // the drive alone: stays
+  ASSERT_EQ(GetCurrentDirectory(buffer, sizeof buffer), 0);
+  EXPECT_EQ(std::string(buffer), dir_ + "/Data");
+  ASSERT_EQ(ChangeDirectory("C:.."), 0);
   ASSERT_EQ(ChangeDirectory("C:\\"), 0);
   ASSERT_EQ(GetCurrentDirectory(buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "/");
