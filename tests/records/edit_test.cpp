@@ -1,0 +1,116 @@
+// Record editing: conversion of numbers and dates on ENTER, the keys that
+// drop a change, cancelling, the confirmation, and the scrolling editor.
+#include <gtest/gtest.h>
+#include "records_support.h"
+
+namespace {
+
+const std::vector<std::string> EditFields = {"NAME,C,10", "AMT,N,8,2", "BORN,D,8"};
+const std::vector<std::vector<std::string>> EditRecords = {{"ANN", "3.00", "20261225"},
+                                                           {"BOB", "", ""}};
+const std::string ClearAmount = Repeat("{DEL}", 8);
+
+struct EditCase {
+  std::string keys;                      // from field-select mode's browse window on
+  std::vector<std::string> firstRecord;  // what record 1 holds afterwards
+  std::vector<std::string> secondRecord;
+};
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.keys; }
+
+class RecordEdit : public ::testing::TestWithParam<EditCase> {};
+
+TEST_P(RecordEdit, StoresOnlyWhatTheConfirmationWrites) {
+  const EditCase& c = GetParam();
+  TempDir dir;
+  dir.Write("EDIT.DBF", MakeTable(EditFields, EditRecords));
+  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0, 1, 2}) + c.keys);
+  EXPECT_EQ(dir.Read("EDIT.DBF"), MakeTable(EditFields, {c.firstRecord, c.secondRecord}))
+      << run.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RecordEdit,
+    ::testing::Values(
+        EditCase{"E{ENTER}" + ClearAmount + "12.5{ENTER}{ENTER}Y", {"ANN", "12.50", "20261225"},
+                 EditRecords[1]},
+        EditCase{"E{ENTER}" + ClearAmount + "abc{ENTER}{ENTER}Y", {"ANN", "0.00", "20261225"},
+                 EditRecords[1]},
+        EditCase{"E{ENTER}" + ClearAmount + "12345678{ENTER}{ENTER}Y",
+                 {"ANN", "12345678", "20261225"}, EditRecords[1]},
+        // 12/25/26 becomes 12/26/26: the stored century stays.
+        EditCase{"E{ENTER}{ENTER}{RIGHT}{RIGHT}{RIGHT}{RIGHT}6{ENTER}Y",
+                 {"ANN", "3.00", "20261226"}, EditRecords[1]},
+        // A field without a date: 69-99 are 19yy, 00-68 are 20yy.
+        EditCase{"{DOWN}E{ENTER}{ENTER}01/02/05{ENTER}Y", EditRecords[0], {"BOB", "", "20050102"}},
+        EditCase{"{DOWN}E{ENTER}{ENTER}01/02/90{ENTER}Y", EditRecords[0], {"BOB", "", "19900102"}},
+        // Without "/" the text is stored as typed.
+        EditCase{"{DOWN}E{ENTER}{ENTER}" + ClearAmount + "1990{ENTER}Y", EditRecords[0],
+                 {"BOB", "", "1990"}},
+        // Left out of the first position and Right past the last drop the typed change.
+        EditCase{"EZZ{LEFT}{LEFT}{LEFT}{ENTER}{ENTER}{ENTER}Y", EditRecords[0], EditRecords[1]},
+        EditCase{"E{ENTER}9" + Repeat("{RIGHT}", 8) + "{ENTER}Y", EditRecords[0], EditRecords[1]},
+        // Up and Down stay on the field; a later ENTER still stores it.
+        EditCase{"EZ{UP}Q{ENTER}{ENTER}{ENTER}Y", {"QNN", "3.00", "20261225"}, EditRecords[1]},
+        // ESC on the third field after changing two, and N to the confirmation.
+        EditCase{"EZ{ENTER}" + ClearAmount + "1{ENTER}{ESC}", EditRecords[0], EditRecords[1]},
+        EditCase{"EZ{ENTER}{ENTER}{ENTER}N", EditRecords[0], EditRecords[1]},
+        EditCase{"EZ{ENTER}{ENTER}{ENTER}y", {"ZNN", "3.00", "20261225"}, EditRecords[1]}));
+
+TEST(RecordEditScreen, CancelAndRefusalShowTheStoredRecordAgain) {
+  for (const char* keys : {"EZ{ENTER}X{ENTER}{ESC}{SNAP}", "EZ{ENTER}X{ENTER}{ENTER}N{SNAP}"}) {
+    TempDir dir;
+    dir.Write("EDIT.DBF", MakeTable(EditFields, EditRecords));
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0, 1, 2}) + keys);
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    const ScreenShot& shot = run.shots[0];
+    EXPECT_EQ(shot.Text(1, 8, 30), "N ANN            3.00 12/25/26") << keys << shot.Dump();
+    EXPECT_EQ(shot.Attribute(3, 8), BrowseHighlightAttribute);
+    EXPECT_EQ(shot.Row(22).substr(1, 9), " RECORDS:") << "browse help lines are back";
+  }
+}
+
+TEST(RecordEditScreen, OneSelectedFieldGoesStraightToTheConfirmation) {
+  TempDir dir;
+  dir.Write("EDIT.DBF", MakeTable(EditFields, EditRecords));
+  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({1}) + "E{HOME}{SNAP}{ENTER}{SNAP}N");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Row(21).substr(1, 19), " <ESC> Cancel Edit,");
+  EXPECT_EQ(run.shots[0].Text(2, 22, 24), "Editing Record : 1      ");
+  EXPECT_NE(run.shots[1].Row(22).find(" CONFIRM UPDATE "), std::string::npos);
+  EXPECT_EQ(run.shots[1].Text(2, 23, 31), "Save Field Edits To Disk? (Y/N)");
+}
+
+// E does nothing on a deleted record and when no field is selected.
+TEST(RecordEditScreen, EditIsNotOfferedWithoutAFieldOrOnADeletedRecord) {
+  struct { std::vector<int> slots; std::string table; } cases[] = {
+      {{}, MakeTable(EditFields, EditRecords)},
+      {{0}, MakeTable(EditFields, {{"*ANN", "1", "20261225"}})},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("EDIT.DBF", c.table);
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse(c.slots) + "{SNAP}E{SNAP}");
+    ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+    EXPECT_EQ(run.shots[1].Dump(), run.shots[0].Dump());
+    EXPECT_EQ(dir.Read("EDIT.DBF"), c.table);
+  }
+}
+
+TEST(RecordEditScreen, WideFieldIsEditedInAScrollingFieldUpToColumn78) {
+  TempDir dir;
+  const std::vector<std::string> fields = {"PAD,C,36", "WIDE,C,60"};
+  dir.Write("WIDE.DBF", MakeTable(fields, {{"p", std::string(60, 'o')}}));
+  RunResult run =
+      RunTalvorScript(dir.Path(), OpenBrowse({0, 1}) + "E{ENTER}" + std::string(45, 'w') +
+                                      "{SNAP}{ENTER}Y");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const ScreenShot& shot = run.shots[0];
+  EXPECT_EQ(shot.Text(40, 8, 37), std::string(37, 'w')) << shot.Dump();
+  EXPECT_NE(shot.Character(79, 8), 'w') << "the field must stay inside the window";
+  EXPECT_EQ(shot.Text(3, 8, 1), "p");
+  EXPECT_EQ(dir.Read("WIDE.DBF"),
+            MakeTable(fields, {{"p", std::string(45, 'w') + std::string(15, 'o')}}));
+}
+
+}  // namespace

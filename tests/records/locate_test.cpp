@@ -1,0 +1,222 @@
+// Locate: the matching rule of each field type, the CONTINUE? question,
+// the record range window's refusals and cancels, the running counter's
+// step, and the return to the record the search started from.
+#include <gtest/gtest.h>
+#include "records_support.h"
+
+namespace {
+
+const std::vector<std::string> LocateFields = {"ID,C,2",     "STREET,C,12", "BORN,D,8",
+                                               "OK,L,1",     "QTY,N,6,2",   "NOTE,M,10"};
+const std::vector<std::vector<std::string>> LocateRecords = {
+    {"01", "MAIN ST", "19891225", "T", "5"},    {"02", "BROADWAY", "19891225", "t", "5.00"},
+    {"03", "Roadside", "20000100", "Y", "0"},   {"04", "RAILROAD", "19900102", "y", ""},
+    {"05", "ELM", "", "F", "-5"},               {"06", "OAK", "20261225", "f", "12.5"},
+    {"07", "ASH", "19891224", "N", "abc"},      {"08", "FIR", "19891225", "n", "0.0"},
+    {"09", "YEW", "19891225", " ", "5.001"},    {"10", "BOX", "19891225", "?", " 5"}};
+const std::vector<int> AllLocateFields = {0, 1, 2, 3, 4, 5};
+
+// Chooses selected field i in the FIELD SELECT window.
+std::string ChooseField(int i) { return "L" + Repeat("{DOWN}", i) + "{ENTER}"; }
+
+// Keys for a search over from..thru.  Every record examined takes one key
+// from the queue (keys typed during a search are read and dropped), so each
+// gets a filler key; at each expected match come a snapshot and the answer,
+// Y unless answers says otherwise; after an N the search is over.
+std::string SearchKeys(int from, int thru, const std::vector<int>& matches,
+                       const std::string& answers = "") {
+  std::string keys;
+  size_t next = 0;
+  for (int n = from; n <= thru; ++n) {
+    keys += "x";
+    if (next < matches.size() && matches[next] == n) {
+      char answer = next < answers.size() ? answers[next] : 'Y';
+      keys += std::string("{SNAP}") + answer;
+      ++next;
+      if (answer == 'N') break;
+    }
+  }
+  return keys;
+}
+
+// Whether a shot shows the CONTINUE? question of a match.
+bool ShowsContinue(const ScreenShot& shot) {
+  return shot.Row(22).find(" CONTINUE? ") != std::string::npos;
+}
+
+// Runs a locate over the whole table, answering Y at every expected match:
+// each match must show on the top row under the CONTINUE? question, and
+// afterwards the record the search started from (1) is on the top row again.
+void ExpectMatches(const std::string& table, int field, const std::string& value,
+                   const std::vector<int>& expected) {
+  TempDir dir;
+  dir.Write("LOC.DBF", table);
+  std::string keys = OpenBrowse(AllLocateFields) + ChooseField(field) + value +
+                     "{ENTER}{ENTER}{ENTER}Y" + SearchKeys(1, 10, expected) + "{SNAP}";
+  RunResult run = RunTalvorScript(dir.Path(), keys);
+  ASSERT_EQ(run.shots.size(), expected.size() + 1) << value << run.Describe();
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(ShowsContinue(run.shots[i])) << value << run.shots[i].Dump();
+    EXPECT_EQ(std::atoi(run.shots[i].Text(3, 8, 2).c_str()), expected[i]) << value;
+  }
+  const ScreenShot& after = run.shots.back();
+  EXPECT_FALSE(ShowsContinue(after)) << value << after.Dump();
+  EXPECT_EQ(after.Text(3, 8, 2), "01") << value;
+  EXPECT_EQ(dir.Read("LOC.DBF"), table) << "locate never writes";
+}
+
+struct MatchCase {
+  int field;          // index among the selected fields
+  std::string value;  // as typed
+  std::vector<int> records;
+};
+
+void PrintTo(const MatchCase& c, std::ostream* os) { *os << "field " << c.field << " '" << c.value << "'"; }
+
+class LocateMatch : public ::testing::TestWithParam<MatchCase> {};
+
+TEST_P(LocateMatch, FindsEveryMatchingRecordThenReturnsToTheStart) {
+  const MatchCase& c = GetParam();
+  ExpectMatches(MakeTable(LocateFields, LocateRecords), c.field, c.value, c.records);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, LocateMatch,
+    ::testing::Values(MatchCase{1, "road", {2, 3, 4}},
+                      MatchCase{1, "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // blank matches all
+                      MatchCase{2, "12/25/89", {1, 2, 8, 9, 10}},
+                      MatchCase{2, "19891225", {1, 2, 8, 9, 10}},
+                      MatchCase{2, "12/25/26", {6}},   // 00-68 are this century
+                      MatchCase{2, "1/2/89", {3}},     // read by position: 20000100
+                      MatchCase{2, "1989122", {}},     // a short value never matches
+                      MatchCase{3, "y", {1, 2, 3, 4}},
+                      MatchCase{3, "n", {5, 6, 7, 8, 9}},
+                      MatchCase{3, "?", {10}},
+                      MatchCase{4, "5", {1, 2, 10}},
+                      MatchCase{4, "-5", {5}},
+                      MatchCase{4, "", {3, 4, 7, 8}}));  // blank: number 0 or blank
+
+TEST(Locate, NHoldsTheMatchAndYReturnsToTheSavedRecord) {
+  TempDir dir;
+  std::string table = MakeTable(LocateFields, LocateRecords);
+  dir.Write("LOC.DBF", table);
+  // From record 3: hold the second match; then search again and pass every match.
+  const std::string find = ChooseField(1) + "road{ENTER}{ENTER}{ENTER}Y";
+  RunResult run = RunTalvorScript(
+      dir.Path(), OpenBrowse(AllLocateFields) + "G3{ENTER}" + find +
+                      SearchKeys(3, 10, {3, 4}, "YN") + "{SNAP}" + find +
+                      SearchKeys(4, 10, {4}) + "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 5u) << run.Describe();
+  EXPECT_EQ(run.shots[2].Text(3, 8, 2), "04");
+  EXPECT_EQ(ShownRecordNumber(run.shots[2]), 4);
+  EXPECT_EQ(run.shots[4].Text(3, 8, 2), "04");  // started on 4, no match after it
+  EXPECT_EQ(ShownRecordNumber(run.shots[4]), 4);
+  EXPECT_EQ(CursorRow(run.shots[4], BrowseHighlightAttribute), FirstBrowseRow);
+}
+
+TEST(Locate, InvalidLogicalValueAsksAgainAndMemoOrEscEndsAtOnce) {
+  TempDir dir;
+  dir.Write("LOC.DBF", MakeTable(LocateFields, LocateRecords));
+  RunResult run = RunTalvorScript(
+      dir.Path(), OpenBrowse(AllLocateFields) + ChooseField(3) + "x{ENTER}{SNAP}{ENTER}" +
+                      "{HOME}{SNAP}{ESC}{SNAP}" + ChooseField(5) + "{SNAP}L{ESC}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 5u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(2, 23, 34), "Invalid Entry For Logic Field Type");
+  EXPECT_NE(run.shots[1].Row(11).find(" LOCATE VALUE ENTRY "), std::string::npos);
+  EXPECT_EQ(run.shots[1].Text(7, 12, 66),
+            "Searching In Field: [        OK]   Type: L   Len: 1      Dec: 0   ");
+  // ESC in the value, a memo field and ESC in the field window: back in the browse.
+  for (int i = 2; i < 5; ++i) {
+    EXPECT_EQ(run.shots[i].Row(11), run.shots[4].Row(11)) << run.shots[i].Dump();
+    EXPECT_EQ(run.shots[i].Row(11).find("LOCATE"), std::string::npos) << i;
+    EXPECT_EQ(run.shots[i].Row(11).find("FIELD SELECT"), std::string::npos) << i;
+  }
+}
+
+// The range window with from 5 and thru 100.
+struct RangeCase {
+  std::string keys;      // typed in the range window, with the snapshot
+  std::string fromShown; // at (23, 12) in the last snapshot
+  bool countMessage;     // "Entry Exceeds Record Count Of File" in the last snapshot
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.keys; }
+
+class RangeWindow : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(RangeWindow, RefusesAndCancels) {
+  const RangeCase& c = GetParam();
+  TempDir dir;
+  dir.Write("NUMBERS.DBF", NumberedTable(100));
+  RunResult run = RunTalvorScript(
+      dir.Path(), OpenBrowse({0}) + "G5{ENTER}" + ChooseField(0) + "R{ENTER}{HOME}{SNAP}" + c.keys);
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_NE(run.shots[0].Row(11).find(" RECORD RANGE SELECT "), std::string::npos);
+  EXPECT_EQ(run.shots[0].Text(3, 12, 41), "Record Range From : 5       Thru: 100    ");
+  const ScreenShot& shot = run.shots[1];
+  EXPECT_EQ(shot.Text(23, 12, 7), c.fromShown) << shot.Dump();
+  EXPECT_EQ(shot.Row(23).find("Entry Exceeds Record Count Of File") != std::string::npos,
+            c.countMessage) << shot.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, RangeWindow,
+    ::testing::Values(RangeCase{"120{ENTER}{HOME}{SNAP}", "5      ", false},  // above thru
+                      RangeCase{"{ENTER}150{ENTER}{SNAP}", "5      ", true},
+                      RangeCase{"{ENTER}3{DEL}{DEL}{ENTER}{HOME}{SNAP}", "5      ", false},
+                      RangeCase{"7{ENTER}9{DEL}{DEL}{ENTER}N{HOME}{SNAP}", "7      ", false}));
+
+// Cancelling the range leaves the browse as it was; N asks again from the start.
+TEST(RangeWindowEnd, CancelsAndNStartsAgain) {
+  struct { std::string keys; int top; } cases[] = {
+      {"0{ENTER}", 5}, {"{ENTER}{ENTER}Q", 5}, {"{ENTER}{ENTER}{ESC}", 5},
+      {"{ENTER}{ENTER}N7{ENTER}9{DEL}{DEL}{ENTER}Y" + SearchKeys(7, 9, {7}, "N"), 7},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("NUMBERS.DBF", NumberedTable(100));
+    RunResult run = RunTalvorScript(
+        dir.Path(), OpenBrowse({0}) + "G5{ENTER}" + ChooseField(0) + "R{ENTER}" + c.keys + "{SNAP}");
+    ASSERT_FALSE(run.shots.empty()) << run.Describe();
+    const ScreenShot& shot = run.shots.back();
+    EXPECT_EQ(RowRecord(shot, FirstBrowseRow), c.top) << c.keys << shot.Dump();
+    EXPECT_EQ(shot.Row(11).find("RECORD RANGE"), std::string::npos) << c.keys;
+    EXPECT_EQ(shot.Row(20).find("LOCATE RUNNING"), std::string::npos) << c.keys;
+  }
+}
+
+// The running counter is written every step records: at a match on record
+// 1234 it shows the last multiple of the step passed.
+TEST(Locate, CounterStepFollowsTheRecordCount) {
+  struct { int records; int match; std::string shown; } cases[] = {
+      {900, 123, "123"}, {3000, 1234, "1200"}, {20000, 1234, "1000"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("NUMBERS.DBF", NumberedTable(c.records));
+    char value[16];
+    std::snprintf(value, sizeof value, "R%04d", c.match);
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + ChooseField(0) + value +
+                                                    "{ENTER}{ENTER}{ENTER}Y" +
+                                                    SearchKeys(1, c.records, {c.match}, "N"));
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_TRUE(ShowsContinue(run.shots[0])) << run.shots[0].Dump();
+    EXPECT_EQ(run.shots[0].Text(2, 21, 10 + c.shown.size()), "Record #: " + c.shown);
+    EXPECT_EQ(run.shots[0].Character(12 + c.shown.size(), 21), ' ');
+  }
+}
+
+TEST(Locate, WideValueIsTypedInAFortyCharacterScrollingField) {
+  TempDir dir;
+  std::string table = MakeTable({"WIDE,C,60"}, {{"b"}, {std::string(50, 'a')}});
+  dir.Write("WIDE.DBF", table);
+  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "L{ENTER}" + std::string(45, 'A') +
+                                                  "{SNAP}{ENTER}{ENTER}{ENTER}Y" +
+                                                  SearchKeys(1, 2, {2}, "N"));
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(34, 13, 39), std::string(39, 'A')) << run.shots[0].Dump();
+  EXPECT_NE(run.shots[0].Character(74, 13), 'A');
+  EXPECT_TRUE(ShowsContinue(run.shots[1]));
+  EXPECT_EQ(run.shots[1].Text(3, 8, 3), "aaa");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The selection's geometry, checked on the state itself: the width and
+// count limits, columns and display widths, record offsets, deselection.
+#include <gtest/gtest.h>
+#include <cstring>
+#include "records/selection.h"
+
+namespace {
+
+struct FieldSpec {
+  const char* name;
+  char type;
+  unsigned length;  // up to 65,535 for type C
+  unsigned decimals;
+};
+
+// Puts fields into the structure's slots; the rest stay empty.
+void LoadFields(const std::vector<FieldSpec>& fields) {
+  std::memset(Structure.Descriptors, 0, sizeof Structure.Descriptors);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    FieldDescriptor& d = Structure.Descriptors[i];
+    std::strncpy(d.name, fields[i].name, 10);
+    d.type = fields[i].type;
+    d.length = static_cast<unsigned char>(fields[i].length & 0xFF);
+    d.decimals = static_cast<unsigned char>(fields[i].type == 'C' ? fields[i].length >> 8
+                                                                   : fields[i].decimals);
+  }
+  Structure.FieldCount = static_cast<uint16_t>(fields.size());
+  ResetFieldSelection();
+}
+
+// Selects slots in order, recomputing the width between keys as the mode does.
+void SelectInOrder(const std::vector<int>& slots) {
+  for (int slot : slots) {
+    ShowCombinedWidth();
+    SelectField(slot);
+  }
+  ShowCombinedWidth();
+}
+
+std::vector<int> Columns() {
+  std::vector<int> columns;
+  for (int i = 0; i < SelectedCount; ++i) columns.push_back(BrowseColumnTable[i].column);
+  return columns;
+}
+
+TEST(Selection, WidthLimitIsTestedBeforeTheFieldIsAdded) {
+  // 2 + (74 + 1) = 77, under the limit: a field of 50 still goes in, the next does not.
+  LoadFields({{"A", 'C', 74, 0}, {"B", 'C', 50, 0}, {"C", 'C', 1, 0}});
+  SelectInOrder({0, 1, 2});
+  EXPECT_EQ(CombinedWidth, 128u);
+  EXPECT_EQ(SelectedCount, 2);
+  EXPECT_EQ(FieldSelectionFlags[1], 0xFFFF);
+  EXPECT_EQ(FieldSelectionFlags[2], 0);
+}
+
+TEST(Selection, AtMost34FieldsAndNeverAnEmptySlot) {
+  std::vector<FieldSpec> fields(36, FieldSpec{"F", 'L', 1, 0});
+  LoadFields(fields);
+  std::vector<int> slots;
+  for (int i = 0; i < 36; ++i) slots.push_back(i);
+  slots.push_back(40);  // a slot below the last field
+  SelectInOrder(slots);
+  EXPECT_EQ(SelectedCount, 34);
+  EXPECT_EQ(CombinedWidth, 2u + 34 * 2);
+  EXPECT_EQ(FieldSelectionFlags[34], 0);
+  EXPECT_EQ(FieldSelectionFlags[40], 0);
+  EXPECT_EQ(BrowseColumnTable[34].type, 0) << "the 35th entry always ends the table";
+}
+
+TEST(Selection, LongNamesWidenTheColumnAndWideCharacterFieldsMoveOffsets) {
+  LoadFields({{"LONGNAMEXY", 'N', 6, 2}, {"WIDE", 'C', 300, 0}, {"AFTER", 'D', 8, 0},
+              {"NUM", 'N', 44, 1}});
+  SelectInOrder({0, 2, 1, 3});
+  ASSERT_EQ(SelectedCount, 3) << "the 300-wide field passes the limit; nothing follows it";
+  EXPECT_EQ(BrowseColumnTable[0].displayWidth, 10);
+  EXPECT_EQ(BrowseColumnTable[0].decimals, 2);
+  EXPECT_EQ(Columns(), (std::vector<int>{3, 14, 23}));
+  EXPECT_EQ(BrowseColumnTable[2].width, 300);
+  EXPECT_EQ(BrowseColumnTable[2].decimals, 0);
+  EXPECT_EQ(BrowseColumnTable[2].recordOffset, 7u);
+  EXPECT_EQ(BrowseColumnTable[1].recordOffset, 307u) << "AFTER follows 300 bytes of WIDE";
+}
+
+TEST(Selection, DeselectingTheFirstMovesTheOthersUpInSelectionOrder) {
+  LoadFields({{"AAAA", 'C', 5, 0}, {"B", 'C', 2, 0}, {"CCCCCCCC", 'C', 3, 0}});
+  SelectInOrder({2, 0, 1});
+  EXPECT_EQ(Columns(), (std::vector<int>{3, 12, 18}));
+  DeselectField(2);
+  ShowCombinedWidth();
+  ASSERT_EQ(SelectedCount, 2);
+  EXPECT_EQ(BrowseColumnTable[0].fieldNumber, 0);
+  EXPECT_EQ(BrowseColumnTable[1].fieldNumber, 1);
+  EXPECT_EQ(Columns(), (std::vector<int>{3, 9}));
+  EXPECT_EQ(BrowseColumnTable[1].recordOffset, 6u);
+  EXPECT_EQ(BrowseColumnTable[2].type, 0);
+  EXPECT_EQ(FieldSelectionFlags[2], 0);
+  EXPECT_EQ(CombinedWidth, 2u + 6 + 3);
+}
+
+}  // namespace
