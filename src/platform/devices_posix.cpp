@@ -1,0 +1,300 @@
+// The printer and serial ports on Linux, and the report streams: a small
+// table of open streams, each buffering its CR LF text and handing it to a
+// disk file (through files.h, so tests can make writes fail), to a device
+// or file named by the environment, or to a report command's pipe.
+#include "platform/devices.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/files.h"
+
+namespace {
+
+constexpr int StreamSlotCount = 4;
+constexpr size_t StreamBufferBytes = 64 * 1024;
+constexpr int PathBytes = 4096;
+
+enum StreamKind : int { StreamFree, StreamDiskFile, StreamDevice, StreamPipe };
+
+struct ReportStreamSlot {
+  int kind;          // StreamKind
+  int descriptor;    // files.h handle (disk) or file descriptor (device, pipe)
+  pid_t child;       // the report command of a pipe, else 0
+  bool failed;       // a write has failed; later writes are dropped
+  uint64_t offset;   // bytes delivered so far (disk files write by position)
+  size_t used;       // bytes waiting in buffer
+  char buffer[StreamBufferBytes];  // CR LF text not yet delivered
+};
+
+struct DeviceEntry {
+  const char* name;         // as the program names it
+  const char* variable;     // environment variable naming the destination
+  const char* fallback;     // destination without the variable
+};
+
+// The five devices, in the order of their port numbers.
+constexpr DeviceEntry Devices[] = {
+    {"LPT1", "TALVOR_LPT1", "/dev/lp0"},    // printer port 0
+    {"LPT2", "TALVOR_LPT2", "/dev/lp1"},    // printer port 1
+    {"LPT3", "TALVOR_LPT3", "/dev/lp2"},    // printer port 2
+    {"COM1", "TALVOR_COM1", "/dev/ttyS0"},  // serial port 1
+    {"COM2", "TALVOR_COM2", "/dev/ttyS1"},  // serial port 2
+};
+constexpr int DeviceCount = sizeof(Devices) / sizeof(Devices[0]);
+
+ReportStreamSlot Streams[StreamSlotCount];
+
+// The device entry of a name, compared without regard to case, or -1.
+int FindDevice(const char* name) {
+  for (int i = 0; i < DeviceCount; ++i)
+    if (strcasecmp(name, Devices[i].name) == 0) return i;
+  return -1;
+}
+
+// The destination of a device: the variable's value, or the fallback.
+const char* DeviceDestination(int device) {
+  const char* value = std::getenv(Devices[device].variable);
+  return (value != nullptr && value[0] != '\0') ? value : Devices[device].fallback;
+}
+
+// The first word of a report command, into buffer.
+void CommandWord(const char* command, char* buffer, size_t size) {
+  while (*command == ' ' || *command == '\t') ++command;
+  size_t n = 0;
+  while (command[n] != '\0' && command[n] != ' ' && command[n] != '\t' && n + 1 < size) ++n;
+  std::memcpy(buffer, command, n);
+  buffer[n] = '\0';
+}
+
+// True when the command's program exists: a path, or a name on the PATH.
+bool CommandFound(const char* command) {
+  char word[PathBytes];
+  CommandWord(command, word, sizeof word);
+  if (word[0] == '\0') return false;
+  if (std::strchr(word, '/') != nullptr) return access(word, X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  char candidate[PathBytes];
+  while (*path != '\0') {
+    size_t n = std::strcspn(path, ":");
+    int written = std::snprintf(candidate, sizeof candidate, "%.*s/%s", int(n), path, word);
+    struct stat info;
+    if (written > 0 && size_t(written) < sizeof candidate && stat(candidate, &info) == 0 &&
+        S_ISREG(info.st_mode) && access(candidate, X_OK) == 0)
+      return true;
+    path += n;
+    if (*path == ':') ++path;
+  }
+  return false;
+}
+
+// True when a path can be opened for writing now (a missing file: its
+// directory takes new files). Nothing is created.
+bool PathWritable(const char* path) {
+  int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  char directory[PathBytes];
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return access(".", W_OK | X_OK) == 0;
+  size_t n = slash == path ? 1 : size_t(slash - path);
+  if (n >= sizeof directory) return false;
+  std::memcpy(directory, path, n);
+  directory[n] = '\0';
+  return access(directory, W_OK | X_OK) == 0;
+}
+
+// A free slot, or nullptr.
+ReportStreamSlot* FreeSlot() {
+  for (ReportStreamSlot& slot : Streams)
+    if (slot.kind == StreamFree) return &slot;
+  return nullptr;
+}
+
+// The slot of a handle (its index), or nullptr.
+ReportStreamSlot* SlotOf(int handle) {
+  if (handle < 0 || handle >= StreamSlotCount) return nullptr;
+  ReportStreamSlot* slot = &Streams[handle];
+  return slot->kind == StreamFree ? nullptr : slot;
+}
+
+// Takes a slot for an opened destination and returns its handle.
+int ClaimSlot(ReportStreamSlot* slot, int kind, int descriptor, pid_t child) {
+  slot->kind = kind;
+  slot->descriptor = descriptor;
+  slot->child = child;
+  slot->failed = false;
+  slot->offset = 0;
+  slot->used = 0;
+  return int(slot - Streams);
+}
+
+// Opens a device path for writing: created or emptied when it is a file.
+// Opened without waiting (a serial line without carrier), then blocking.
+int OpenDevicePath(const char* path) {
+  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+// In the child of a report command: the pipe becomes standard input, the
+// command's own output is dropped so it cannot disturb the screen.
+[[noreturn]] void RunReportCommand(const char* command, int readEnd) {
+  signal(SIGPIPE, SIG_DFL);
+  dup2(readEnd, 0);
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    dup2(null, 1);
+    dup2(null, 2);
+  }
+  execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+// Starts a report command with a pipe to its standard input; -1 on failure.
+int StartPipe(const char* command, pid_t* child) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+  signal(SIGPIPE, SIG_IGN);  // a command that stops reading is a write error
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(ends[0]);
+    close(ends[1]);
+    return -1;
+  }
+  if (pid == 0) RunReportCommand(command, ends[0]);
+  close(ends[0]);
+  *child = pid;
+  return ends[1];
+}
+
+// Writes all bytes to a descriptor; false on any failure.
+bool WriteAll(int fd, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t n = write(fd, bytes, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    count -= size_t(n);
+  }
+  return true;
+}
+
+// Hands the buffered bytes to the destination; a failure marks the stream.
+void Deliver(ReportStreamSlot* slot) {
+  if (slot->used == 0) return;
+  if (!slot->failed) {
+    bool ok;
+    if (slot->kind == StreamDiskFile) {
+      int64_t n = FileWriteAt(slot->descriptor, slot->offset, slot->buffer, slot->used);
+      ok = n >= 0 && uint64_t(n) == slot->used;
+    } else {
+      ok = WriteAll(slot->descriptor, slot->buffer, slot->used);
+    }
+    if (ok) slot->offset += slot->used;
+    else slot->failed = true;
+  }
+  slot->used = 0;
+}
+
+// Appends bytes to the buffer, delivering it whenever it fills.
+void Append(ReportStreamSlot* slot, const char* bytes, size_t count) {
+  while (count > 0) {
+    if (slot->used == StreamBufferBytes) Deliver(slot);
+    size_t room = StreamBufferBytes - slot->used;
+    size_t n = count < room ? count : room;
+    std::memcpy(slot->buffer + slot->used, bytes, n);
+    slot->used += n;
+    bytes += n;
+    count -= n;
+  }
+}
+
+// Waits for a report command to end; false when it failed.
+bool ReapChild(pid_t child) {
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+unsigned PrinterStatus(int port) {
+  if (port < 0 || port >= PrinterPortCount) return PrinterErrorStatus;
+  const char* destination = DeviceDestination(port);
+  bool ready = destination[0] == '|' ? CommandFound(destination + 1) : PathWritable(destination);
+  return ready ? PrinterReadyStatus : PrinterErrorStatus;
+}
+
+bool IsDeviceName(const char* name) { return FindDevice(name) >= 0; }
+
+int ReportOpen(const char* name) {
+  ReportStreamSlot* slot = FreeSlot();
+  if (slot == nullptr || name == nullptr || name[0] == '\0') return -1;
+  int device = FindDevice(name);
+  if (device < 0) {
+    // A DOS disk cannot hold a name with wildcards; Linux could.
+    if (std::strpbrk(name, "?*") != nullptr) return -1;
+    int handle = FileCreateEmpty(name);
+    return handle < 0 ? -1 : ClaimSlot(slot, StreamDiskFile, handle, 0);
+  }
+  const char* destination = DeviceDestination(device);
+  if (destination[0] == '|') {
+    pid_t child = 0;
+    int fd = StartPipe(destination + 1, &child);
+    return fd < 0 ? -1 : ClaimSlot(slot, StreamPipe, fd, child);
+  }
+  int fd = OpenDevicePath(destination);
+  return fd < 0 ? -1 : ClaimSlot(slot, StreamDevice, fd, 0);
+}
+
+int ReportWriteText(int handle, const char* text, size_t count) {
+  ReportStreamSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return -1;
+  size_t start = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (text[i] != '\n') continue;
+    Append(slot, text + start, i - start);
+    Append(slot, "\r\n", 2);
+    start = i + 1;
+  }
+  Append(slot, text + start, count - start);
+  return slot->failed ? -1 : 0;
+}
+
+int ReportWrite(int handle, const char* text) {
+  return ReportWriteText(handle, text, std::strlen(text));
+}
+
+int ReportFlush(int handle) {
+  ReportStreamSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return -1;
+  Deliver(slot);
+  return slot->failed ? -1 : 0;
+}
+
+int ReportClose(int handle) {
+  ReportStreamSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return -1;
+  Deliver(slot);
+  bool ok = !slot->failed;
+  if (slot->kind == StreamDiskFile) ok = FileClose(slot->descriptor) == 0 && ok;
+  else ok = close(slot->descriptor) == 0 && ok;
+  if (slot->kind == StreamPipe) ok = ReapChild(slot->child) && ok;
+  slot->kind = StreamFree;
+  return ok ? 0 : -1;
+}

@@ -1,0 +1,264 @@
+// The record reports: the single-record dump of the cursor record and the
+// multiple-record listing of a record range, both paged under a heading
+// and cut to the report line width.
+//
+// Each line is built in a fixed buffer that nothing can overrun: text that
+// would pass its end is dropped, and the line is then cut to the width.
+// Bytes a damaged structure places past the record's end read as zero
+// bytes, which end the field's text like any zero byte.
+#include "records/recordreport.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "colours/colours.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/devices.h"
+#include "records/range.h"
+#include "records/selection.h"
+#include "reports/output.h"
+#include "tables/dbf.h"
+
+uint16_t ReportLineCount = 0;
+uint16_t ReportPageNumber = 1;
+uint16_t ReportHeadingDone = 0;
+
+namespace {
+
+constexpr uint16_t SingleHeadingLines = 7;
+constexpr uint16_t MultipleHeadingLines = 5;
+constexpr int DashRun = 120;
+constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
+
+// A report line being built.
+struct ReportLine {
+  char text[ReportLineBytes];  // the line so far, not terminated
+  size_t used;                 // bytes of text, at most ReportLineBytes - 1
+};
+
+// Appends bytes, dropping what does not fit.
+void Append(ReportLine* line, const char* bytes, size_t count) {
+  size_t room = ReportLineBytes - 1 - line->used;
+  size_t n = count < room ? count : room;
+  std::memcpy(line->text + line->used, bytes, n);
+  line->used += n;
+}
+
+// Appends count blanks (as far as they fit).
+void AppendBlanks(ReportLine* line, size_t count) {
+  size_t room = ReportLineBytes - 1 - line->used;
+  size_t n = count < room ? count : room;
+  std::memset(line->text + line->used, ' ', n);
+  line->used += n;
+}
+
+// Appends up to precision bytes of text (ending early at a zero byte),
+// padded with blanks to width: printf's "%-*.*s".
+void AppendField(ReportLine* line, const unsigned char* text, size_t available, size_t width,
+                 size_t precision) {
+  size_t n = 0;
+  size_t limit = precision < available ? precision : available;
+  while (n < limit && text[n] != 0) ++n;
+  Append(line, reinterpret_cast<const char*>(text), n);
+  if (n < width) AppendBlanks(line, width - n);
+}
+
+// Cuts the line to the report width and writes it with its line end.
+void WriteCutLine(ReportLine* line) {
+  size_t width = ReportLineWidth;
+  if (line->used > width) line->used = width;
+  line->text[line->used++] = '\n';
+  WriteReportBytes(line->text, line->used);
+}
+
+// Bytes of RecordBuffer from offset that belong to the current record.
+size_t RecordBytesFrom(uint64_t offset) {
+  uint64_t length = Structure.Header.recordLength;
+  return offset < length ? size_t(length - offset) : 0;
+}
+
+// A rule of the report width in character c, then the given line ends.
+void WriteRule(char c, const char* ending) {
+  ReportLine line = {};
+  for (unsigned i = 0; i < ReportLineWidth; ++i) Append(&line, &c, 1);
+  Append(&line, ending, std::strlen(ending));
+  WriteReportBytes(line.text, line.used);
+}
+
+// "<title> of <file> as of <date and time>" and the page line.
+void WriteDumpTitle(const char* title) {
+  char when[40];
+  FormatReportTime(when, sizeof when);
+  char text[160];
+  std::snprintf(text, sizeof text, "%s of %s as of %s", title, Structure.CurrentTableName, when);
+  WriteReport(text);
+}
+
+// True when a key waits and it is ESC (the key is read either way).
+bool EscapeRead() {
+  if (KeyWaiting() == 0) return false;
+  unsigned char character = 0, scan = 0;
+  ReadKey(&character, &scan);
+  return character == KeyEscape;
+}
+
+// The heading of a single-record page for record n.
+void WriteSingleHeading(uint32_t n) {
+  WriteDumpTitle("Single Record Dump");
+  char text[80];
+  std::snprintf(text, sizeof text, "Record Number %lu of %lu Records\n", static_cast<unsigned long>(n),
+                static_cast<unsigned long>(Structure.Header.recordCount));
+  WriteReport(text);
+  std::snprintf(text, sizeof text, "Page - %u\n", unsigned(ReportPageNumber));
+  WriteReport(text);
+  WriteRule('=', "\n\n");
+  WriteReport("No. Field-Name Field-Data\n");
+  ReportLine rule = {};
+  for (unsigned i = 0; i < ReportLineWidth; ++i) Append(&rule, (i == 3 || i == 14) ? " " : "-", 1);
+  Append(&rule, "\n", 1);
+  WriteReportBytes(rule.text, rule.used);
+  ReportHeadingDone = 0xFFFF;
+  ReportLineCount = SingleHeadingLines;
+  ++ReportPageNumber;
+}
+
+// One field line of the single-record report; the field's data starts at offset.
+void WriteSingleField(int slot, uint64_t offset) {
+  const FieldDescriptor& field = Structure.Descriptors[slot];
+  size_t width = FieldLength(field);
+  ReportLine line = {};
+  char prefix[24];
+  int n = std::snprintf(prefix, sizeof prefix, "%3u %-10.10s:", unsigned(slot + 1), field.name);
+  Append(&line, prefix, n > 0 ? size_t(n) : 0);
+  const unsigned char* data = RecordBuffer + (offset < RecordBufferBytes ? offset : 0);
+  AppendField(&line, data, RecordBytesFrom(offset), width, width);
+  WriteCutLine(&line);
+  ++ReportLineCount;
+}
+
+// The column line or the rule line of the multiple-record heading.
+void WriteColumnLine(bool rule) {
+  static const unsigned char Dashes[DashRun + 1] =
+      "------------------------------------------------------------"
+      "------------------------------------------------------------";
+  ReportLine line = {};
+  Append(&line, rule ? "------- - " : "Record# D ", 10);
+  for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i) {
+    const BrowseColumn& column = BrowseColumnTable[i];
+    const unsigned char* text = rule ? Dashes : reinterpret_cast<const unsigned char*>(column.name);
+    size_t available = rule ? DashRun : sizeof column.name;
+    AppendField(&line, text, available, column.displayWidth, column.displayWidth);
+    Append(&line, " ", 1);
+  }
+  WriteCutLine(&line);
+}
+
+// The multiple-record heading; false when ESC was pressed.
+bool WriteMultipleHeading() {
+  WriteDumpTitle("Selected Record Dump");
+  char text[40];
+  std::snprintf(text, sizeof text, "Page - %u\n", unsigned(ReportPageNumber));
+  WriteReport(text);
+  WriteRule('=', "\n\n");
+  WriteColumnLine(false);
+  WriteColumnLine(true);
+  ReportHeadingDone = 0xFFFF;
+  ReportLineCount = MultipleHeadingLines;
+  ++ReportPageNumber;
+  return !EscapeRead();
+}
+
+// Appends one column of the record in RecordBuffer.
+void AppendColumn(ReportLine* line, const BrowseColumn& column) {
+  size_t available = ColumnBytesInRecord(column);
+  const unsigned char* data = available > 0 ? RecordBuffer + column.recordOffset : RecordBuffer;
+  if (column.type == 'D') {
+    unsigned char stored[8] = {};
+    std::memcpy(stored, data, available < 8 ? available : 8);
+    const unsigned char shown[8] = {stored[4], stored[5], '/', stored[6], stored[7], '/',
+                                    stored[2], stored[3]};
+    AppendField(line, shown, sizeof shown, column.displayWidth, column.width);
+  } else if (std::strchr("CLMN", column.type) != nullptr) {
+    AppendField(line, data, available, column.displayWidth, column.width);
+  } else {
+    return;
+  }
+  Append(line, " ", 1);
+}
+
+// The line of record n (in RecordBuffer); false when the report stops.
+bool WriteRecordLine(uint32_t n) {
+  if (ReportHeadingDone == 0 && !WriteMultipleHeading()) return false;
+  if (ReportLineCount > ReportPageLength) {
+    WriteReport("\f");
+    if (!WriteMultipleHeading()) return false;
+  }
+  ReportLine line = {};
+  char start[24];
+  int length = std::snprintf(start, sizeof start, "%7lu %c ", static_cast<unsigned long>(n),
+                             RecordBuffer[0] == '*' ? 'Y' : 'N');
+  Append(&line, start, length > 0 ? size_t(length) : 0);
+  for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i)
+    AppendColumn(&line, BrowseColumnTable[i]);
+  WriteCutLine(&line);
+  ++ReportLineCount;
+  return !EscapeRead();
+}
+
+// Resets the page counters at the start of a report.
+void StartReportPages() {
+  ReportLineCount = 0;
+  ReportHeadingDone = 0;
+  ReportPageNumber = 1;
+}
+
+}  // namespace
+
+void SingleRecordReport() {
+  ReportStream = ReportOpen("LPT1");
+  if (ReportStream < 0) return;
+  StartReportPages();
+  WriteSingleHeading(CurrentRecordNumber);
+  uint64_t offset = 1;
+  for (int slot = 0; slot < DescriptorSlotCount && Structure.Descriptors[slot].type != 0; ++slot) {
+    if (ReportLineCount > ReportPageLength) {
+      WriteReport("\f");
+      WriteSingleHeading(CurrentRecordNumber);
+    }
+    WriteSingleField(slot, offset);
+    offset += FieldLength(Structure.Descriptors[slot]);
+  }
+  WriteReport("\f");
+  (void)ReportClose(ReportStream);
+  ReportStream = -1;
+}
+
+void MultipleRecordReport() {
+  uint32_t from = CurrentRecordNumber, thru = CurrentRecordNumber;
+  (void)SelectRecordRange(1, 21, &from, &thru);
+  if (SelectOutputDevice() == 0) return;
+  if (from == 0 || thru == 0) return;
+  ReportStream = ReportOpen(OutputDeviceName);
+  if (ReportStream < 0) return;
+  StartReportPages();
+  for (uint32_t n = from; n <= thru; ++n) {
+    (void)ReadBrowseRecord(n);
+    if (!WriteRecordLine(n) || n == UINT32_MAX) break;
+  }
+  (void)ReadBrowseRecord(CurrentRecordNumber);
+  WriteReport("\f");
+  (void)ReportClose(ReportStream);
+  ReportStream = -1;
+}
+
+void PrintRecordReport() {
+  int window = OpenWindow(1, 21, 55, 3, SlotForeground(SpecialWindow),
+                          SlotBackground(SpecialWindow), " REPORT TYPE ");
+  WriteText(3, 22, SlotAttribute(SpecialWindow), "Print <S>ingle or <M>ultiple Record Report? (S/M) ");
+  unsigned char character = 0, scan = 0;
+  ReadKey(&character, &scan);
+  if (window > 0) CloseWindow(window);
+  if (character == 'S' || character == 's') SingleRecordReport();
+  else if (character == 'M' || character == 'm') MultipleRecordReport();
+}

@@ -1,0 +1,38 @@
+// Where a report goes: the output device the user picks, the report stream
+// opened on it, and the driver that runs one operation over every tagged
+// table (or the current one) of the file list.
+#pragma once
+#include <cstddef>
+
+constexpr int OutputDeviceNameSize = 41;  // 40 characters and a terminator
+constexpr int DiskNameWidth = 35;         // characters typed for a disk file name
+
+// A report or maintenance operation run by RunReport on the current file;
+// its result is ignored.
+using ReportCallback = int (*)();
+
+/* reports/output.cpp */
+extern char OutputDeviceName[OutputDeviceNameSize];  // "LPT1".."COM2" or a disk file name
+extern int ReportStream;                             // open report stream, else -1
+
+// Asks for the output device (and for DISK the file name and whether an
+// existing file may be overwritten). Nonzero to go on, 0 to cancel.
+[[nodiscard]] int SelectOutputDevice();
+// Runs the callback for every tagged file in list order (or once for the
+// current file), with ReportStream open on OutputDeviceName when
+// openStream is nonzero; the file current before is current again after.
+// Always 0.
+int RunReport(ReportCallback callback, int openStream);
+
+// Writes text to ReportStream when one is open; write results are not
+// examined by the reports.
+void WriteReport(const char* text);
+void WriteReportBytes(const char* text, size_t count);
+// Copies up to count bytes of text to out, stopping at a zero byte; the
+// rest of the count is filled with blanks. out needs count bytes.
+void CopyPadded(char* out, const unsigned char* text, size_t count);
+// The local date and time as "Www Mmm dd hh:mm:ss yyyy\n" into buffer
+// (26 bytes or more).
+void FormatReportTime(char* buffer, int size);
+// True when reports go to a printer port, which pages its output.
+bool OutputIsPrinterPort();

@@ -1,0 +1,15 @@
+// The structure report: a table's name, record count, record length and
+// last-update date, then one line per field; in memory-file mode the
+// memory-file report instead.
+#pragma once
+
+/* reports/structurereport.cpp */
+// The memory-file report, set by the memory-file code; nullptr: memory
+// files print nothing.
+extern int (*MemFileReport)();
+
+// The ReportCallback of the P command: writes the current table's
+// structure to ReportStream. Returns 0.
+int StructureReport();
+// The six heading lines.
+void StructureReportHeading();

@@ -1,0 +1,26 @@
+// The validation report: header and record checks of a table, one report
+// line per finding, written to the open report stream.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t ValidationMaxRecords = 1500000;  // more is reported as impossible
+constexpr int ValidationCounterStep = 50;            // records between counter redraws
+
+// The ReportCallback of the V command: checks the loaded current table and
+// writes its findings to ReportStream. Returns 0.
+int ValidateTable();
+
+// Field checks; no side effects.
+// Eight blanks, or eight digits.
+bool IsValidDateText(const unsigned char* text);
+// Blank, "?", or one of T F Y N in either case.
+bool IsValidLogical(unsigned char value);
+// All blanks; or, read from the end, digits, "." and "-" up to a blank with
+// only blanks before it.
+bool IsValidNumericText(const unsigned char* text, size_t count);
+
+// Formats one finding as its report line into line (size bytes); the data
+// ends at count bytes or a zero byte. Returns the line's length.
+size_t FormatValidationLine(char* line, size_t size, uint32_t record, char type,
+                            const char* tag, const unsigned char* data, size_t count);

@@ -1,0 +1,125 @@
+// The report streams and printer readiness on Linux: device destinations
+// from the environment, report commands through a pipe, and the write
+// failures of full disks and commands that stop reading.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "../support/harness.h"
+#include "reports_support.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+
+namespace {
+
+const char* const Sample = "line one\nline two\n\f";
+const char* const SampleBytes = "line one\r\nline two\r\n\f";
+
+class DevicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(oldDirectory_, sizeof oldDirectory_), nullptr);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+  }
+  void TearDown() override {
+    for (const char* name : {"TALVOR_LPT1", "TALVOR_LPT2", "TALVOR_LPT3", "TALVOR_COM1", "TALVOR_COM2"})
+      unsetenv(name);
+    FilesFailNth(FileOpWrite, 0);
+    ASSERT_EQ(chdir(oldDirectory_), 0);
+  }
+  // Writes the sample report to a device or file; the result of the close.
+  int WriteSample(const char* name) {
+    int handle = ReportOpen(name);
+    EXPECT_GE(handle, 0) << name;
+    if (handle < 0) return -2;
+    (void)ReportWrite(handle, Sample);
+    return ReportClose(handle);
+  }
+  TempDir dir_;
+  char oldDirectory_[4096];
+};
+
+TEST_F(DevicesTest, EveryDeviceWritesCrLfTextToItsDestination) {
+  const char* devices[] = {"LPT1", "LPT2", "LPT3", "COM1", "com2"};
+  const char* variables[] = {"TALVOR_LPT1", "TALVOR_LPT2", "TALVOR_LPT3", "TALVOR_COM1", "TALVOR_COM2"};
+  for (int i = 0; i < 5; ++i) {
+    std::string path = dir_.File(std::string("dest") + char('0' + i));
+    dir_.Write(std::string("dest") + char('0' + i), "stale bytes that must go");
+    setenv(variables[i], path.c_str(), 1);
+    EXPECT_EQ(WriteSample(devices[i]), 0);
+    EXPECT_EQ(dir_.Read(std::string("dest") + char('0' + i)), SampleBytes) << devices[i];
+  }
+}
+
+TEST_F(DevicesTest, DiskFileNamesResolveAsFilesDo) {
+  dir_.Write("report.txt", "old");
+  EXPECT_EQ(WriteSample("REPORT.TXT"), 0);  // the existing file, whatever its case
+  EXPECT_EQ(dir_.Read("report.txt"), SampleBytes);
+  EXPECT_FALSE(IsDeviceName("LPT1.TXT"));
+  EXPECT_FALSE(IsDeviceName("LPT4"));
+  EXPECT_TRUE(IsDeviceName("lpt1"));
+  EXPECT_EQ(ReportOpen("A*.TXT"), -1);  // wildcards name no file
+  EXPECT_EQ(ReportOpen("NODIR/X.TXT"), -1);
+  mkdir("SUB", 0755);
+  EXPECT_EQ(ReportOpen("SUB"), -1);
+}
+
+TEST_F(DevicesTest, ReportCommandReceivesTheSameBytes) {
+  std::string command = "|cat > " + dir_.File("piped.out");
+  setenv("TALVOR_COM1", command.c_str(), 1);
+  EXPECT_EQ(WriteSample("COM1"), 0);
+  EXPECT_EQ(dir_.Read("piped.out"), SampleBytes);
+}
+
+TEST_F(DevicesTest, CommandThatStopsReadingOrFailsIsAWriteError) {
+  setenv("TALVOR_LPT1", "|true", 1);
+  int handle = ReportOpen("LPT1");
+  ASSERT_GE(handle, 0);
+  std::string block(64 * 1024, 'x');
+  int rc = 0;
+  for (int i = 0; i < 64 && rc == 0; ++i) {
+    rc = ReportWrite(handle, block.c_str());
+    if (rc == 0) rc = ReportFlush(handle);
+  }
+  EXPECT_EQ(rc, -1);  // and the test process is still alive: no SIGPIPE
+  EXPECT_EQ(ReportClose(handle), -1);
+  setenv("TALVOR_LPT1", "|exit 3", 1);
+  EXPECT_EQ(WriteSample("LPT1"), -1);
+  setenv("TALVOR_LPT1", "|no-such-command-for-talvor", 1);
+  EXPECT_EQ(WriteSample("LPT1"), -1);
+}
+
+TEST_F(DevicesTest, FullDiskIsReportedByTheStream) {
+  setenv("TALVOR_LPT2", "/dev/full", 1);
+  EXPECT_EQ(WriteSample("LPT2"), -1);
+  int handle = ReportOpen("FULL.TXT");
+  ASSERT_GE(handle, 0);
+  FilesFailNth(FileOpWrite, 1);
+  EXPECT_EQ(ReportWrite(handle, Sample), 0);  // still buffered
+  EXPECT_EQ(ReportClose(handle), -1);
+}
+
+TEST_F(DevicesTest, PrinterReadiness) {
+  struct Case { const char* destination; bool ready; };
+  std::string existing = dir_.File("printer.out");
+  dir_.Write("printer.out", "");
+  std::string missingInWritable = dir_.File("new.out");
+  std::string missingDirectory = dir_.File("nodir/printer.out");
+  const Case cases[] = {
+      {existing.c_str(), true},       {missingInWritable.c_str(), true},
+      {missingDirectory.c_str(), false}, {"|sh -c 'cat > /dev/null'", true},
+      {"|/bin/sh", true},             {"|no-such-command-for-talvor -x", false},
+      {"|", false},
+  };
+  for (const Case& c : cases) {
+    setenv("TALVOR_LPT3", c.destination, 1);
+    EXPECT_EQ(PrinterStatus(2), c.ready ? PrinterReadyStatus : PrinterErrorStatus) << c.destination;
+  }
+  EXPECT_FALSE(Exists(missingInWritable));  // testing creates nothing
+  EXPECT_NE(PrinterStatus(3), PrinterReadyStatus);
+}
+
+}  // namespace

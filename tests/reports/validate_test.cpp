@@ -1,0 +1,263 @@
+// The validation report: the field checks, every header and record
+// finding on small damaged tables, truncated files, and a key that stops
+// the checks of one table.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../support/harness.h"
+#include "platform/clock.h"
+#include "platform/devices.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "records/selection.h"
+#include "reports/output.h"
+#include "tables/dbf.h"
+#include "tables/validate.h"
+
+namespace {
+
+const LocalTime TestClock = {2026, 12, 22, 14, 30, 5, 2};
+const char* const TestTime = "Tue Dec 22 14:30:05 2026";
+
+// The report line of one finding, made with printf from the line's format
+// ("%-6.0lu" there shows a zero as 0, which is printf's "%-6lu").
+std::string Finding(unsigned long record, char type, const char* tag, const std::string& data) {
+  char line[512];
+  std::snprintf(line, sizeof line,
+                "     REC: [%-6lu]  TYPE: [%c]  FLD-NAME: [%-10.10s]  DATA: [%.*s]\n", record,
+                type, tag, int(data.size()), data.c_str());
+  return line;
+}
+
+std::string TableLine(const char* name) {
+  char line[96];
+  std::snprintf(line, sizeof line, "*>> [%-15.15s] Validated %s\n", name, TestTime);
+  return line;
+}
+
+// Report text with CR LF turned back into "\n".
+std::string Unix(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+void SetByte(std::string* bytes, size_t at, unsigned value) { (*bytes)[at] = char(value); }
+void SetWord(std::string* bytes, size_t at, unsigned value, int size) {
+  for (int i = 0; i < size; ++i) (*bytes)[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+class ValidateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(getcwd(oldDirectory_, sizeof oldDirectory_), nullptr);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
+    SetFixedClock(&TestClock);
+    HeadlessSetKeys(nullptr, 0);
+    ListKind = TableMode;
+    CurrentRecordNumber = 0;
+  }
+  void TearDown() override {
+    SetFixedClock(nullptr);
+    ASSERT_EQ(chdir(oldDirectory_), 0);
+  }
+  // Loads the table as the report driver does and validates it.
+  std::string Validate(const std::string& name) {
+    std::memset(Structure.CurrentTableName, 0, TableNameSize);
+    std::strncpy(Structure.CurrentTableName, name.c_str(), TableNameSize - 1);
+    EXPECT_TRUE(LoadStructure());
+    ReportStream = ReportOpen("OUT.TXT");
+    EXPECT_GE(ReportStream, 0);
+    ValidateTable();
+    EXPECT_EQ(ReportClose(ReportStream), 0);
+    ReportStream = -1;
+    return Unix(dir_.Read("OUT.TXT"));
+  }
+  TempDir dir_;
+  char oldDirectory_[4096];
+};
+
+TEST(FieldChecks, NumericText) {
+  struct Case { const char* text; bool valid; };
+  const Case cases[] = {
+      {"    ", true},   {"  12", true},   {" 12.50", true}, {"-3", true},     {"1-2.3.", true},
+      {"12  ", false},  {"1 2", false},   {"1,234", false}, {"+12", false},   {"1e5", false},
+      {" \x80" "1", false}, {"", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsValidNumericText(reinterpret_cast<const unsigned char*>(c.text), std::strlen(c.text)),
+              c.valid)
+        << "[" << c.text << "]";
+}
+
+TEST(FieldChecks, DateTextAndLogical) {
+  struct Case { const char* text; bool valid; };
+  const Case dates[] = {{"        ", true}, {"19891225", true}, {"20231399", true},
+                        {"1989-1-2", false}, {"1989122 ", false}, {" 1989122", false}};
+  for (const Case& c : dates)
+    EXPECT_EQ(IsValidDateText(reinterpret_cast<const unsigned char*>(c.text)), c.valid) << c.text;
+  const unsigned char zeros[8] = {};
+  EXPECT_FALSE(IsValidDateText(zeros));
+  for (unsigned char c : std::string(" ?TFYNtfyn")) EXPECT_TRUE(IsValidLogical(c)) << c;
+  for (unsigned char c : std::string("X01*\x00", 5)) EXPECT_FALSE(IsValidLogical(c)) << int(c);
+}
+
+TEST(FieldChecks, LineWidensForLongRecordNumbersAndCutsTheTag) {
+  char line[128];
+  const unsigned char data[] = {'a', 'b', 0, 'c'};
+  size_t n = FormatValidationLine(line, sizeof line, 12345678, 'N', "VERYLONGFIELDNAME", data, 4);
+  EXPECT_EQ(std::string(line, n), Finding(12345678, 'N', "VERYLONGFIELDNAME", "ab"));
+  n = FormatValidationLine(line, 20, 1, 'H', "X", data, 4);  // never past the buffer
+  EXPECT_EQ(n, 19u);
+}
+
+TEST_F(ValidateTest, CleanEmptyTableGivesOnlyTheTableLine) {
+  dir_.Write("T.DBF", MakeTable({"NAME,C,10"}, {}, {}, 89, 11, 6));
+  EXPECT_EQ(Validate("T.DBF"), TableLine("T.DBF"));
+}
+
+TEST_F(ValidateTest, HeaderFindings) {
+  struct Case {
+    const char* what;
+    size_t at;
+    unsigned value;
+    int size;
+    std::vector<std::string> findings;
+  };
+  const std::string idData = "DBF File Flag Not 03h or 83h";
+  const std::string dateData = "DBF File Update Date Invalid";
+  const Case cases[] = {
+      {"id byte 05h", 0, 0x05, 1, {Finding(0, 'H', "VALID-FILE", idData)}},
+      {"id byte 83h", 0, 0x83, 1, {}},
+      {"month 13", 2, 13, 1, {Finding(0, 'H', "UPDATE-DAT", dateData)}},
+      {"month 0", 2, 0, 1, {Finding(0, 'H', "UPDATE-DAT", dateData)}},
+      {"day 32", 3, 32, 1, {Finding(0, 'H', "UPDATE-DAT", dateData)}},
+      {"year 2027, after this year", 1, 127, 1, {Finding(0, 'H', "UPDATE-DAT", dateData)}},
+      {"year 2026", 1, 126, 1, {}},
+      {"year 1989", 1, 89, 1, {}},
+      {"record count 1,500,001", 4, 1500001, 4,
+       {Finding(0, 'H', "REC-COUNT ", "DBF Record Count Exceeds 1,500,000 Records"),
+        Finding(0, 'H', "FILE-SIZE ", "DBF File Ends Before Its Last Record")}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = MakeTable({"NAME,C,4"}, {{"ABCD"}}, {}, 100, 1, 1);
+    SetWord(&bytes, c.at, c.value, c.size);
+    dir_.Write("T.DBF", bytes);
+    CurrentRecordNumber = 0;
+    std::string expected = TableLine("T.DBF");
+    for (const std::string& line : c.findings) expected += line;
+    EXPECT_EQ(Validate("T.DBF"), expected) << c.what;
+  }
+}
+
+TEST_F(ValidateTest, FirstRecordOffsetOutOfRangeStopsBeforeTheRecords) {
+  for (unsigned length : {63u, 32801u}) {
+    std::string bytes = MakeTable({"AMOUNT,N,4"}, {{"bad!"}, {"bad!"}}, {}, 89, 11, 6);
+    SetWord(&bytes, 8, length, 2);
+    bytes[0] = 0x04;
+    dir_.Write("T.DBF", bytes);
+    EXPECT_EQ(Validate("T.DBF"),
+              TableLine("T.DBF") + Finding(0, 'H', "VALID-FILE", "DBF File Flag Not 03h or 83h") +
+                  Finding(0, 'H', "1st-RECPOS", "Offset Of 1st Data Record < 64 or > 32800"))
+        << length;
+  }
+}
+
+TEST_F(ValidateTest, RecordFindings) {
+  std::string bytes = MakeTable({"WHEN,D,8", "OK,L,1", "AMOUNT,N,4"},
+                                {{"19891225", "y", "  12"},   // valid
+                                 {"        ", "?", "    "},   // valid: blanks
+                                 {"1989-1-2", "X", "12  "},   // three field findings
+                                 {"19891225", "T", "1,23"},   // comma
+                                 {"19891225", "T", "  12"},   // flag 1Ah
+                                 {"", "", ""}},               // flag and fields zero
+                                {}, 89, 11, 6);
+  const size_t header = 32 * 4 + 1, length = 14;
+  SetByte(&bytes, header + 4 * length, 0x1A);
+  std::fill(bytes.begin() + header + 5 * length, bytes.begin() + header + 6 * length, '\0');
+  dir_.Write("T.DBF", bytes);
+  std::string expected = TableLine("T.DBF") + Finding(3, 'D', "WHEN", "1989-1-2") +
+                         Finding(3, 'L', "OK", "X") + Finding(3, 'N', "AMOUNT", "12  ") +
+                         Finding(4, 'N', "AMOUNT", "1,23") + Finding(5, 'X', "DEL-FLAG  ", "0x1A") +
+                         Finding(6, 'X', "DEL-FLAG  ", "") + Finding(6, 'D', "WHEN", "") +
+                         Finding(6, 'L', "OK", "") + Finding(6, 'N', "AMOUNT", "");
+  EXPECT_EQ(Validate("T.DBF"), expected);
+  EXPECT_EQ(CurrentRecordNumber, 7u);
+}
+
+TEST_F(ValidateTest, NumericFieldAfterAWideCharacterFieldIsCheckedAtItsOffset) {
+  // The C field of 300 bytes holds text that would fail a numeric check.
+  std::string text(300, 'x');
+  std::string bytes = MakeTable({"NOTE,C,300", "AMOUNT,N,3"}, {{text, "1 2"}}, {}, 89, 11, 6);
+  dir_.Write("T.DBF", bytes);
+  EXPECT_EQ(Validate("T.DBF"), TableLine("T.DBF") + Finding(1, 'N', "AMOUNT", "1 2"));
+}
+
+TEST_F(ValidateTest, TruncatedTableIsReportedAndItsMissingRecordsAreNotChecked) {
+  // Record 3 is cut in the middle of its bad numeric field; record 2 is whole.
+  std::string bytes = MakeTable({"AMOUNT,N,6"}, {{"1"}, {"x"}, {"y"}, {"z"}}, {}, 89, 11, 6);
+  bytes.resize(bytes.size() - 7 - 3);
+  dir_.Write("T.DBF", bytes);
+  CurrentRecordNumber = 9;  // header findings show the number left by the last user
+  EXPECT_EQ(Validate("T.DBF"),
+            TableLine("T.DBF") + Finding(9, 'H', "FILE-SIZE ", "DBF File Ends Before Its Last Record") +
+                Finding(2, 'N', "AMOUNT", "     x"));
+  EXPECT_EQ(CurrentRecordNumber, 3u);
+}
+
+TEST_F(ValidateTest, FieldsPastTheRecordEndReadAsZeroBytesNotStaleOnes) {
+  // The record length says 3 bytes, the fields need 5: the bytes past the
+  // record are the next record's, which a reader must not take for them.
+  std::string bytes = MakeTable({"A,N,2", "B,N,2"}, {{"12", "34"}, {"56", "78"}}, {}, 89, 11, 6);
+  SetWord(&bytes, 10, 3, 2);
+  dir_.Write("T.DBF", bytes);
+  std::memset(RecordBuffer, '9', 16);
+  std::string report = Validate("T.DBF");
+  EXPECT_NE(report.find(Finding(1, 'N', "B", "")), std::string::npos) << report;
+  EXPECT_EQ(report.find("DATA: [9"), std::string::npos) << report;
+}
+
+TEST_F(ValidateTest, UnopenableTableGetsNoLine) {
+  dir_.Write("T.DBF", MakeTable({"NAME,C,4"}, {{"ABCD"}}));
+  std::memset(Structure.CurrentTableName, 0, TableNameSize);
+  std::strcpy(Structure.CurrentTableName, "T.DBF");
+  ASSERT_TRUE(LoadStructure());
+  std::strcpy(Structure.CurrentTableName, "GONE.DBF");
+  ReportStream = ReportOpen("OUT.TXT");
+  ValidateTable();
+  EXPECT_EQ(ReportClose(ReportStream), 0);
+  ReportStream = -1;
+  EXPECT_EQ(dir_.Read("OUT.TXT"), "");
+}
+
+TEST_F(ValidateTest, TableRefusingReadAndWriteIsStillChecked) {
+  dir_.Write("T.DBF", MakeTable({"AMOUNT,N,2"}, {{"x"}}, {}, 89, 11, 6));
+  std::memset(Structure.CurrentTableName, 0, TableNameSize);
+  std::strcpy(Structure.CurrentTableName, "T.DBF");
+  ASSERT_TRUE(LoadStructure());
+  ReportStream = ReportOpen("OUT.TXT");
+  FilesFailNth(FileOpOpen, 1);  // the shared read-and-write open
+  ValidateTable();
+  FilesFailNth(FileOpOpen, 0);
+  EXPECT_EQ(ReportClose(ReportStream), 0);
+  ReportStream = -1;
+  EXPECT_EQ(Unix(dir_.Read("OUT.TXT")), TableLine("T.DBF") + Finding(1, 'N', "AMOUNT", " x"));
+}
+
+TEST_F(ValidateTest, WaitingKeyStopsTheChecksAndStaysWaiting) {
+  dir_.Write("T.DBF", MakeTable({"AMOUNT,N,2"}, {{"x"}, {"y"}, {"z"}}, {}, 89, 11, 6));
+  const KeyPress key = {'a', 30};
+  HeadlessSetKeys(&key, 1);
+  EXPECT_EQ(Validate("T.DBF"), TableLine("T.DBF") + Finding(1, 'N', "AMOUNT", " x"));
+  EXPECT_EQ(CurrentRecordNumber, 1u);
+  EXPECT_TRUE(TerminalKeyWaiting());
+  HeadlessSetKeys(nullptr, 0);
+}
+
+}  // namespace
