@@ -49,7 +49,10 @@ struct RunResult {
 // {SNAP} (take a snapshot), {AHEAD} (the next key is typed ahead).
 std::vector<KeyPress> ParseKeys(const std::string& script);
 
-// Runs the program in directory with the script; input ends after the last key.
+// Runs the program in directory with the script; input ends after the last key
+// (exit status 3).  The child is a fork of the test process, so fault settings
+// made just before (AllocationFailNth, FilesFailNth) apply to the run; clear
+// them afterwards.  A run that hangs is killed after two minutes (status -1).
 RunResult RunTalvorScript(const std::string& directory, const std::string& script,
                           const RunOptions& options = {});
 
@@ -71,8 +74,9 @@ class TempDir {
 };
 
 // Builds a table file's bytes: fields as "NAME,C,10" or "AMOUNT,N,8,2";
-// records as the field texts (padded or cut to each field's length),
-// a leading '*' in a record string marks it deleted.
+// records as the field texts (padded or cut to each field's length; N and F
+// right-aligned, the rest left-aligned), a leading '*' in a record's first
+// text marks it deleted (as does deleted[i]).  No 1Ah follows the records.
 std::string MakeTable(const std::vector<std::string>& fields,
                       const std::vector<std::vector<std::string>>& records,
                       const std::vector<bool>& deleted = {},
