@@ -47,7 +47,7 @@ TEST_F(CommandLoopTest, QuitAsksAndOnlyYesEnds) {
   EXPECT_EQ(no.shots[1].Text(1, 21, 78), FirstMenuRow21);
   EXPECT_EQ(no.plainOutput.find("TALVOR Done."), std::string::npos);
 
-  for (const char* yes : {"QY", "qy"}) {
+  for (const char* yes : {"QY", "qy", "QnQy"}) {
     RunResult run = Run(yes);
     EXPECT_EQ(run.exitStatus, 0) << run.Describe();
     ASSERT_GE(run.plainOutput.size(), 13u);
