@@ -30,7 +30,7 @@ struct GoneName {
 constinit GoneName GoneNames[GoneNameCount] = {};
 constinit int NextGoneName = 0;
 
-// ASCII upper case; bytes of 80h and above are left alone.
+// ASCII upper and lower case; bytes of 80h and above are left alone.
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -415,7 +415,8 @@ int ResolvePart(char* out, size_t size, const char* part, size_t length, NameLis
 // have taken, so that what was made under a name is found by it.
 int ResolveMissingPart(char* out, size_t size, const char* part, NameUse use, NameListing* listing) {
   char chosen[DiskNameSize];
-  if (listing->pool == nullptr && ListNames(out, listing) != 0) return -1;
+  // An unreadable directory lists as empty: the name is then taken as given.
+  if (listing->pool == nullptr) (void)ListNames(out, listing);
   if (part[0] == 0 || !ChooseNewName(out, listing, part, chosen, sizeof chosen)) return -1;
   char candidate[SystemPathSize];
   if (!CopyText(candidate, sizeof candidate, out) ||

@@ -145,6 +145,7 @@ void* AllocateMemory(size_t bytes) {
   return std::calloc(bytes ? bytes : 1, 1);
 }
 
+// Gives back a block of AllocateMemory (nullptr is allowed).
 void ReleaseMemory(void* block) { std::free(block); }
 
 // The nth allocation from now on fails; 0 clears.
