@@ -2,6 +2,7 @@
 // its record commands: goto, delete/recall, edit and locate.
 #pragma once
 #include <cstdint>
+#include "records/selection.h"
 
 /* records/browse.cpp */
 extern int BrowseCursorRow;        // screen row 8-16 of the cursor record
@@ -26,3 +27,14 @@ void EditRecord();
 /* records/locate.cpp */
 // The L command: finds a value in one selected field over a record range.
 void LocateRecord();
+// The search without its windows, for LocateRecord and for measuring it.
+// Sets the value to find in a column from typed text; false when a logical
+// value is not one of T F Y N ? or blank.
+[[nodiscard]] bool SetLocateValue(const BrowseColumn& column, const char* typed);
+// The first record of from..thru whose field matches, polling the keyboard
+// before each record and showing the number every step records; 0 when
+// none matches or ESC was pressed.
+[[nodiscard]] uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru,
+                                    uint32_t step);
+// How often the running number is shown for a table of count records.
+uint32_t LocateCounterStep(uint32_t count);

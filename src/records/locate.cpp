@@ -27,15 +27,6 @@ LocateValueState LocateValue;
 // ASCII capitals for the character comparison; other bytes stay as they are.
 unsigned char Capital(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
-// How often the running record number is shown, by the table's size.
-uint32_t CounterStep(uint32_t count) {
-  if (count <= 1000) return 1;
-  if (count <= 5000) return 50;
-  if (count <= 10000) return 100;
-  if (count <= 50000) return 500;
-  return 1000;
-}
-
 // The value entry; returns the editor's result.
 int EnterValue(const BrowseColumn& column) {
   unsigned foreground = SlotForeground(SpecialWindowHighlighted);
@@ -169,16 +160,12 @@ void Search(const BrowseColumn& column, uint32_t from, uint32_t thru) {
   WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
   WriteText(2, 22, SlotAttribute(SpecialWindow), "PRESS: <ESC> To Stop Locate");
   uint32_t saved = CurrentRecordNumber;
-  uint32_t step = CounterStep(Structure.Header.recordCount);
+  uint32_t step = LocateCounterStep(Structure.Header.recordCount);
   bool held = false;
   for (uint64_t n = from; n <= thru && !held; ++n) {
-    if (EscapePressed()) break;
-    (void)ReadBrowseRecord(static_cast<uint32_t>(n));
-    if (n % step == 0) {
-      WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
-                FormatScratch("%llu", static_cast<unsigned long long>(n)));
-    }
-    if (FieldMatches(column)) held = HoldMatch(static_cast<uint32_t>(n));
+    n = ScanForMatch(column, static_cast<uint32_t>(n), thru, step);
+    if (n == 0) break;
+    held = HoldMatch(static_cast<uint32_t>(n));
   }
   CloseWindow(window);
   if (held) return;
@@ -187,6 +174,37 @@ void Search(const BrowseColumn& column, uint32_t from, uint32_t thru) {
 }
 
 }  // namespace
+
+// How often the running record number is shown, by the table's size.
+uint32_t LocateCounterStep(uint32_t count) {
+  if (count <= 1000) return 1;
+  if (count <= 5000) return 50;
+  if (count <= 10000) return 100;
+  if (count <= 50000) return 500;
+  return 1000;
+}
+
+// Converts a typed value for a column as the value entry does.
+bool SetLocateValue(const BrowseColumn& column, const char* typed) {
+  std::memset(LocateValue.text, 0, column.width + 1u);
+  std::memcpy(LocateValue.text, typed, strnlen(typed, column.width));
+  return ConvertValue(column);
+}
+
+// One record at a time: the keyboard polled, the record read, the counter
+// drawn every step records, the field compared.
+uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, uint32_t step) {
+  for (uint64_t n = from; n <= thru; ++n) {
+    if (EscapePressed()) return 0;
+    (void)ReadBrowseRecord(static_cast<uint32_t>(n));
+    if (n % step == 0) {
+      WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
+                FormatScratch("%llu", static_cast<unsigned long long>(n)));
+    }
+    if (FieldMatches(column)) return static_cast<uint32_t>(n);
+  }
+  return 0;
+}
 
 // The L command: field, value, range, then the search.
 void LocateRecord() {

@@ -1,0 +1,78 @@
+// The large table the record benchmarks run on: 1,000,000 records of 70
+// bytes (NAME C 30, CITY C 21, AMOUNT N 10 2, BORN D 8), made once in a
+// directory of its own that becomes current; only the last record's NAME
+// holds "NEEDLE".  The table is loaded and opened as field-select mode
+// leaves it, with all four fields selected.
+#pragma once
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include "records/selection.h"
+#include "tables/dbf.h"
+
+namespace records_bench {
+
+constexpr uint32_t BigRecordCount = 1000000;
+constexpr int BigRecordLength = 70;
+inline std::string BigDirectory;
+
+// Removes the table and its directory when the run ends.
+inline void RemoveBigTable() {
+  std::remove((BigDirectory + "/BIG.DBF").c_str());
+  rmdir(BigDirectory.c_str());
+}
+
+// One field descriptor's 32 bytes.
+inline std::string Descriptor(const char* name, char type, int length, int decimals) {
+  std::string bytes(32, '\0');
+  std::memcpy(&bytes[0], name, std::strlen(name));
+  bytes[11] = type;
+  bytes[16] = static_cast<char>(length);
+  bytes[17] = static_cast<char>(decimals);
+  return bytes;
+}
+
+// Writes BIG.DBF in a fresh current directory.
+inline void WriteBigTable() {
+  char pattern[] = "/tmp/talvor-bench-XXXXXX";
+  BigDirectory = mkdtemp(pattern);
+  std::atexit(RemoveBigTable);
+  if (chdir(BigDirectory.c_str()) != 0) std::abort();
+  const int headerLength = 32 * 5 + 1;
+  std::string header(32, '\0');
+  header[0] = 3;
+  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((BigRecordCount >> (8 * i)) & 0xFF);
+  header[8] = headerLength & 0xFF, header[9] = headerLength >> 8;
+  header[10] = BigRecordLength, header[11] = 0;
+  std::ofstream out("BIG.DBF", std::ios::binary);
+  out << header << Descriptor("NAME", 'C', 30, 0) << Descriptor("CITY", 'C', 21, 0)
+      << Descriptor("AMOUNT", 'N', 10, 2) << Descriptor("BORN", 'D', 8, 0) << '\r';
+  char record[BigRecordLength + 1];
+  for (uint32_t n = 1; n <= BigRecordCount; ++n) {
+    const char* name = n == BigRecordCount ? "NEEDLE" : "NAME";
+    std::snprintf(record, sizeof record, " %-30.30s%-21.21s%10.2f%08u", name, "SOMEWHERE",
+                  n * 0.25, 19000101u + n % 1000);
+    out.write(record, BigRecordLength);
+  }
+}
+
+// Loads the table, opens it and selects every field, once.
+inline void OpenBigTable() {
+  if (!BigDirectory.empty()) return;
+  WriteBigTable();
+  ListKind = TableMode;
+  std::strcpy(Structure.CurrentTableName, "BIG.DBF");
+  if (!LoadStructure()) std::abort();
+  TableHandle = OpenShared("BIG.DBF", 1);
+  if (TableHandle < 0) std::abort();
+  ResetFieldSelection();
+  for (int slot = 0; slot < 4; ++slot) {
+    ShowCombinedWidth();
+    SelectField(slot);
+  }
+}
+
+}  // namespace records_bench
