@@ -1,0 +1,67 @@
+// The structure report as the user prints it with P: exact text to a
+// printer port (paged), a serial port and a disk file (one heading), over
+// tagged tables, and the table shown while it prints.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/harness.h"
+#include "reports_support.h"
+
+namespace {
+
+TEST(StructureReport, ExactTextOnEachKindOfDevice) {
+  struct Case { const char* keys; const char* output; const char* expected; };
+  const Case cases[] = {
+      {"P{ENTER}", "lpt1.out", "STRUCT_FIELDS60_LPT.TXT"},   // 56 fields, a form feed, 4 more
+      {"PC{ENTER}", "com1.out", "STRUCT_FIELDS60_DISK.TXT"}, // one heading
+      {"PD{ENTER}{ENTER}", "TALVOR.TXT", "STRUCT_FIELDS60_DISK.TXT"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.CopyFixture("FIELDS60.DBF");
+    RunTalvorScript(dir.Path(), c.keys, DevicesToFiles(dir));
+    EXPECT_EQ(dir.Read(c.output), Expected(c.expected)) << c.keys;
+  }
+}
+
+TEST(StructureReport, OneSectionPerTaggedTableAndTheYearModulo100) {
+  TempDir dir;
+  dir.CopyFixture("LUX.DBF");
+  dir.CopyFixture("SIDS.DBF");
+  dir.CopyFixture("STORMS_X.DBF");
+  RunResult run = RunTalvorScript(dir.Path(), "{DOWN}T{DOWN}TPD{ENTER}{ENTER}{SNAP}");
+  EXPECT_EQ(dir.Read("TALVOR.TXT"), Expected("STRUCT_SIDS_STORMS.TXT"));
+  ASSERT_EQ(run.shots.size(), 1u);
+  // The snapshot is taken when the driver looks for a key after the first
+  // section: the table being printed is the one on the screen.
+  EXPECT_EQ(run.shots[0].Text(18, 1, 12), "SIDS.DBF    ") << run.shots[0].Dump();
+  EXPECT_EQ(run.shots[0].Text(5, 11, 5), "NAME ");
+}
+
+TEST(StructureReport, EscapeAfterTheFirstTaggedTableEndsTheReport) {
+  TempDir dir;
+  dir.CopyFixture("LUX.DBF");
+  dir.CopyFixture("SIDS.DBF");
+  dir.CopyFixture("STORMS_X.DBF");
+  RunTalvorScript(dir.Path(), "{CTRL-T}PD{ENTER}{ENTER}{ESC}");
+  std::string text = dir.Read("TALVOR.TXT");
+  EXPECT_EQ(Count(text, "Printed "), 1);
+  EXPECT_NE(text.find("DBF File Name ..: LUX.DBF\r\n"), std::string::npos);
+  ASSERT_GE(text.size(), 4u);
+  EXPECT_EQ(text.substr(text.size() - 4), "\r\n\f\f") << "ends with two form feeds";
+}
+
+TEST(StructureReport, FullDiskDoesNotStopTheProgram) {
+  TempDir dir;
+  dir.CopyFixture("SIDS.DBF");
+  std::string before = dir.Read("SIDS.DBF");
+  RunOptions options;
+  options.environment = {{"TALVOR_LPT1", "/dev/full"}};
+  RunResult run = RunTalvorScript(dir.Path(), "P{ENTER}{SNAP}PQ{SNAP}", options);
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_TRUE(ScreenShows(run.shots[1], "<P>rint DBF Struct"));
+  EXPECT_EQ(dir.Read("SIDS.DBF"), before);
+}
+
+}  // namespace
