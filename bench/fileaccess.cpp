@@ -55,13 +55,13 @@ void SystemCalls(long long* reads, long long* writes) {
   }
 }
 
-// Reports system calls per record between two samples.
+// Reports system calls per operation between two samples.
 void CallsPerRecord(benchmark::State& state, long long reads0, long long writes0) {
   long long reads = 0, writes = 0;
   SystemCalls(&reads, &writes);
   double records = double(state.iterations());
-  state.counters["reads/record"] = double(reads - reads0) / records;
-  state.counters["writes/record"] = double(writes - writes0) / records;
+  state.counters["reads/op"] = double(reads - reads0) / records;
+  state.counters["writes/op"] = double(writes - writes0) / records;
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -128,5 +128,28 @@ void SequentialWrites(benchmark::State& state) {
   std::remove(path.c_str());
 }
 BENCHMARK(SequentialWrites);
+
+// Loading the structure of a table of 14 fields, as each highlight move does.
+void LoadTableStructure(benchmark::State& state) {
+  (void)TablePath();
+  std::string path = Directory + "/FIELDS.DBF";
+  std::string bytes(32 * 15 + 1 + 100 * 168, '\0');
+  bytes[0] = 3;
+  for (int i = 0; i < 14; ++i) {
+    std::snprintf(&bytes[32 * (i + 1)], 11, "FIELD%02d", i);
+    bytes[32 * (i + 1) + 11] = 'N';
+    bytes[32 * (i + 1) + 16] = 12;
+  }
+  bytes[32 * 15] = 0x0D;
+  std::ofstream(path, std::ios::binary) << bytes;
+  std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", path.c_str());
+  long long reads0, writes0;
+  SystemCalls(&reads0, &writes0);
+  for (auto _ : state) benchmark::DoNotOptimize(LoadStructure());
+  CallsPerRecord(state, reads0, writes0);
+  state.counters["fields"] = Structure.FieldCount;
+  std::remove(path.c_str());
+}
+BENCHMARK(LoadTableStructure);
 
 }  // namespace
