@@ -206,3 +206,34 @@ TEST(FileListOddEntries, DirectoryNamedLikeATable) {
 }
 
 }  // namespace
+
+namespace {
+
+// More matching entries than the list holds: 512 are listed, the list
+// ends cleanly at its last entry and nothing runs past it.
+TEST(FileListFull, MoreThanCapacityListsTheFirst512) {
+  TempDir dir;
+  char name[16];
+  for (int i = 0; i < 530; i++) {
+    snprintf(name, sizeof name, "T%03d.DBF", i);
+    dir.Write(name, "");
+  }
+  std::string keys;
+  for (int i = 0; i < 60; i++) keys += "{PGDN}";
+  RunResult run = RunTalvorScript(dir.Path(), keys + "{SNAP}{DOWN}{DOWN}{SNAP}{CTRL-T}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  EXPECT_NE(PaneName(run.shots[0], 0), "");
+  EXPECT_EQ(PaneName(run.shots[0], 1), "");
+  EXPECT_EQ(run.shots[1].Row(7), run.shots[0].Row(7));  // Down past the last does nothing
+  EXPECT_EQ(run.shots[2].Character(46, 7), 0x04);
+  // Paging back 51 times from entry 511 lands on entry 1, then on entry 0.
+  std::string back;
+  for (int i = 0; i < 51; i++) back += "{PGUP}";
+  RunResult up = RunTalvorScript(dir.Path(), keys + back + "{SNAP}{PGUP}{SNAP}");
+  ASSERT_EQ(up.shots.size(), 2u) << up.Describe();
+  EXPECT_NE(PaneName(up.shots[0], 0), "");
+  EXPECT_EQ(PaneName(up.shots[1], 1), PaneName(up.shots[0], 0));
+  EXPECT_LT(PaneName(up.shots[1], 0), PaneName(up.shots[1], 1));
+}
+
+}  // namespace
