@@ -1,0 +1,324 @@
+// The structure editor: the value rules of ApplyEntry in-process, then the
+// N, H, F and C commands, F3/F4, the left-pane scrolling and W as a user
+// meets them, checked on the screen and in the files written.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "app/structedit.h"
+#include "colours/colours.h"
+#include "console/editors.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "support/harness.h"
+#include "tables/dbf.h"
+
+namespace {
+
+using Bytes = std::string;
+
+// In-process: ApplyEntry and IsValidFieldName on the StructureTable.
+class ApplyEntryTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetDefaultScheme();
+    ListKind = TableMode;
+    std::memset(&Structure, 0, sizeof Structure);
+    Structure.Header.idByte = 0x03;
+    std::strcpy(Structure.Descriptors[0].name, "NAME");
+    Structure.Descriptors[0].type = 'C';
+    std::strcpy(Structure.Descriptors[2].name, "amount");  // as loaded from a file
+    Structure.Descriptors[2].type = 'N';
+    CurrentSlot = 1;
+    FieldPaneRow = 1;
+  }
+  // Stores text at a position as Enter after a change does; true when refused.
+  static bool Refused(int position, const char* text, int result = 0) {
+    EditPosition = position;
+    std::memset(ScratchText, 0, sizeof ScratchText);
+    std::snprintf(ScratchText, sizeof ScratchText, "%s", text);
+    Loop.LastResult = result;
+    ApplyEntry();
+    return Loop.LastResult == EntryRefused;
+  }
+  static std::string ScreenText(int column, int row, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += char(ScreenBuffer[row * ScreenColumns + column + i].character);
+    return text;
+  }
+  static FieldDescriptor& Slot() { return Structure.Descriptors[1]; }
+};
+
+TEST_F(ApplyEntryTest, TableNameGetsTheDbfExtension) {
+  struct Case { const char* typed; int result; const char* stored; };
+  const Case cases[] = {
+      {"cust", 0, "CUST.DBF"},
+      {"cust.txt", 0, "CUST.DBF"},
+      {"ABC.TXTX", 0, "ABC.DBFX"},
+      {"old.dbf", 0, "OLD.DBF"},
+      {"cust                                    ", EditEscape, "CUST.DBF"},  // ESC keeps the blanks
+      {"typed", ScanF7, ".DBF"},                                                // F7 clears first
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Refused(PositionName, c.typed, c.result), c.result == ScanF7);  // F7 stays put
+    EXPECT_STREQ(Structure.CurrentTableName, c.stored) << c.typed;
+    EXPECT_EQ(ScreenText(18, 1, 40), (c.stored + std::string(40, ' ')).substr(0, 40));
+  }
+}
+
+TEST_F(ApplyEntryTest, HeaderValuesAreReadAndShown) {
+  struct Case { int position; const char* typed; unsigned id, month, day, year, count, header, record; const char* shown; };
+  const Case cases[] = {
+      {PositionIdByte, "83", 0x83, 0, 0, 0, 0, 0, 0, "83"},
+      {PositionIdByte, "ZZ", 0x03, 0, 0, 0, 0, 0, 0, "03"},           // not hexadecimal: kept
+      {PositionIdByte, " 7", 0x07, 0, 0, 0, 0, 0, 0, "07"},
+      {PositionDate, "13/45/89", 0x03, 1, 1, 89, 0, 0, 0, "01/01/89"},  // out of range: 1
+      {PositionDate, "12/31/99", 0x03, 12, 31, 99, 0, 0, 0, "12/31/99"},
+      {PositionDate, "01/02/26", 0x03, 1, 2, 126, 0, 0, 0, "01/02/26"},  // 2026
+      {PositionDate, "06/30/68", 0x03, 6, 30, 168, 0, 0, 0, "06/30/68"},
+      {PositionDate, "06/30/69", 0x03, 6, 30, 69, 0, 0, 0, "06/30/69"},
+      {PositionDate, "1x/3 /ab", 0x03, 1, 3, 100, 0, 0, 0, "01/03/00"},
+      {PositionRecordCount, "  1234xyz", 0x03, 0, 0, 0, 1234, 0, 0, "   1234"},
+      {PositionRecordCount, "abc", 0x03, 0, 0, 0, 0, 0, 0, "      0"},
+      {PositionHeaderLength, "70000", 0x03, 0, 0, 0, 0, 4464, 0, "4464"},  // 16 bits
+      {PositionRecordLength, "-1", 0x03, 0, 0, 0, 0, 0, 65535, "65535"},
+  };
+  const int columns[] = {0, 18, 18, 52, 18, 52, 74};
+  const int rows[] = {0, 1, 2, 2, 3, 3, 3};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::memset(&Structure.Header, 0, sizeof Structure.Header);
+    Structure.Header.idByte = 0x03;
+    EXPECT_FALSE(Refused(c.position, c.typed));
+    const DbfHeader& h = Structure.Header;
+    EXPECT_EQ(h.idByte, c.id);
+    EXPECT_EQ(h.updateMonth, c.month);
+    EXPECT_EQ(h.updateDay, c.day);
+    EXPECT_EQ(h.updateYear, c.year);
+    EXPECT_EQ(h.recordCount, c.count);
+    EXPECT_EQ(h.headerLength, c.header);
+    EXPECT_EQ(h.recordLength, c.record);
+    EXPECT_EQ(ScreenText(columns[c.position], rows[c.position], int(std::strlen(c.shown))), c.shown);
+  }
+}
+
+TEST_F(ApplyEntryTest, FieldNameRules) {
+  struct Case { const char* typed; const char* stored; };  // nullptr: refused
+  const Case cases[] = {
+      {"first_name", "FIRST_NAME"}, {"ABCDEFGHIJKL", "ABCDEFGHIJ"}, {"A1_", "A1_"},
+      {"AMOUNT", "AMOUNT"},  // the stored lower-case name does not clash
+      {"2ND", nullptr}, {"FIRST NAME", nullptr}, {"", nullptr}, {"_A", nullptr},
+      {"A-B", nullptr}, {"A\x82", nullptr}, {"NAME", nullptr}, {"name", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::memset(Slot().name, 0, sizeof Slot().name);
+    std::memcpy(Slot().name, "OLD\0\0\0\0\0\0\0\0", 11);
+    bool refused = Refused(PositionFieldName, c.typed);
+    EXPECT_EQ(refused, c.stored == nullptr);
+    Bytes expected = c.stored != nullptr ? c.stored : "OLD";
+    expected.resize(11, '\0');
+    EXPECT_EQ(Bytes(Slot().name, 11), expected);
+    if (!refused) {
+      EXPECT_EQ(ScreenText(5, 8, 10), (expected.c_str() + std::string(10, ' ')).substr(0, 10));
+    }
+  }
+}
+
+TEST_F(ApplyEntryTest, TypeLengthAndDecimalsRules) {
+  struct Case {
+    char type; int length, decimals;  // the slot before the entry
+    int position; const char* typed;
+    bool refused; char typeAfter; int lengthAfter, decimalsAfter;
+  };
+  const Case cases[] = {
+      {'C', 20, 0, PositionFieldType, "d", false, 'D', 8, 0},
+      {'C', 20, 0, PositionFieldType, "l", false, 'L', 1, 0},
+      {'C', 20, 0, PositionFieldType, "m", false, 'M', 10, 0},
+      {'C', 0x2C, 1, PositionFieldType, "n", false, 'N', 0x2C, 1},  // C and N keep their lengths
+      {'C', 20, 0, PositionFieldType, "x", true, 'X', 20, 0},       // stored though refused
+      {'C', 20, 0, PositionFieldType, "", true, 'C', 20, 0},
+      {'C', 20, 0, PositionFieldLength, "300", false, 'C', 0x2C, 1},
+      {'C', 20, 0, PositionFieldLength, "9999", false, 'C', 0x0F, 0x27},
+      {'C', 20, 0, PositionFieldLength, "0", true, 'C', 20, 0},
+      {'C', 20, 0, PositionFieldLength, "-1", true, 'C', 20, 0},
+      {'N', 8, 2, PositionFieldLength, "20", true, 'N', 8, 2},
+      {'N', 8, 2, PositionFieldLength, "19", false, 'N', 19, 2},
+      {'D', 8, 0, PositionFieldLength, "5", false, 'D', 8, 0},      // fixed: nothing happens
+      {'N', 8, 0, PositionDecimals, "7", true, 'N', 8, 0},
+      {'N', 8, 0, PositionDecimals, "6", false, 'N', 8, 6},
+      {'N', 19, 0, PositionDecimals, "16", true, 'N', 19, 0},
+      {'N', 1, 0, PositionDecimals, "3", false, 'N', 1, 3},         // below 2 only 15 counts
+      {'C', 20, 0, PositionDecimals, "5", false, 'C', 20, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.type) + " position " + std::to_string(c.position) + " " + c.typed);
+    Slot() = FieldDescriptor{};
+    std::strcpy(Slot().name, "FIELD");
+    Slot().type = c.type;
+    Slot().length = static_cast<unsigned char>(c.length);
+    Slot().decimals = static_cast<unsigned char>(c.decimals);
+    EXPECT_EQ(Refused(c.position, c.typed), c.refused);
+    EXPECT_EQ(Slot().type, c.typeAfter);
+    EXPECT_EQ(Slot().length, c.lengthAfter);
+    EXPECT_EQ(Slot().decimals, c.decimalsAfter);
+  }
+}
+
+TEST_F(ApplyEntryTest, FixedTypesShowTheirLength) {
+  Slot().type = 'C';
+  EXPECT_FALSE(Refused(PositionFieldType, "d"));
+  EXPECT_EQ(ScreenText(16, 8, 13), "D-Date       ");
+  EXPECT_EQ(ScreenText(31, 8, 4), "   8");
+  EXPECT_EQ(ScreenText(40, 8, 5), "     ");
+  EXPECT_FALSE(Refused(PositionFieldLength, "300"));  // a D field's length is not typed
+  EXPECT_EQ(Slot().length, 8);
+}
+
+// The whole program with scripted keys.
+// A snapshot key that follows a finished entry is taken when the next
+// entry flushes the keyboard, before it has drawn; {HOME} in the next entry
+// lets the snapshot show where that entry's cursor stands.
+class StructureEditorTest : public ::testing::Test {
+ protected:
+  RunResult Run(const std::string& keys) {
+    RunResult run = RunTalvorScript(dir.Path(), keys);
+    return run;
+  }
+  // The field number, name, type and length part of a pane row, trimmed.
+  static std::string PaneRow(const ScreenShot& shot, int paneRow) { return shot.Text(1, 7 + paneRow, 44); }
+  TempDir dir;
+};
+
+TEST_F(StructureEditorTest, BuildsANewTableFromNothing) {
+  RunResult run = Run("CNcustnew{ENTER}FNAME{ENTER}C{ENTER}30{ENTER}AMOUNT{ENTER}N{ENTER}8{ENTER}2{ENTER}{ESC}{SNAP}W{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  const ScreenShot& edited = run.shots[0];
+  EXPECT_EQ(edited.Text(18, 1, 12), "CUSTNEW.DBF ");
+  EXPECT_EQ(PaneRow(edited, 0), "  1 NAME       C-Character      30          ");
+  EXPECT_EQ(PaneRow(edited, 1), "  2 AMOUNT     N-Numeric         8      2   ");
+  EXPECT_EQ(edited.Text(52, 3, 4), "  97");
+  EXPECT_EQ(edited.Text(74, 3, 4), "  39");
+
+  Bytes file = dir.Read("CUSTNEW.DBF");
+  ASSERT_EQ(file.size(), 128u);  // 32 * (2 + 2)
+  EXPECT_EQ(file.substr(0, 12), Bytes("\x03\x7E\x0C\x16\0\0\0\0\x61\0\x27\0", 12));
+  EXPECT_EQ(file.substr(32, 18), Bytes("NAME\0\0\0\0\0\0\0C\0\0\0\0\x1E\0", 18));
+  EXPECT_EQ(file.substr(64, 18), Bytes("AMOUNT\0\0\0\0\0N\0\0\0\0\x08\x02", 18));
+  EXPECT_EQ(file.substr(96), "\x0D" + Bytes(31, '\0'));
+  EXPECT_EQ(run.shots[1].Text(47, 7, 12), "CUSTNEW.DBF ");  // the new table on the list's top row
+}
+
+TEST_F(StructureEditorTest, RefusedValuesKeepTheCursorInPlace) {
+  dir.Write("T.DBF", MakeTable({"NAME,C,10"}, {{"ALICE"}}));
+  struct Case { const char* keys; int column, row; };  // where the cursor waits afterwards
+  const Case cases[] = {
+      {"2ND{ENTER}", 5, 8},          {"first_name{ENTER}", 16, 8},  {"NAME{ENTER}", 5, 8},
+      {"{ENTER}", 5, 8},             {"AGE{ENTER}d{ENTER}", 5, 9},       {"AGE{ENTER}d{ENTER}{UP}{ENTER}{RIGHT}{RIGHT}", 16, 8},
+      {"AMT{ENTER}n{ENTER}0{ENTER}", 31, 8},   {"AMT{ENTER}n{ENTER}20{ENTER}", 31, 8},  {"AMT{ENTER}n{ENTER}19{ENTER}", 40, 8},
+      {"AMT{ENTER}n{ENTER}8{ENTER}7{ENTER}", 40, 8}, {"AMT{ENTER}n{ENTER}8{ENTER}6{ENTER}", 5, 9}, {"AMT{ENTER}q{ENTER}", 16, 8},
+      {"AMT{ENTER}c{ENTER}{F7}", 31, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RunResult run = Run(std::string("F{DOWN}") + c.keys + "{HOME}{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].cursorColumn, c.column);
+    EXPECT_EQ(run.shots[0].cursorRow, c.row);
+  }
+}
+
+TEST_F(StructureEditorTest, InsertAndDeleteMoveTheSlots) {
+  dir.Write("T.DBF", MakeTable({"A,C,1", "B,C,2", "C,C,3", "D,C,4", "E,C,5"}, {}));
+  dir.Write("ONE.DBF", MakeTable({"ONLY,C,1"}, {}));
+  RunResult run = Run("{DOWN}F{DOWN}{DOWN}{F3}{HOME}{SNAP}{ESC}{SNAP}{UP}F{F4}{HOME}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  const ScreenShot& inserted = run.shots[0];
+  EXPECT_EQ(PaneRow(inserted, 1), "  2 B          C-Character       2          ");
+  EXPECT_EQ(PaneRow(inserted, 2), std::string(44, ' '));
+  EXPECT_EQ(PaneRow(inserted, 3).substr(0, 6), "  4 C ");
+  EXPECT_EQ(PaneRow(inserted, 5).substr(0, 6), "  6 E ");
+  EXPECT_EQ(inserted.Text(75, 1, 3), "  6");
+  // The empty slot ends the field list for the lengths.
+  EXPECT_EQ(run.shots[1].Text(52, 3, 4), "  97");
+  EXPECT_EQ(run.shots[1].Text(74, 3, 4), "   4");
+  const ScreenShot& deleted = run.shots[2];  // ONE.DBF after F4 on its only field
+  EXPECT_EQ(deleted.Text(18, 1, 8), "ONE.DBF ");
+  EXPECT_EQ(PaneRow(deleted, 0), std::string(44, ' '));
+  EXPECT_EQ(deleted.Text(75, 1, 3), "  0");
+}
+
+TEST_F(StructureEditorTest, FieldsStartFromTheFileDroppingUnwrittenChanges) {
+  dir.Write("T.DBF", MakeTable({"NAME,C,10"}, {{"ALICE"}}));
+  RunResult run = Run("F{DOWN}AGE{ENTER}n{ENTER}3{ENTER}{ESC}{SNAP}F{ESC}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(PaneRow(run.shots[0], 1).substr(0, 8), "  2 AGE ");
+  EXPECT_EQ(PaneRow(run.shots[1], 1), std::string(44, ' '));
+}
+
+TEST_F(StructureEditorTest, HeaderEntryMovesAndWraps) {
+  dir.Write("T.DBF", MakeTable({"NAME,C,10"}, {{"ALICE"}}));
+  struct Case { const char* keys; int column, row; };
+  const Case cases[] = {
+      {"", 18, 2},                                        // the id byte first
+      {"{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}", 18, 2},          // Down after 6 wraps to 2
+      {"{DOWN}{UP}{UP}", 52, 2},                          // Up on 2 stores and moves on
+      {"{ENTER}{ENTER}{ENTER}{ENTER}{ENTER}", 18, 2},                              // Enter moves and wraps too
+      {"{F7}", 18, 2},                                    // F7 stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RunResult run = Run(std::string("H") + c.keys + "{HOME}{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].cursorColumn, c.column);
+    EXPECT_EQ(run.shots[0].cursorRow, c.row);
+  }
+  RunResult typed = Run("H83{ENTER}01/02/26{ENTER}{ESC}{SNAP}");
+  ASSERT_EQ(typed.shots.size(), 1u) << typed.Describe();
+  EXPECT_EQ(typed.shots[0].Text(18, 2, 2), "83");
+  EXPECT_EQ(typed.shots[0].Text(52, 2, 8), "01/02/26");
+}
+
+TEST_F(StructureEditorTest, LeftPaneScrollsTheFieldView) {
+  std::vector<std::string> fields;
+  for (int i = 1; i <= 30; ++i) fields.push_back("F" + std::to_string(i) + ",C,1");
+  dir.Write("T.DBF", MakeTable(fields, {}));
+  RunResult run = Run("{LEFT}{SNAP}{DOWN}{SNAP}{PGDN}{SNAP}{PGUP}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 4u) << run.Describe();
+  auto numberOn = [](const ScreenShot& shot, int paneRow) { return shot.Text(1, 7 + paneRow, 3); };
+  EXPECT_EQ(numberOn(run.shots[0], 0), "  1");
+  EXPECT_EQ(numberOn(run.shots[1], 0), "  2");
+  EXPECT_EQ(numberOn(run.shots[1], 10), " 12");
+  EXPECT_EQ(numberOn(run.shots[2], 0), " 22");
+  EXPECT_EQ(numberOn(run.shots[2], 8), " 30");
+  EXPECT_EQ(run.shots[2].Text(1, 16, 44), std::string(44, ' '));
+  EXPECT_EQ(run.shots[2].Text(1, 17, 44), std::string(44, ' '));
+  EXPECT_EQ(numberOn(run.shots[3], 0), " 12");
+  EXPECT_EQ(numberOn(run.shots[3], 10), " 22");
+}
+
+TEST_F(StructureEditorTest, WriteRenamesInPlaceOrRestructures) {
+  const Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}, {"*BOB", "41"}, {"CAROL", "7"}});
+  dir.Write("T.DBF", original);
+  RunResult renamed = Run("FFULL      {ENTER}{ESC}W{SNAP}");  // the name typed over, then Enter
+  ASSERT_EQ(renamed.shots.size(), 1u) << renamed.Describe();
+  Bytes expected = original;
+  expected.replace(32, 11, Bytes("FULL\0\0\0\0\0\0\0", 11));
+  EXPECT_EQ(dir.Read("T.DBF"), expected);
+
+  RunResult widened = Run("F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}{SNAP}");  // AGE from N 3 to N 5
+  ASSERT_EQ(widened.shots.size(), 1u) << widened.Describe();
+  EXPECT_EQ(dir.Read("T.OLD"), expected);
+  EXPECT_EQ(RunPython("import dbfread\n"
+                      "t = dbfread.DBF('" + dir.File("T.DBF") + "')\n"
+                      "print([(f.name, f.type, f.length) for f in t.fields])\n"
+                      "print([list(r.values()) for r in t], [list(r.values()) for r in t.deleted])\n"),
+            "[('FULL', 'C', 10), ('AGE', 'N', 5)]\n"
+            "[['ALICE', 30], ['CAROL', 7]] [['BOB', 41]]\n");
+  EXPECT_EQ(widened.shots[0].Text(74, 3, 4), "  16");  // the reloaded table's record length
+}
+
+}  // namespace
