@@ -6,7 +6,7 @@
 namespace {
 
 const std::vector<std::string> EditFields = {"NAME,C,10", "AMT,N,8,2", "BORN,D,8"};
-const std::vector<std::vector<std::string>> EditRecords = {{"ANN", "3.00", "20261225"},
+const std::vector<std::vector<std::string>> EditRecords = {{"ANN", "3.00", "19501225"},
                                                            {"BOB", "", ""}};
 const std::string ClearAmount = Repeat("{DEL}", 8);
 
@@ -32,15 +32,15 @@ TEST_P(RecordEdit, StoresOnlyWhatTheConfirmationWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Values, RecordEdit,
     ::testing::Values(
-        EditCase{"E{ENTER}" + ClearAmount + "12.5{ENTER}{ENTER}Y", {"ANN", "12.50", "20261225"},
+        EditCase{"E{ENTER}" + ClearAmount + "12.5{ENTER}{ENTER}Y", {"ANN", "12.50", "19501225"},
                  EditRecords[1]},
-        EditCase{"E{ENTER}" + ClearAmount + "abc{ENTER}{ENTER}Y", {"ANN", "0.00", "20261225"},
+        EditCase{"E{ENTER}" + ClearAmount + "abc{ENTER}{ENTER}Y", {"ANN", "0.00", "19501225"},
                  EditRecords[1]},
         EditCase{"E{ENTER}" + ClearAmount + "12345678{ENTER}{ENTER}Y",
-                 {"ANN", "12345678", "20261225"}, EditRecords[1]},
-        // 12/25/26 becomes 12/26/26: the stored century stays.
+                 {"ANN", "12345678", "19501225"}, EditRecords[1]},
+        // 12/25/50 becomes 12/26/50: the stored century stays (the 69 rule would say 2050).
         EditCase{"E{ENTER}{ENTER}{RIGHT}{RIGHT}{RIGHT}{RIGHT}6{ENTER}Y",
-                 {"ANN", "3.00", "20261226"}, EditRecords[1]},
+                 {"ANN", "3.00", "19501226"}, EditRecords[1]},
         // A field without a date: 69-99 are 19yy, 00-68 are 20yy.
         EditCase{"{DOWN}E{ENTER}{ENTER}01/02/05{ENTER}Y", EditRecords[0], {"BOB", "", "20050102"}},
         EditCase{"{DOWN}E{ENTER}{ENTER}01/02/90{ENTER}Y", EditRecords[0], {"BOB", "", "19900102"}},
@@ -51,11 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EZZ{LEFT}{LEFT}{LEFT}{ENTER}{ENTER}{ENTER}Y", EditRecords[0], EditRecords[1]},
         EditCase{"E{ENTER}9" + Repeat("{RIGHT}", 8) + "{ENTER}Y", EditRecords[0], EditRecords[1]},
         // Up and Down stay on the field; a later ENTER still stores it.
-        EditCase{"EZ{UP}Q{ENTER}{ENTER}{ENTER}Y", {"QNN", "3.00", "20261225"}, EditRecords[1]},
+        EditCase{"EZ{UP}Q{ENTER}{ENTER}{ENTER}Y", {"QNN", "3.00", "19501225"}, EditRecords[1]},
         // ESC on the third field after changing two, and N to the confirmation.
         EditCase{"EZ{ENTER}" + ClearAmount + "1{ENTER}{ESC}", EditRecords[0], EditRecords[1]},
         EditCase{"EZ{ENTER}{ENTER}{ENTER}N", EditRecords[0], EditRecords[1]},
-        EditCase{"EZ{ENTER}{ENTER}{ENTER}y", {"ZNN", "3.00", "20261225"}, EditRecords[1]}));
+        EditCase{"EZ{ENTER}{ENTER}{ENTER}y", {"ZNN", "3.00", "19501225"}, EditRecords[1]}));
 
 TEST(RecordEditScreen, CancelAndRefusalShowTheStoredRecordAgain) {
   for (const char* keys : {"EZ{ENTER}X{ENTER}{ESC}{SNAP}", "EZ{ENTER}X{ENTER}{ENTER}N{SNAP}"}) {
@@ -64,7 +64,7 @@ TEST(RecordEditScreen, CancelAndRefusalShowTheStoredRecordAgain) {
     RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0, 1, 2}) + keys);
     ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
     const ScreenShot& shot = run.shots[0];
-    EXPECT_EQ(shot.Text(1, 8, 30), "N ANN            3.00 12/25/26") << keys << shot.Dump();
+    EXPECT_EQ(shot.Text(1, 8, 30), "N ANN            3.00 12/25/50") << keys << shot.Dump();
     EXPECT_EQ(shot.Attribute(3, 8), BrowseHighlightAttribute);
     EXPECT_EQ(shot.Row(22).substr(1, 9), " RECORDS:") << "browse help lines are back";
   }
@@ -85,7 +85,7 @@ TEST(RecordEditScreen, OneSelectedFieldGoesStraightToTheConfirmation) {
 TEST(RecordEditScreen, EditIsNotOfferedWithoutAFieldOrOnADeletedRecord) {
   struct { std::vector<int> slots; std::string table; } cases[] = {
       {{}, MakeTable(EditFields, EditRecords)},
-      {{0}, MakeTable(EditFields, {{"*ANN", "1", "20261225"}})},
+      {{0}, MakeTable(EditFields, {{"*ANN", "1", "19501225"}})},
   };
   for (const auto& c : cases) {
     TempDir dir;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "records/selection.h"
+#include "records_support.h"
 
 namespace {
 
@@ -95,6 +96,42 @@ TEST(Selection, DeselectingTheFirstMovesTheOthersUpInSelectionOrder) {
   EXPECT_EQ(BrowseColumnTable[2].type, 0);
   EXPECT_EQ(FieldSelectionFlags[2], 0);
   EXPECT_EQ(CombinedWidth, 2u + 6 + 3);
+}
+
+}  // namespace
+
+// Field-select mode through the keys: selected lines rest in the browse
+// highlight, the combined width follows, the pane scrolls at its edges, and
+// ESC ends with nothing selected and the first menu back.
+
+namespace {
+
+constexpr unsigned FieldAttribute = 31;  // FieldDisplay and FieldHighlighted by default
+
+TEST(FieldSelectMode, SelectDeselectScrollAndLeave) {
+  std::vector<std::string> fields;
+  for (int i = 1; i <= 15; ++i) fields.push_back("F" + std::string(i < 10 ? "0" : "") +
+                                                 std::to_string(i) + ",C,5");
+  TempDir dir;
+  dir.Write("MANY.DBF", MakeTable(fields, {{"a"}}));
+  RunResult run = RunTalvorScript(dir.Path(), "BS{DOWN}{SNAP}S{SNAP}{UP}S{DOWN}{SNAP}" +
+                                                  Repeat("{DOWN}", 12) + "{SNAP}{ESC}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 5u) << run.Describe();
+  const auto& shots = run.shots;
+  EXPECT_EQ(shots[0].Row(21).substr(1, 29), " <ESC> Return To Review Mode,");
+  EXPECT_EQ(shots[0].Attribute(1, 7), BrowseHighlightAttribute) << "slot 0 rests selected";
+  EXPECT_EQ(shots[0].Attribute(1, 8), FieldAttribute) << "the cursor line";
+  EXPECT_EQ(shots[0].Text(34, 23, 3), "  8");
+  EXPECT_EQ(shots[1].Attribute(1, 8), FieldAttribute) << "the cursor line keeps its colour";
+  EXPECT_EQ(shots[1].Text(34, 23, 3), " 14");
+  EXPECT_EQ(shots[2].Attribute(1, 7), FieldAttribute) << "slot 0 deselected";
+  EXPECT_EQ(shots[2].Text(34, 23, 3), "  8");
+  // Slot 13 on the last pane row: the pane scrolled three lines.
+  EXPECT_NE(shots[3].Text(1, 7, 44).find("F04"), std::string::npos) << shots[3].Dump();
+  EXPECT_NE(shots[3].Text(1, 17, 44).find("F14"), std::string::npos);
+  EXPECT_NE(shots[4].Text(1, 7, 44).find("F01"), std::string::npos) << shots[4].Dump();
+  EXPECT_EQ(shots[4].Attribute(1, 8), FieldAttribute) << "nothing stays selected";
+  EXPECT_EQ(shots[4].Row(21).substr(1, 8), " EDIT-(<");
 }
 
 }  // namespace
