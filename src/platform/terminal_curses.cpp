@@ -191,6 +191,9 @@ void SetUpColours() {
   if (NoColourWanted() || !has_colors() || start_color() == ERR) return;
   if (COLORS >= 16 && COLOR_PAIRS > 128) {
     Terminal.mode = ColourModeSixteen;
+    // Every cell names its pair; with the terminal's own colours as pair 0
+    // the reset that ends each update is shorter.
+    use_default_colors();
   } else if (COLORS >= 8 && COLOR_PAIRS >= 64) {
     Terminal.mode = ColourModeEight;
     assume_default_colors(COLOR_WHITE, COLOR_BLACK);
