@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/harness.h"
+#include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "platform/files.h"
@@ -258,6 +259,16 @@ TEST_F(ValidateTest, WaitingKeyStopsTheChecksAndStaysWaiting) {
   EXPECT_EQ(CurrentRecordNumber, 1u);
   EXPECT_TRUE(TerminalKeyWaiting());
   HeadlessSetKeys(nullptr, 0);
+}
+
+TEST_F(ValidateTest, CounterShowsEveryFiftiethRecord) {
+  std::vector<std::vector<std::string>> records(120, std::vector<std::string>{"1"});
+  dir_.Write("T.DBF", MakeTable({"AMOUNT,N,2"}, records, {}, 89, 11, 6));
+  for (int column = 19; column < 25; ++column) ScreenBuffer[22 * 80 + column].character = '#';
+  Validate("T.DBF");
+  std::string shown;
+  for (int column = 19; column < 25; ++column) shown += char(ScreenBuffer[22 * 80 + column].character);
+  EXPECT_EQ(shown, "100   ");
 }
 
 }  // namespace

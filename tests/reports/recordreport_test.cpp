@@ -1,0 +1,113 @@
+// The record reports from the browse window's P key: the single-record dump
+// to LPT1 and the multiple-record listing over a range, their exact texts,
+// page breaks, cut lines, and every way of cancelling them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../support/harness.h"
+#include "reports_support.h"
+
+namespace {
+
+// Selects the first field, browses and prints; then the given keys.
+const char* const SelectAllPeople = "BS{DOWN}S{DOWN}S{DOWN}S{DOWN}SB";
+
+TEST(RecordReport, AsksForTheReportType) {
+  TempDir dir;
+  dir.CopyFixture("PEOPLE.DBF");
+  RunResult run = RunTalvorScript(dir.Path(), "BSBP{SNAP}{ESC}{SNAP}", DevicesToFiles(dir));
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(3, 22, 50), "Print <S>ingle or <M>ultiple Record Report? (S/M) ");
+  EXPECT_NE(run.shots[0].Row(21).find(" REPORT TYPE "), std::string::npos) << run.shots[0].Dump();
+  EXPECT_FALSE(ScreenShows(run.shots[1], " REPORT TYPE "));
+  EXPECT_FALSE(Exists(dir.File("lpt1.out")));
+}
+
+TEST(RecordReport, SingleRecordDumpPagesEveryFieldToLpt1) {
+  TempDir dir;
+  dir.CopyFixture("FIELDS60.DBF");
+  RunTalvorScript(dir.Path(), "B{DOWN}SBPS", DevicesToFiles(dir));
+  EXPECT_EQ(dir.Read("lpt1.out"), Expected("SINGLE_FIELDS60.TXT"));
+}
+
+TEST(RecordReport, SingleRecordLinesAreCutAndWideFieldsKeepTheirOffsets) {
+  TempDir dir;
+  std::string big(2000, 'b');
+  big[0] = 'A';
+  dir.Write("BIG.DBF", MakeTable({"BIG,C,2000", "N1,N,3"}, {{big, "7"}}));
+  RunTalvorScript(dir.Path(), "B{DOWN}SBPs", DevicesToFiles(dir));
+  std::string text = dir.Read("lpt1.out");
+  EXPECT_NE(text.find("\r\n  1 BIG       :A" + std::string(64, 'b') + "\r\n  2 N1        :  7\r\n\f"),
+            std::string::npos)
+      << text;
+}
+
+TEST(RecordReport, SingleRecordWithoutAPrinterPrintsNothing) {
+  TempDir dir;
+  dir.CopyFixture("PEOPLE.DBF");
+  RunOptions options;
+  options.environment = {{"TALVOR_LPT1", dir.File("no/such/dir")}};
+  RunResult run = RunTalvorScript(dir.Path(), "BSBPS{SNAP}", options);
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_FALSE(ScreenShows(run.shots[0], "ERROR"));
+}
+
+TEST(RecordReport, MultipleRecordListingExactText) {
+  struct Case { const char* what; unsigned width, page; std::string keys; const char* expected; };
+  const Case cases[] = {
+      {"every field, 40 records, page length 32, lines cut at 80", 80, 32,
+       std::string(SelectAllPeople) + "PM{ENTER}40{ENTER}YD{ENTER}{ENTER}", "MULTIPLE_PEOPLE.TXT"},
+      {"two narrow fields from the cursor record, width 100", 100, 58,
+       "B{DOWN}S{DOWN}{DOWN}SB{DOWN}PM{ENTER}4{ENTER}yD{ENTER}{ENTER}",
+       "MULTIPLE_PEOPLE_NARROW.TXT"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.CopyFixture("PEOPLE.DBF");
+    dir.Write("TALVOR.CLR", ReportColourFile(c.width, c.page));
+    RunTalvorScript(dir.Path(), c.keys);
+    EXPECT_EQ(dir.Read("TALVOR.TXT"), Expected(c.expected)) << c.what;
+  }
+}
+
+TEST(RecordReport, MultipleRecordCancelledPrintsNothing) {
+  const char* scripts[] = {
+      "BSBPM{ENTER}{ENTER}QD{ENTER}{ENTER}",   // range answered Q
+      "BSBPM0{ENTER}D{ENTER}{ENTER}",          // from 0
+      "BSBPM{ENTER}{ENTER}Y{ESC}",             // device window
+      "BSBPM{ENTER}{ENTER}YQ{ENTER}",          // QUIT
+      "BSBPX{ENTER}",                          // neither S nor M
+  };
+  for (const char* keys : scripts) {
+    TempDir dir;
+    dir.CopyFixture("PEOPLE.DBF");
+    RunTalvorScript(dir.Path(), keys, DevicesToFiles(dir));
+    EXPECT_FALSE(Exists(dir.File("TALVOR.TXT"))) << keys;
+    EXPECT_FALSE(Exists(dir.File("lpt1.out"))) << keys;
+  }
+}
+
+TEST(RecordReport, EscapeStopsTheListingWhichStillEndsWithAFormFeed) {
+  TempDir dir;
+  dir.CopyFixture("PEOPLE.DBF");
+  RunTalvorScript(dir.Path(), "BSBPM{ENTER}40{ENTER}YD{ENTER}{ENTER}{ESC}");
+  std::string text = dir.Read("TALVOR.TXT");
+  EXPECT_EQ(Count(text, "Selected Record Dump of PEOPLE.DBF"), 1);
+  EXPECT_EQ(text.find("      1 N "), std::string::npos) << text;
+  ASSERT_FALSE(text.empty());
+  EXPECT_EQ(text.back(), '\f');
+}
+
+TEST(RecordReport, FullDiskWhileListingLeavesTheTableAlone) {
+  TempDir dir;
+  dir.CopyFixture("PEOPLE.DBF");
+  std::string before = dir.Read("PEOPLE.DBF");
+  RunOptions options;
+  options.environment = {{"TALVOR_COM1", "/dev/full"}};
+  RunResult run = RunTalvorScript(dir.Path(), "BSBPM{ENTER}40{ENTER}YC{ENTER}{SNAP}", options);
+  EXPECT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_EQ(dir.Read("PEOPLE.DBF"), before);
+}
+
+}  // namespace
