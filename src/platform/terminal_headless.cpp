@@ -133,8 +133,8 @@ bool TerminalKeyWaiting() {
 
 // A script's keys are typed when the program asks for them, so a flush
 // drops only the keys marked as typed ahead.
+// Snapshots wait for the next read, when the screen has been sent.
 void TerminalFlushKeys() {
-  SkipSnapshots();
   while (Terminal.next + 1 < Terminal.keys.size() && IsTypeAhead(Terminal.keys[Terminal.next]))
     Terminal.next += 2;
 }
