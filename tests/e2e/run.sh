@@ -121,6 +121,18 @@ settle
 highlighted SIDS.DBF || fail "Down did not highlight SIDS.DBF"
 [ "$(row_of SIDS.DBF)" = $(($(row_of LUX.DBF) + 1)) ] || fail "SIDS.DBF is not below LUX.DBF"
 
+# A terminal below 80x25 shows only a request to enlarge it; keys pressed
+# meanwhile are no commands, and growing it back redraws the screen.
+tmux -S "$sock" resize-window -t talvor -x 70 -y 20 || fail "cannot resize the window"
+wait_for "enlarge the terminal to 80x25"
+press q
+settle
+tmux -S "$sock" resize-window -t talvor -x 80 -y 25 || fail "cannot resize the window"
+wait_for "DBF File Name : SIDS.DBF"
+settle
+screen | grep -qF "Are you sure" && fail "a key typed while too small ran a command"
+highlighted SIDS.DBF || fail "the highlight was lost in the redraw"
+
 # Quit: Q asks, Y ends the program with its closing line and status 0.
 press q
 wait_for "Are you sure you wish to quit? (Y/N)"
