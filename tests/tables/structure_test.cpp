@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include "colours/colours.h"
 #include "console/scratch.h"
 #include "console/screen.h"
@@ -111,6 +112,29 @@ TEST_F(StructureTest, TableWithoutFields) {
   EXPECT_EQ(Structure.Header.recordCount, 71u);
   EXPECT_EQ(ComputeHeaderLength(), 33);
   EXPECT_EQ(ComputeRecordLength(), 1);
+}
+
+// More than 255 fields: the structure loads whole and records read as stored.
+TEST_F(StructureTest, TableOfManyFieldsLoadsAndReads) {
+  std::vector<std::string> fields;
+  std::vector<std::string> second;
+  for (int i = 0; i < 282; ++i) {
+    fields.push_back("F" + std::to_string(1000 + i) + ",C,3");
+    second.push_back(std::to_string(i % 1000));
+  }
+  std::string table = MakeTable(fields, {{"a"}, second});
+  dir_.Write("WIDE.DBF", table);
+  ASSERT_TRUE(Load("WIDE.DBF"));
+  EXPECT_EQ(Structure.FieldCount, 282);
+  EXPECT_EQ(Name(281), "F1281");
+  ASSERT_EQ(ComputeRecordLength(), 1 + 282 * 3);
+  ASSERT_EQ(ComputeHeaderLength(), 32 * 283 + 1);
+  int handle = OpenFile("WIDE.DBF", 1);
+  std::vector<unsigned char> record(ComputeRecordLength());
+  ASSERT_EQ(ReadRecord(handle, record.size(), 2, record.data(), ComputeHeaderLength()),
+            int64_t(record.size()));
+  EXPECT_EQ(std::string(record.begin(), record.end()), table.substr(table.size() - record.size()));
+  EXPECT_EQ(CloseFile(handle), 0);
 }
 
 // Damaged files load as far as they go, with no stale slots from an earlier load.
