@@ -40,7 +40,7 @@ void WriteFieldSelectHelp();
 
 // Reads record n of the open table into RecordBuffer.  What the file does not
 // hold (a record past its end, a refused read) reads as zero bytes.
-int64_t ReadBrowseRecord(uint32_t n);  // the result of ReadRecord
+[[nodiscard]] int64_t ReadBrowseRecord(uint32_t n);  // the result of ReadRecord
 // Bytes of a column inside the record (0 when it starts past the record's end).
 uint32_t ColumnBytesInRecord(const BrowseColumn& column);
 // Row B of the first menu: shows the highlighted table and, when it has
