@@ -355,6 +355,16 @@ int PcToAnsiColour(int colour) {
   return Swap[colour & 7] | (colour & 8);
 }
 
+// How light a PC colour looks (0-255), so that monochrome can show a
+// background lighter than its text in reverse video.
+static int Brightness(int colour) {
+  static constexpr unsigned char Light[16] = {
+      0,   19,  100, 119, 51,  70,  101, 170,  // black blue green cyan red magenta brown grey
+      85,  104, 185, 204, 136, 155, 236, 255,  // their bright forms
+  };
+  return Light[colour & 15];
+}
+
 CellLook LookOfAttribute(unsigned char attribute, ColourMode mode) {
   int foreground = attribute & 15;
   int background = (attribute >> 4) & 7;  // bit 7 blinks rather than brightening
@@ -369,7 +379,7 @@ CellLook LookOfAttribute(unsigned char attribute, ColourMode mode) {
       break;
     case ColourModeNone:
       look.bold = (foreground & 8) != 0;
-      look.reverse = background != 0;
+      look.reverse = Brightness(background) > Brightness(foreground);
       look.blank = foreground == background;
       break;
   }

@@ -17,7 +17,7 @@ trap 'tmux -S "$sock" kill-server 2>/dev/null; rm -rf "$work"' EXIT INT TERM
 fail() {
   echo "FAIL: $*"
   echo "---- screen ----"
-  tmux -S "$sock" capture-pane -p -t talvor 2>/dev/null
+  tmux -S "$sock" capture-pane -p -t "$session" 2>/dev/null
   exit 1
 }
 
@@ -48,15 +48,24 @@ shift
 
 printf 'set -g remain-on-exit on\nset -g status off\n' > "$work/tmux.conf"
 cd "$tables" || exit 1
-if ! tmux -S "$sock" -f "$work/tmux.conf" new-session -d -s talvor -x 80 -y 25 \
-    "TERM=tmux-256color sh -c '\"$prog\"; echo \$? > \"$work/status\"'" 2>"$work/tmux.err"; then
+
+# Starts the program in a new 80x25 session; the arguments go before it as
+# environment settings.
+launch() {
+  session=$1
+  shift
+  rm -f "$work/status"
+  tmux -S "$sock" -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 \
+    "env TERM=tmux-256color $* sh -c '\"$prog\"; echo \$? > \"$work/status\"'" 2>"$work/tmux.err"
+}
+if ! launch colour; then
   echo "SKIP: tmux cannot start: $(cat "$work/tmux.err")"
   exit 77
 fi
 
-screen() { tmux -S "$sock" capture-pane -p -t talvor; }
-coloured() { tmux -S "$sock" capture-pane -p -e -t talvor; }
-press() { tmux -S "$sock" send-keys -t talvor "$@"; }
+screen() { tmux -S "$sock" capture-pane -p -t "$session"; }
+coloured() { tmux -S "$sock" capture-pane -p -e -t "$session"; }
+press() { tmux -S "$sock" send-keys -t "$session" "$@"; }
 
 # Waits until the screen shows the text (ten seconds at most).
 wait_for() {
@@ -123,11 +132,11 @@ highlighted SIDS.DBF || fail "Down did not highlight SIDS.DBF"
 
 # A terminal below 80x25 shows only a request to enlarge it; keys pressed
 # meanwhile are no commands, and growing it back redraws the screen.
-tmux -S "$sock" resize-window -t talvor -x 70 -y 20 || fail "cannot resize the window"
+tmux -S "$sock" resize-window -t "$session" -x 70 -y 20 || fail "cannot resize the window"
 wait_for "enlarge the terminal to 80x25"
 press q
 settle
-tmux -S "$sock" resize-window -t talvor -x 80 -y 25 || fail "cannot resize the window"
+tmux -S "$sock" resize-window -t "$session" -x 80 -y 25 || fail "cannot resize the window"
 wait_for "DBF File Name : SIDS.DBF"
 settle
 screen | grep -qF "Are you sure" && fail "a key typed while too small ran a command"
@@ -138,13 +147,33 @@ press q
 wait_for "Are you sure you wish to quit? (Y/N)"
 press y
 wait_for "TALVOR Done."
-tries=0
-until [ -s "$work/status" ]; do
-  tries=$((tries + 1))
-  [ $tries -gt 200 ] && fail "the program did not end"
-  sleep 0.05
-done
-status=$(cat "$work/status")
-[ "$status" = 0 ] || fail "exit status $status, not 0"
+# Waits for the program's exit status and checks that it is 0.
+ended_well() {
+  tries=0
+  until [ -s "$work/status" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 200 ] && fail "the program did not end"
+    sleep 0.05
+  done
+  status=$(cat "$work/status")
+  [ "$status" = 0 ] || fail "exit status $status, not 0"
+}
+ended_well
+
+# Without colours and without UTF-8: the frame in ASCII, the highlight in
+# reverse video.
+launch plain NO_COLOR=1 LC_ALL=C || fail "cannot start a second session"
+wait_for "(press any key to continue)"
+press Space
+wait_for "DBF File Name : KIRITIMA.DBF"
+settle
+screen | head -n 1 | grep -qE '^\+=+\+$' || fail "the frame is not drawn in ASCII"
+line=$(coloured | grep -F "KIRITIMA.DBF " | grep -vF "File Name" | head -n 1)
+case $line in *"[7m"*KIRITIMA.DBF* | *";7m"*KIRITIMA.DBF*) ;; *) fail "the highlight is not in reverse video" ;; esac
+press q
+wait_for "Are you sure you wish to quit? (Y/N)"
+press y
+wait_for "TALVOR Done."
+ended_well
 echo "PASS: end to end"
 exit 0

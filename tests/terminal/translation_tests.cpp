@@ -140,16 +140,20 @@ TEST(Attributes, EveryAttributeGetsPairOfItsColours) {
 }
 
 TEST(Attributes, MonochromeUsesReverseBoldBlinkAndBlanks) {
+  // Reverse video where the background is lighter than the text.
   struct Case { unsigned char attribute; bool bold, blink, reverse, blank; } cases[] = {
       {0x07, false, false, false, false},  // grey on black
       {0x0F, true, false, false, false},   // white on black
+      {0x1F, true, false, false, false},   // white on blue
+      {0x4F, true, false, false, false},   // white on red
       {0x70, false, false, true, false},   // black on grey
-      {0x1F, true, false, true, false},    // white on blue
+      {0x71, false, false, true, false},   // blue on grey
       {0x30, false, false, true, false},   // black on cyan
+      {0x21, false, false, true, false},   // blue on green
       {0x8F, true, true, false, false},    // blinking white
       {0x00, false, false, false, true},   // black on black
-      {0x11, false, false, true, true},    // blue on blue
-      {0xF7, false, true, true, true},     // blinking grey on grey
+      {0x11, false, false, false, true},   // blue on blue
+      {0xF7, false, true, false, true},    // blinking grey on grey
   };
   for (const Case& c : cases) {
     CellLook look = LookOfAttribute(c.attribute, ColourModeNone);
