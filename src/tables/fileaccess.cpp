@@ -98,7 +98,29 @@ void DropWindow(HandleBuffer* slot) {
 // Writes held-back bytes of every slot before the program ends.
 void FlushAtEnd() { FlushAllFiles(); }
 
-// The file's name with the current directory in front, to tell files apart.
+// Drops "." parts, empty parts and each ".." with the part before it, so
+// that two spellings of one absolute name compare equal.
+void NormalizePath(char* path) {
+  char* out = path;
+  for (const char* part = path; *part != 0;) {
+    while (*part == '/') ++part;
+    const char* end = part;
+    while (*end != 0 && *end != '/') ++end;
+    size_t length = size_t(end - part);
+    if (length == 2 && part[0] == '.' && part[1] == '.') {
+      while (out > path && *--out != '/') {}
+    } else if (length > 0 && !(length == 1 && part[0] == '.')) {
+      *out++ = '/';
+      std::memmove(out, part, length);
+      out += length;
+    }
+    part = end;
+  }
+  if (out == path) *out++ = '/';
+  *out = 0;
+}
+
+// The file's full name, spelled one way, to tell files apart.
 void FileIdentity(const char* path, char* identity, int size) {
   char resolved[IdentitySize];
   if (!ResolveFileName(path, resolved, sizeof resolved)) {
@@ -113,6 +135,7 @@ void FileIdentity(const char* path, char* identity, int size) {
     std::strncpy(identity + used, resolved, size_t(size - used - 1));
     identity[size - 1] = 0;
   }
+  NormalizePath(identity);
 }
 
 // Stops buffering on every slot: used when a handle cannot be told apart.

@@ -230,7 +230,8 @@ TEST_F(FileAccessTest, TwoHandlesAndGrowingFilesStayCoherent) {
   std::string file = Pattern(HeaderLength + 50 * RecordLength);
   dir_.Write("T.DBF", file);
   int reader = OpenFile("T.DBF", 3);
-  int writer = OpenFile("t.dbf", 3);  // the same file under another case
+  std::filesystem::create_directory(dir_.File("SUB"));
+  int writer = OpenFile("./sub/../t.dbf", 3);  // the same file spelled another way
   ASSERT_GE(reader, 0);
   ASSERT_GE(writer, 0);
   unsigned char buffer[RecordLength];
