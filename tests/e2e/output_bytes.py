@@ -21,17 +21,18 @@ import termios
 import time
 
 LIMIT = 200          # bytes allowed for one highlight move
-QUIET = 0.3          # seconds without output that count as quiet
+QUIET = 0.5          # seconds without output that count as quiet
 DOWN = b"\x1bOB"     # Down in the keypad mode ncurses switches on
 COLOURS = [31, 31, 113, 31, 113, 47, 31, 31, 31, 31, 23, 31, 113, 31, 79, 49, 80]
 
 
-def read_until_quiet(fd, deadline=10.0):
-    """Everything the terminal receives until QUIET seconds pass without output."""
+def read_until_quiet(fd, first=5.0, deadline=20.0):
+    """Everything the terminal receives from the first byte (awaited up to
+    first seconds) until QUIET seconds pass without output."""
     received = b""
     end = time.monotonic() + deadline
     while time.monotonic() < end:
-        ready, _, _ = select.select([fd], [], [], QUIET)
+        ready, _, _ = select.select([fd], [], [], QUIET if received else first)
         if not ready:
             return received
         try:
