@@ -11,10 +11,12 @@
 //   write-behind bytes for [start, start + length) not yet written
 // Reads use a window only when they continue the previous read on the
 // handle, and windows grow from ReadAheadFirst while the run goes on, so a
-// random read costs one small system call and always reaches the disk. Writes are held back only when
-// they continue the previous write. A read first writes what its handle
-// holds back. Two handles on one file are not buffered at all, and every
-// open writes everything held back, so no handle reads stale bytes.
+// random read costs one small system call and always reaches the disk.
+// Writes are held back only when they continue the previous write, so a
+// single record written after it was read (browse, edit) goes straight to
+// the disk. A read first writes what its handle holds back. Two handles on
+// one file are not buffered at all, and every open writes everything held
+// back, so no handle reads stale bytes.
 #include <cstring>
 #include "platform/directory.h"
 #include "platform/files.h"
