@@ -53,8 +53,8 @@ inline void WriteBigTable() {
   char record[BigRecordLength + 1];
   for (uint32_t n = 1; n <= BigRecordCount; ++n) {
     const char* name = n == BigRecordCount ? "NEEDLE" : "NAME";
-    std::snprintf(record, sizeof record, " %-30.30s%-21.21s%10.2f%08u", name, "SOMEWHERE",
-                  n * 0.25, 19000101u + n % 1000);
+    std::snprintf(record, sizeof record, " %-30.30s%-21.21s%10.2f%08u", name, "SOMEWHERE", n * 0.25,
+                  19000101u + n % 1000);
     out.write(record, BigRecordLength);
   }
 }

@@ -62,8 +62,9 @@ void DrawDateColumn(const BrowseColumn& column, int row, unsigned attribute) {
   uint32_t inside = ColumnBytesInRecord(column);
   uint32_t count = inside < 8 ? inside : 8;
   if (count > 0) std::memcpy(stored, RecordBuffer + column.recordOffset, count);
-  const char shown[9] = {char(stored[4]), char(stored[5]), '/', char(stored[6]), char(stored[7]),
-                         '/', char(stored[2]), char(stored[3]), 0};
+  const char shown[9] = {char(stored[4]), char(stored[5]), '/',
+                         char(stored[6]), char(stored[7]), '/',
+                         char(stored[2]), char(stored[3]), 0};
   WriteCut(column.column, row, attribute, shown, ShownCount(column));
 }
 
@@ -71,8 +72,10 @@ void DrawDateColumn(const BrowseColumn& column, int row, unsigned attribute) {
 void MoveUp() {
   if (CurrentRecordNumber <= 1) return;
   DrawBrowseRow(BrowseCursorRow, BrowseColour());
-  if (BrowseCursorRow == FirstRow) ScrollBrowseRows(0, 1);
-  else --BrowseCursorRow;
+  if (BrowseCursorRow == FirstRow)
+    ScrollBrowseRows(0, 1);
+  else
+    --BrowseCursorRow;
   (void)ReadBrowseRecord(--CurrentRecordNumber);
   DrawBrowseRow(BrowseCursorRow, HighlightColour());
 }
@@ -81,8 +84,10 @@ void MoveUp() {
 void MoveDown() {
   if (CurrentRecordNumber >= RecordCount()) return;
   DrawBrowseRow(BrowseCursorRow, BrowseColour());
-  if (BrowseCursorRow == LastRow) ScrollBrowseRows(1, 1);
-  else ++BrowseCursorRow;
+  if (BrowseCursorRow == LastRow)
+    ScrollBrowseRows(1, 1);
+  else
+    ++BrowseCursorRow;
   (void)ReadBrowseRecord(++CurrentRecordNumber);
   DrawBrowseRow(BrowseCursorRow, HighlightColour());
 }
@@ -100,8 +105,10 @@ void PageDown() {
   uint64_t current = CurrentRecordNumber;
   if (current >= count || current + 8 == count) return;
   uint64_t next = current + 8;
-  if (next > count) next = count < 9 ? 1 : count - 8;
-  else if (next + 8 > count) next = count - 8;
+  if (next > count)
+    next = count < 9 ? 1 : count - 8;
+  else if (next + 8 > count)
+    next = count - 8;
   CurrentRecordNumber = static_cast<uint32_t>(next);
   DrawBrowsePage(CurrentRecordNumber, HighlightColour());
 }
@@ -151,18 +158,21 @@ void ToggleDeleteFlag() {
   const DbfHeader& header = Structure.Header;
   if (header.recordLength < 1) return;
   RecordBuffer[0] = RecordBuffer[0] == '*' ? ' ' : '*';
-  int64_t written = WriteRecord(TableHandle, header.recordLength, CurrentRecordNumber,
-                                RecordBuffer, header.headerLength);
+  int64_t written = WriteRecord(TableHandle, header.recordLength, CurrentRecordNumber, RecordBuffer,
+                                header.headerLength);
   // A refused or failed write must not show a flag the file does not hold.
-  if (written != header.recordLength) (void)ReadBrowseRecord(CurrentRecordNumber);
-  else RecordsChanged = 0xFFFF;
+  if (written != header.recordLength)
+    (void)ReadBrowseRecord(CurrentRecordNumber);
+  else
+    RecordsChanged = 0xFFFF;
   DrawBrowseRow(BrowseCursorRow, HighlightColour());
 }
 
 // The help lines shown while a record is edited.
 void WriteEditHelp() {
   unsigned colour = BrowseColour();
-  WriteHelpLine(21, colour, " <ESC> Cancel Edit, <\x1b> Previous Field, <\x1a> Next Field, <ENTER>");
+  WriteHelpLine(21, colour,
+                " <ESC> Cancel Edit, <\x1b> Previous Field, <\x1a> Next Field, <ENTER>");
   WriteHelpLine(22, colour, "");
   WriteHelpLine(23, colour, " NOTE: Modification Of Key Fields Invalidates Index Files!");
 }
@@ -182,19 +192,28 @@ void EditCursorRecord() {
 bool BrowseKey(unsigned char character, unsigned char scan) {
   if (character == KeyEscape) return false;
   if (character == 0) {
-    if (scan == ScanUp) MoveUp();
-    else if (scan == ScanDown) MoveDown();
-    else if (scan == ScanPgUp) PageUp();
-    else if (scan == ScanPgDn) PageDown();
+    if (scan == ScanUp)
+      MoveUp();
+    else if (scan == ScanDown)
+      MoveDown();
+    else if (scan == ScanPgUp)
+      PageUp();
+    else if (scan == ScanPgDn)
+      PageDown();
     return true;
   }
   switch (character | 0x20) {
-    case 't': CurrentRecordNumber = 1; DrawBrowsePage(1, HighlightColour()); break;
+    case 't':
+      CurrentRecordNumber = 1;
+      DrawBrowsePage(1, HighlightColour());
+      break;
     case 'b': ShowBottom(); break;
     case 'g': GotoRecord(); break;
     case 'd': ToggleDeleteFlag(); break;
     case 'e': EditCursorRecord(); break;
-    case 'p': if (BrowsePrintHook != nullptr) BrowsePrintHook(); break;
+    case 'p':
+      if (BrowsePrintHook != nullptr) BrowsePrintHook();
+      break;
     case 'l': LocateRecord(); break;
     default: break;
   }
@@ -206,15 +225,18 @@ bool BrowseKey(unsigned char character, unsigned char scan) {
 // The three help lines of the browse window.
 void WriteBrowseHelp() {
   unsigned colour = BrowseColour();
-  WriteHelpLine(21, colour, " <ESC> Return To Field Select, <\x18>, <\x19>, <PGUP>, <PGDN>, <T>op, <B>ottom");
+  WriteHelpLine(21, colour,
+                " <ESC> Return To Field Select, <\x18>, <\x19>, <PGUP>, <PGDN>, <T>op, <B>ottom");
   WriteHelpLine(22, colour, " RECORDS: <G>oto, <E>dit, <D>elete/Recall, <P>rint, <L>ocate");
   WriteHelpLine(23, colour, " Current Record Number :");
 }
 
 // Scrolls or (lines 0) clears the nine record rows.
 void ScrollBrowseRows(int up, int lines) {
-  if (up) ScrollUp(1, FirstRow, LastDataColumn, LastRow, lines, BrowseColour());
-  else ScrollDown(1, FirstRow, LastDataColumn, LastRow, lines, BrowseColour());
+  if (up)
+    ScrollUp(1, FirstRow, LastDataColumn, LastRow, lines, BrowseColour());
+  else
+    ScrollDown(1, FirstRow, LastDataColumn, LastRow, lines, BrowseColour());
 }
 
 // The record in RecordBuffer on a row: Y/N, then each selected field.  The
@@ -225,7 +247,10 @@ void DrawBrowseRow(int row, unsigned attribute) {
   for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     switch (column.type) {
-      case 'C': case 'L': case 'M': case 'N': DrawTextColumn(column, row, attribute); break;
+      case 'C':
+      case 'L':
+      case 'M':
+      case 'N': DrawTextColumn(column, row, attribute); break;
       case 'D': DrawDateColumn(column, row, attribute); break;
       default: break;
     }
@@ -245,7 +270,8 @@ void DrawBrowseHeadings() {
     for (size_t k = 0; k < strnlen(column.name, 10) && at + k < HeadingLineSize; ++k) {
       names[at + k] = column.name[k];
     }
-    for (size_t k = 0; k < column.displayWidth && at + k < HeadingLineSize; ++k) dashes[at + k] = '-';
+    for (size_t k = 0; k < column.displayWidth && at + k < HeadingLineSize; ++k)
+      dashes[at + k] = '-';
   }
   names[LastDataColumn] = 0;
   dashes[LastDataColumn] = 0;
@@ -273,8 +299,8 @@ void DrawBrowsePage(uint32_t first, unsigned attribute) {
 // The B command of field-select mode: the window, then its key loop.
 void BrowseRecords() {
   if (RecordCount() == 0) return;
-  int window = OpenWindow(0, 5, 80, 13, SlotForeground(BrowseWindow),
-                          SlotBackground(BrowseWindow), " BROWSE ");
+  int window = OpenWindow(0, 5, 80, 13, SlotForeground(BrowseWindow), SlotBackground(BrowseWindow),
+                          " BROWSE ");
   WriteBrowseHelp();
   DrawBrowseHeadings();
   DrawBrowsePage(CurrentRecordNumber, HighlightColour());

@@ -5,7 +5,7 @@
 #include "records/selection.h"
 
 /* records/browse.cpp */
-extern int BrowseCursorRow;        // screen row 8-16 of the cursor record
+extern int BrowseCursorRow;  // screen row 8-16 of the cursor record
 // The P key of the browse window; set by the record reports. nullptr: P does nothing.
 extern void (*BrowsePrintHook)();
 

@@ -42,8 +42,15 @@ int EnterValue(const BrowseColumn& column) {
 // Type L: T, F or ? from the typed letter; false for any other letter.
 bool NormaliseLogical() {
   switch (LocateValue.text[0]) {
-    case 'T': case 't': case 'Y': case 'y': LocateValue.text[0] = 'T'; return true;
-    case 'F': case 'f': case 'N': case 'n': case ' ': LocateValue.text[0] = 'F'; return true;
+    case 'T':
+    case 't':
+    case 'Y':
+    case 'y': LocateValue.text[0] = 'T'; return true;
+    case 'F':
+    case 'f':
+    case 'N':
+    case 'n':
+    case ' ': LocateValue.text[0] = 'F'; return true;
     case '?': return true;
     default: return false;
   }
@@ -70,7 +77,8 @@ bool ConvertValue(const BrowseColumn& column) {
     for (char* c = LocateValue.text; *c != 0; ++c) *c = static_cast<char>(Capital(*c));
   }
   LocateValue.length = std::strlen(LocateValue.text);
-  if (column.type == 'N') LocateValue.number = ReadLeadingDecimal(LocateValue.text, LocateValue.length);
+  if (column.type == 'N')
+    LocateValue.number = ReadLeadingDecimal(LocateValue.text, LocateValue.length);
   return true;
 }
 
@@ -127,7 +135,8 @@ bool FieldMatches(const BrowseColumn& column) {
     case 'L': {
       unsigned char c = length > 0 ? field[0] : 0;
       if (LocateValue.text[0] == 'T') return c == 'T' || c == 't' || c == 'Y' || c == 'y';
-      if (LocateValue.text[0] == 'F') return c == 'F' || c == 'f' || c == 'N' || c == 'n' || c == ' ';
+      if (LocateValue.text[0] == 'F')
+        return c == 'F' || c == 'f' || c == 'N' || c == 'n' || c == ' ';
       return c == '?';
     }
     case 'N':

@@ -49,13 +49,19 @@ bool ExceedsCount(uint32_t value) {
 void RunRangeEntry(int x, int y, uint32_t* from, uint32_t* thru) {
   for (;;) {
     uint32_t value = EnterNumber(x + 22, y + 1);
-    if (value > *thru) { ShowNumber(x + 22, y + 1, *from); continue; }
+    if (value > *thru) {
+      ShowNumber(x + 22, y + 1, *from);
+      continue;
+    }
     if (ExceedsCount(value)) continue;
     *from = value;
     ShowNumber(x + 22, y + 1, *from);
     if (*from == 0) return;
     value = EnterNumber(x + 36, y + 1);
-    if (value < *from) { ShowNumber(x + 36, y + 1, *thru); continue; }
+    if (value < *from) {
+      ShowNumber(x + 36, y + 1, *thru);
+      continue;
+    }
     if (ExceedsCount(value)) continue;
     *thru = value;
     ShowNumber(x + 36, y + 1, *thru);
@@ -63,8 +69,14 @@ void RunRangeEntry(int x, int y, uint32_t* from, uint32_t* thru) {
               FormatScratch("Record Range Of %u Thru %u Okay? (Y/N/Q) : ", *from, *thru));
     unsigned char character = 0, scan = 0;
     ReadKey(&character, &scan);
-    if ((character | 0x20) == 'n') { ShowRangeLine(x, y, *from, *thru); continue; }
-    if (character == KeyEscape || (character | 0x20) == 'q') { *from = 0; *thru = 0; }
+    if ((character | 0x20) == 'n') {
+      ShowRangeLine(x, y, *from, *thru);
+      continue;
+    }
+    if (character == KeyEscape || (character | 0x20) == 'q') {
+      *from = 0;
+      *thru = 0;
+    }
     return;
   }
 }
@@ -87,7 +99,10 @@ int ChooseBrowseField(int column, int row) {
     unsigned char character = 0, scan = 0;
     ReadKey(&character, &scan);
     if (character == KeyEscape) break;
-    if (character == KeyEnter) { result = i; break; }
+    if (character == KeyEnter) {
+      result = i;
+      break;
+    }
     if (character == 0 && scan == ScanUp && i > 0) --i;
     if (character == 0 && scan == ScanDown && i < SelectedCount - 1) ++i;
   }

@@ -38,8 +38,10 @@ void StoreNumberText(const BrowseColumn& column) {
 // padded with blanks or cut; bytes past the record's end are dropped.
 void StoreValue(const BrowseColumn& column) {
   uint32_t inside = ColumnBytesInRecord(column);
-  if (column.type == 'D') StoreDateText(column, inside);
-  else if (column.type == 'N') StoreNumberText(column);
+  if (column.type == 'D')
+    StoreDateText(column, inside);
+  else if (column.type == 'N')
+    StoreNumberText(column);
   size_t length = strnlen(EditValue, column.width);
   std::memset(StoredForm, ' ', column.width);
   std::memcpy(StoredForm, EditValue, length);
@@ -50,14 +52,14 @@ void StoreValue(const BrowseColumn& column) {
 int EditColumn(const BrowseColumn& column) {
   uint32_t width = column.width;
   if (width == 0) return EditEnterUnchanged;  // nothing to type into
-  uint32_t shown = column.column + width - 1 > LastDataColumn ? LastDataColumn + 1 - column.column
-                                                              : width;
+  uint32_t shown =
+      column.column + width - 1 > LastDataColumn ? LastDataColumn + 1 - column.column : width;
   std::memset(EditValue, 0, width + 1);
   uint32_t inside = ColumnBytesInRecord(column);
   if (inside > 0) std::memcpy(EditValue, RecordBuffer + column.recordOffset, inside);
   if (shown < width) {
-    return EditLongField(SlotAttribute(CurrentInputArea), column.column,
-                         column.column + shown - 1, BrowseCursorRow, shown, width, EditValue);
+    return EditLongField(SlotAttribute(CurrentInputArea), column.column, column.column + shown - 1,
+                         BrowseCursorRow, shown, width, EditValue);
   }
   return EditField(column.column, BrowseCursorRow, width, EditValue,
                    SlotForeground(CurrentInputArea), SlotBackground(CurrentInputArea));

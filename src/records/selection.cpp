@@ -98,14 +98,14 @@ void MoveFieldCursor(int step) {
 
 // S: toggles the cursor slot in or out of the selection.
 void ToggleCursorField() {
-  if (FieldSelectionFlags[FieldCursor.slot]) DeselectField(FieldCursor.slot);
-  else SelectField(FieldCursor.slot);
+  if (FieldSelectionFlags[FieldCursor.slot])
+    DeselectField(FieldCursor.slot);
+  else
+    SelectField(FieldCursor.slot);
 }
 
 // The column at which the entry after this one starts.
-uint32_t NextColumn(const BrowseColumn& column) {
-  return column.column + column.displayWidth + 1u;
-}
+uint32_t NextColumn(const BrowseColumn& column) { return column.column + column.displayWidth + 1u; }
 
 // The record offset of a slot: every slot before it counts, selected or not.
 uint32_t SlotRecordOffset(int slot) {
@@ -128,7 +128,8 @@ void ResetFieldSelection() {
 void WriteFieldSelectHelp() {
   unsigned colour = SlotAttribute(BrowseWindow);
   WriteHelpLine(21, colour, " <ESC> Return To Review Mode, <B>rowse Selected Data Fields,");
-  WriteHelpLine(22, colour, " <S>elect/Deselect Highlighted Field, <\x18> and <\x19> For Field Movement");
+  WriteHelpLine(22, colour,
+                " <S>elect/Deselect Highlighted Field, <\x18> and <\x19> For Field Movement");
   WriteHelpLine(23, colour, " Combined Field Width Selected :");
 }
 
@@ -170,7 +171,10 @@ void DeselectField(int slot) {
   FieldSelectionFlags[slot] = 0;
   int found = -1;
   for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
-    if (BrowseColumnTable[i].fieldNumber == slot) { found = i; break; }
+    if (BrowseColumnTable[i].fieldNumber == slot) {
+      found = i;
+      break;
+    }
   }
   if (found < 0) return;
   for (int i = found; i < BrowseColumnCapacity - 1; ++i) {
@@ -218,10 +222,14 @@ void FieldSelectMode() {
     unsigned char character = 0, scan = 0;
     ReadKey(&character, &scan);
     if (character == KeyEscape) break;
-    if ((character | 0x20) == 'b') BrowseRecords();
-    else if ((character | 0x20) == 's') ToggleCursorField();
-    else if (character == 0 && scan == ScanUp) MoveFieldCursor(-1);
-    else if (character == 0 && scan == ScanDown) MoveFieldCursor(1);
+    if ((character | 0x20) == 'b')
+      BrowseRecords();
+    else if ((character | 0x20) == 's')
+      ToggleCursorField();
+    else if (character == 0 && scan == ScanUp)
+      MoveFieldCursor(-1);
+    else if (character == 0 && scan == ScanDown)
+      MoveFieldCursor(1);
   }
   LeaveFieldSelectMode();
 }

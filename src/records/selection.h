@@ -21,14 +21,14 @@ struct BrowseColumn {
 };
 
 /* records/selection.cpp */
-extern uint16_t FieldSelectionFlags[DescriptorSlotCount];  // 0xFFFF selected, 0 not
+extern uint16_t FieldSelectionFlags[DescriptorSlotCount];     // 0xFFFF selected, 0 not
 extern BrowseColumn BrowseColumnTable[BrowseColumnCapacity];  // in order of selection
-extern uint16_t SelectedCount;                             // used entries, 0-34
-extern uint32_t CombinedWidth;                             // 2 + sum of (display width + 1)
-extern unsigned char RecordBuffer[MaxRecordLength + 1];    // the current record as stored
-extern uint32_t CurrentRecordNumber;                       // from 1
-extern int RecordsChanged;                                 // set when a record was deleted or recalled
-extern bool TableReadOnly;                                 // the open table refused writing
+extern uint16_t SelectedCount;                                // used entries, 0-34
+extern uint32_t CombinedWidth;                                // 2 + sum of (display width + 1)
+extern unsigned char RecordBuffer[MaxRecordLength + 1];       // the current record as stored
+extern uint32_t CurrentRecordNumber;                          // from 1
+extern int RecordsChanged;  // set when a record was deleted or recalled
+extern bool TableReadOnly;  // the open table refused writing
 
 // The B command of the first menu; returns on ESC.
 void FieldSelectMode();

@@ -55,12 +55,15 @@ void TypedDateToStored(const char* text, int centuryHint, char* stored) {
   int month = DatePart(text, length, 1);
   int day = DatePart(text, length, 4);
   int year = DatePart(text, length, 7);
-  if (centuryHint >= 0) year += centuryHint * 100;
-  else year += year >= 69 ? 1900 : 2000;
+  if (centuryHint >= 0)
+    year += centuryHint * 100;
+  else
+    year += year >= 69 ? 1900 : 2000;
   const int parts[3][2] = {{year % 10000, 4}, {month % 100, 2}, {day % 100, 2}};
   int at = 0;
   for (const auto& part : parts) {
-    for (int i = part[1] - 1, value = part[0]; i >= 0; --i, value /= 10) stored[at + i] = char('0' + value % 10);
+    for (int i = part[1] - 1, value = part[0]; i >= 0; --i, value /= 10)
+      stored[at + i] = char('0' + value % 10);
     at += part[1];
   }
   stored[at] = 0;
@@ -78,8 +81,8 @@ int StoredCentury(const unsigned char* field, size_t length) {
 // "%*.*f" without the locale: to_chars, then right-aligned with blanks.
 void FormatFixed(double value, int width, int decimals, char* buffer, size_t size) {
   char digits[720];
-  auto result = std::to_chars(digits, digits + sizeof digits - 1, value,
-                              std::chars_format::fixed, decimals);
+  auto result =
+      std::to_chars(digits, digits + sizeof digits - 1, value, std::chars_format::fixed, decimals);
   size_t count = result.ec == std::errc() ? static_cast<size_t>(result.ptr - digits) : 0;
   size_t pad = width > 0 && static_cast<size_t>(width) > count ? width - count : 0;
   size_t out = 0;

@@ -11,10 +11,10 @@ namespace {
 
 struct MoveCase {
   int records;
-  std::string keys;    // typed in the browse window
-  int topRecord;       // record shown on row 8
-  int cursorRow;       // the highlighted row
-  int currentRecord;   // "Current Record Number"
+  std::string keys;   // typed in the browse window
+  int topRecord;      // record shown on row 8
+  int cursorRow;      // the highlighted row
+  int currentRecord;  // "Current Record Number"
 };
 
 void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.records << " records, " << c.keys; }
@@ -43,31 +43,28 @@ INSTANTIATE_TEST_SUITE_P(
     Edges, BrowseMovement,
     ::testing::Values(
         MoveCase{5, "", 1, 8, 1},
-        MoveCase{5, Repeat("{DOWN}", 6), 1, 12, 5},     // Down on the last record does nothing
+        MoveCase{5, Repeat("{DOWN}", 6), 1, 12, 5},  // Down on the last record does nothing
         MoveCase{5, "B", 1, 12, 5},
-        MoveCase{5, "{PGDN}", 1, 8, 1},                 // fewer than nine: stays on record 1
+        MoveCase{5, "{PGDN}", 1, 8, 1},  // fewer than nine: stays on record 1
         MoveCase{5, "B{UP}{UP}T", 1, 8, 1},
-        MoveCase{12, Repeat("{DOWN}", 4) + "{PGDN}", 4, 8, 4},  // the last nine, cursor on 4
-        MoveCase{12, Repeat("{DOWN}", 3) + "{PGDN}", 1, 11, 4}, // 4 + 8 is the count: nothing
-        MoveCase{100, "B", 92, 16, 100},
-        MoveCase{100, Repeat("{DOWN}", 4) + "{PGUP}", 1, 8, 1},
+        MoveCase{12, Repeat("{DOWN}", 4) + "{PGDN}", 4, 8, 4},   // the last nine, cursor on 4
+        MoveCase{12, Repeat("{DOWN}", 3) + "{PGDN}", 1, 11, 4},  // 4 + 8 is the count: nothing
+        MoveCase{100, "B", 92, 16, 100}, MoveCase{100, Repeat("{DOWN}", 4) + "{PGUP}", 1, 8, 1},
         MoveCase{100, "{PGDN}{PGDN}{PGUP}", 9, 8, 9},
-        MoveCase{100, "{UP}{PGUP}", 1, 8, 1},           // nothing above record 1
-        MoveCase{100, Repeat("{DOWN}", 9), 2, 16, 10},  // Down on row 16 scrolls
+        MoveCase{100, "{UP}{PGUP}", 1, 8, 1},               // nothing above record 1
+        MoveCase{100, Repeat("{DOWN}", 9), 2, 16, 10},      // Down on row 16 scrolls
         MoveCase{100, "B" + Repeat("{UP}", 9), 91, 8, 91},  // Up on row 8 scrolls
         MoveCase{100, "G12{ENTER}", 12, 8, 12},
-        MoveCase{100, "G12{ESC}", 12, 8, 12},           // converted whichever key ends it
-        MoveCase{100, "{DOWN}G0{ENTER}", 1, 9, 2},
-        MoveCase{100, "{DOWN}G-3{ENTER}", 1, 9, 2},
-        MoveCase{100, "{DOWN}G101{ENTER}", 1, 9, 2},
-        MoveCase{100, "{DOWN}G{ENTER}", 1, 9, 2},
+        MoveCase{100, "G12{ESC}", 12, 8, 12},  // converted whichever key ends it
+        MoveCase{100, "{DOWN}G0{ENTER}", 1, 9, 2}, MoveCase{100, "{DOWN}G-3{ENTER}", 1, 9, 2},
+        MoveCase{100, "{DOWN}G101{ENTER}", 1, 9, 2}, MoveCase{100, "{DOWN}G{ENTER}", 1, 9, 2},
         MoveCase{100, "G100{ENTER}", 100, 8, 100}));
 
 TEST(Browse, ReopensOnTheRecordItWasLeftOnUntilFieldSelectEnds) {
   TempDir dir;
   dir.Write("NUMBERS.DBF", NumberedTable(600));
-  RunResult run = RunTalvorScript(
-      dir.Path(), OpenBrowse({0}) + "G500{ENTER}{ESC}B{SNAP}{ESC}{ESC}BSB{SNAP}");
+  RunResult run =
+      RunTalvorScript(dir.Path(), OpenBrowse({0}) + "G500{ENTER}{ESC}B{SNAP}{ESC}{ESC}BSB{SNAP}");
   ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
   EXPECT_EQ(ShownRecordNumber(run.shots[0]), 500);
   EXPECT_EQ(RowRecord(run.shots[0], FirstBrowseRow), 500);
@@ -130,10 +127,13 @@ TEST(Browse, WithNoFieldSelectedRowsShowOnlyTheDeleteColumn) {
 // Delete and recall write the flag byte alone; leaving field-select mode
 // then stamps today into the header, which an edit alone never does.
 TEST(Browse, DeleteAndRecallWriteOnlyTheFlagAndStampTheHeaderOnLeaving) {
-  const std::string before = MakeTable({"NAME,C,10", "AGE,N,3"},
-                                       {{"ANN", "30"}, {"*BOB", "41"}, {"CY", "7"}});
+  const std::string before =
+      MakeTable({"NAME,C,10", "AGE,N,3"}, {{"ANN", "30"}, {"*BOB", "41"}, {"CY", "7"}});
   const size_t header = 32 * 3 + 1, length = 14;
-  struct { std::string leave; std::vector<size_t> changed; } cases[] = {
+  struct {
+    std::string leave;
+    std::vector<size_t> changed;
+  } cases[] = {
       {"", {header, header + length}},               // input ends inside the browse
       {"{ESC}{ESC}", {3, header, header + length}},  // header day 1 becomes 22
   };
@@ -149,9 +149,7 @@ TEST(Browse, DeleteAndRecallWriteOnlyTheFlagAndStampTheHeaderOnLeaving) {
     EXPECT_EQ(after[header], '*');
     EXPECT_EQ(after[header + length], ' ');
     // The harness clock says 2026-12-22: years since 1900, month, day.
-    if (!c.leave.empty()) {
-      EXPECT_EQ(after.substr(1, 3), std::string("\x7e\x0c\x16", 3));
-    }
+    if (!c.leave.empty()) { EXPECT_EQ(after.substr(1, 3), std::string("\x7e\x0c\x16", 3)); }
   }
 }
 

@@ -12,8 +12,8 @@ namespace {
 
 // A two-field table of three records with header bytes patched.
 std::string Patched(size_t offset, std::vector<unsigned char> bytes) {
-  std::string table = MakeTable({"NAME,C,10", "CODE,C,4"},
-                                {{"ANN", "A1"}, {"BOB", "B2"}, {"CY", "C3"}});
+  std::string table =
+      MakeTable({"NAME,C,10", "CODE,C,4"}, {{"ANN", "A1"}, {"BOB", "B2"}, {"CY", "C3"}});
   for (size_t i = 0; i < bytes.size(); ++i) table[offset + i] = static_cast<char>(bytes[i]);
   return table;
 }
@@ -28,21 +28,26 @@ struct DamageCase {
 // Descriptor bytes 16 and 17 (length, decimals) of the first field at 32.
 const DamageCase DamageCases[] = {
     {"header length beyond the file", Patched(8, {0x60, 0xEA}), {0, 1}, "N"},
-    {"record count far beyond the file", Patched(4, {0x40, 0x42, 0x0F, 0x00}), {0, 1},
+    {"record count far beyond the file",
+     Patched(4, {0x40, 0x42, 0x0F, 0x00}),
+     {0, 1},
      "N CY         C3"},
     {"record length 0", Patched(10, {0, 0}), {0, 1}, "N"},
     // Record 3 then starts inside record 1: its flag is "1", its name "   BO".
     {"record length shorter than its fields", Patched(10, {6, 0}), {0, 1}, "N    BO"},
     // NAME claims 65,535 bytes: CODE now lies past the record and shows empty.
-    {"a field reaching far past the record", Patched(48, {0xFF, 0xFF}), {1, 0},
+    {"a field reaching far past the record",
+     Patched(48, {0xFF, 0xFF}),
+     {1, 0},
      "N      CY        C3"},
     {"an unknown field type", Patched(43, {'X'}), {0, 1}, "N" + std::string(12, ' ') + "C3"},
     {"zero fields", MakeTable({}, {{}, {}}), {}, ""},
 };
 
 // Moves, edits with ESC, and locates over the whole table, then leaves.
-const std::string Workout = "{SNAP}{PGDN}B{PGUP}T{DOWN}{DOWN}G2{ENTER}E{ESC}E{ENTER}{ESC}"
-                            "L{ENTER}C{ENTER}{ENTER}{ENTER}YN{ESC}{ESC}";
+const std::string Workout =
+    "{SNAP}{PGDN}B{PGUP}T{DOWN}{DOWN}G2{ENTER}E{ESC}E{ENTER}{ESC}"
+    "L{ENTER}C{ENTER}{ENTER}{ENTER}YN{ESC}{ESC}";
 
 TEST(DamagedTable, BrowsesAndLocatesWithoutCrashOrWrite) {
   for (const DamageCase& c : DamageCases) {
@@ -55,7 +60,8 @@ TEST(DamagedTable, BrowsesAndLocatesWithoutCrashOrWrite) {
     EXPECT_EQ(dir.Read("BAD.DBF"), c.table) << c.what;
     if (c.row10.empty() || run.shots.empty()) continue;
     std::string row = run.shots[0].Text(1, 10, 20);
-    EXPECT_EQ(row, c.row10 + std::string(20 - c.row10.size(), ' ')) << c.what << run.shots[0].Dump();
+    EXPECT_EQ(row, c.row10 + std::string(20 - c.row10.size(), ' '))
+        << c.what << run.shots[0].Dump();
   }
 }
 
@@ -86,7 +92,9 @@ struct CorpusFacts {
 CorpusFacts ReadCorpusFacts(const std::string& path) {
   std::string script =
       "import dbfread\n"
-      "t = dbfread.DBF('" + path + "', raw=True, load=True, ignore_missing_memofile=True)\n"
+      "t = dbfread.DBF('" +
+      path +
+      "', raw=True, load=True, ignore_missing_memofile=True)\n"
       "f = t.fields[0]\n"
       "raw = [r[f.name].decode('latin-1') for r in t.records]\n"
       "value = raw[len(raw) // 2].strip()\n"
@@ -100,13 +108,17 @@ CorpusFacts ReadCorpusFacts(const std::string& path) {
   std::istringstream out(RunPython(script));
   CorpusFacts facts;
   std::string line;
-  std::getline(out, line); facts.records = std::atoi(line.c_str());
-  std::getline(out, line); facts.width = std::atoi(line.c_str());
-  std::getline(out, line); facts.type = line.empty() ? 0 : line[0];
+  std::getline(out, line);
+  facts.records = std::atoi(line.c_str());
+  std::getline(out, line);
+  facts.width = std::atoi(line.c_str());
+  std::getline(out, line);
+  facts.type = line.empty() ? 0 : line[0];
   std::getline(out, facts.first);
   std::getline(out, facts.last);
   std::getline(out, facts.value);
-  std::getline(out, line); facts.firstMatch = std::atoi(line.c_str());
+  std::getline(out, line);
+  facts.firstMatch = std::atoi(line.c_str());
   return facts;
 }
 
@@ -117,9 +129,9 @@ TEST(CorpusTable, FirstFieldMatchesAnIndependentReaderAndLocateFindsIt) {
     const std::string before = dir.Read(name);
     CorpusFacts facts = ReadCorpusFacts(dir.File(name));
     ASSERT_GT(facts.records, 0) << name;
-    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "{SNAP}B{SNAP}T" + "L{ENTER}" +
-                                                    facts.value + "{ENTER}{ENTER}{ENTER}Y" +
-                                                    SearchKeys(facts.firstMatch));
+    RunResult run =
+        RunTalvorScript(dir.Path(), OpenBrowse({0}) + "{SNAP}B{SNAP}T" + "L{ENTER}" + facts.value +
+                                        "{ENTER}{ENTER}{ENTER}Y" + SearchKeys(facts.firstMatch));
     ASSERT_EQ(run.shots.size(), 3u) << name << run.Describe();
     size_t shown = std::min(facts.width, 76);
     EXPECT_EQ(run.shots[0].Text(3, 8, shown), facts.first.substr(0, shown)) << name;
@@ -129,7 +141,8 @@ TEST(CorpusTable, FirstFieldMatchesAnIndependentReaderAndLocateFindsIt) {
     EXPECT_NE(run.shots[2].Row(22).find(" CONTINUE? "), std::string::npos) << name;
     EXPECT_EQ(ShownRecordNumber(run.shots[1]), facts.records) << name;
     EXPECT_EQ(run.shots[2].Text(12, 21, std::to_string(facts.firstMatch).size()),
-              std::to_string(facts.firstMatch)) << name << " value " << facts.value;
+              std::to_string(facts.firstMatch))
+        << name << " value " << facts.value;
     EXPECT_EQ(dir.Read(name), before) << name;
   }
 }

@@ -32,20 +32,25 @@ TEST_P(RecordEdit, StoresOnlyWhatTheConfirmationWrites) {
 INSTANTIATE_TEST_SUITE_P(
     Values, RecordEdit,
     ::testing::Values(
-        EditCase{"E{ENTER}" + ClearAmount + "12.5{ENTER}{ENTER}Y", {"ANN", "12.50", "19501225"},
+        EditCase{"E{ENTER}" + ClearAmount + "12.5{ENTER}{ENTER}Y",
+                 {"ANN", "12.50", "19501225"},
                  EditRecords[1]},
-        EditCase{"E{ENTER}" + ClearAmount + "abc{ENTER}{ENTER}Y", {"ANN", "0.00", "19501225"},
+        EditCase{"E{ENTER}" + ClearAmount + "abc{ENTER}{ENTER}Y",
+                 {"ANN", "0.00", "19501225"},
                  EditRecords[1]},
         EditCase{"E{ENTER}" + ClearAmount + "12345678{ENTER}{ENTER}Y",
-                 {"ANN", "12345678", "19501225"}, EditRecords[1]},
+                 {"ANN", "12345678", "19501225"},
+                 EditRecords[1]},
         // 12/25/50 becomes 12/26/50: the stored century stays (the 69 rule would say 2050).
         EditCase{"E{ENTER}{ENTER}{RIGHT}{RIGHT}{RIGHT}{RIGHT}6{ENTER}Y",
-                 {"ANN", "3.00", "19501226"}, EditRecords[1]},
+                 {"ANN", "3.00", "19501226"},
+                 EditRecords[1]},
         // A field without a date: 69-99 are 19yy, 00-68 are 20yy.
         EditCase{"{DOWN}E{ENTER}{ENTER}01/02/05{ENTER}Y", EditRecords[0], {"BOB", "", "20050102"}},
         EditCase{"{DOWN}E{ENTER}{ENTER}01/02/90{ENTER}Y", EditRecords[0], {"BOB", "", "19900102"}},
         // Without "/" the text is stored as typed.
-        EditCase{"{DOWN}E{ENTER}{ENTER}" + ClearAmount + "1990{ENTER}Y", EditRecords[0],
+        EditCase{"{DOWN}E{ENTER}{ENTER}" + ClearAmount + "1990{ENTER}Y",
+                 EditRecords[0],
                  {"BOB", "", "1990"}},
         // Left out of the first position and Right past the last drop the typed change.
         EditCase{"EZZ{LEFT}{LEFT}{LEFT}{ENTER}{ENTER}{ENTER}Y", EditRecords[0], EditRecords[1]},
@@ -83,7 +88,10 @@ TEST(RecordEditScreen, OneSelectedFieldGoesStraightToTheConfirmation) {
 
 // E does nothing on a deleted record and when no field is selected.
 TEST(RecordEditScreen, EditIsNotOfferedWithoutAFieldOrOnADeletedRecord) {
-  struct { std::vector<int> slots; std::string table; } cases[] = {
+  struct {
+    std::vector<int> slots;
+    std::string table;
+  } cases[] = {
       {{}, MakeTable(EditFields, EditRecords)},
       {{0}, MakeTable(EditFields, {{"*ANN", "1", "19501225"}})},
   };
@@ -101,9 +109,8 @@ TEST(RecordEditScreen, WideFieldIsEditedInAScrollingFieldUpToColumn78) {
   TempDir dir;
   const std::vector<std::string> fields = {"PAD,C,36", "WIDE,C,60"};
   dir.Write("WIDE.DBF", MakeTable(fields, {{"p", std::string(60, 'o')}}));
-  RunResult run =
-      RunTalvorScript(dir.Path(), OpenBrowse({0, 1}) + "E{ENTER}" + std::string(45, 'w') +
-                                      "{SNAP}{ENTER}Y");
+  RunResult run = RunTalvorScript(
+      dir.Path(), OpenBrowse({0, 1}) + "E{ENTER}" + std::string(45, 'w') + "{SNAP}{ENTER}Y");
   ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
   const ScreenShot& shot = run.shots[0];
   EXPECT_EQ(shot.Text(40, 8, 37), std::string(37, 'w')) << shot.Dump();

@@ -6,14 +6,19 @@
 
 namespace {
 
-const std::vector<std::string> LocateFields = {"ID,C,2",     "STREET,C,12", "BORN,D,8",
-                                               "OK,L,1",     "QTY,N,6,2",   "NOTE,M,10"};
+const std::vector<std::string> LocateFields = {"ID,C,2", "STREET,C,12", "BORN,D,8",
+                                               "OK,L,1", "QTY,N,6,2",   "NOTE,M,10"};
 const std::vector<std::vector<std::string>> LocateRecords = {
-    {"01", "MAIN ST", "19891225", "T", "5"},    {"02", "BROADWAY", "19891225", "t", "5.00"},
-    {"03", "Roadside", "20000100", "Y", "0"},   {"04", "RAILROAD", "19900102", "y", ""},
-    {"05", "ELM", "", "F", "-5"},               {"06", "OAK", "20261225", "f", "12.5"},
-    {"07", "ASH", "19891224", "N", "abc"},      {"08", "FIR", "19891225", "n", "0.0"},
-    {"09", "YEW", "19891225", " ", "5.001"},    {"10", "BOX", "19891225", "?", " 5"}};
+    {"01", "MAIN ST", "19891225", "T", "5"},
+    {"02", "BROADWAY", "19891225", "t", "5.00"},
+    {"03", "Roadside", "20000100", "Y", "0"},
+    {"04", "RAILROAD", "19900102", "y", ""},
+    {"05", "ELM", "", "F", "-5"},
+    {"06", "OAK", "20261225", "f", "12.5"},
+    {"07", "ASH", "19891224", "N", "abc"},
+    {"08", "FIR", "19891225", "n", "0.0"},
+    {"09", "YEW", "19891225", " ", "5.001"},
+    {"10", "BOX", "19891225", "?", " 5"}};
 const std::vector<int> AllLocateFields = {0, 1, 2, 3, 4, 5};
 
 // Chooses selected field i in the FIELD SELECT window.
@@ -71,7 +76,9 @@ struct MatchCase {
   std::vector<int> records;
 };
 
-void PrintTo(const MatchCase& c, std::ostream* os) { *os << "field " << c.field << " '" << c.value << "'"; }
+void PrintTo(const MatchCase& c, std::ostream* os) {
+  *os << "field " << c.field << " '" << c.value << "'";
+}
 
 class LocateMatch : public ::testing::TestWithParam<MatchCase> {};
 
@@ -86,13 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                       MatchCase{1, "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // blank matches all
                       MatchCase{2, "12/25/89", {1, 2, 8, 9, 10}},
                       MatchCase{2, "19891225", {1, 2, 8, 9, 10}},
-                      MatchCase{2, "12/25/26", {6}},   // 00-68 are this century
-                      MatchCase{2, "1/2/89", {3}},     // read by position: 20000100
-                      MatchCase{2, "1989122", {}},     // a short value never matches
-                      MatchCase{3, "y", {1, 2, 3, 4}},
-                      MatchCase{3, "n", {5, 6, 7, 8, 9}},
-                      MatchCase{3, "?", {10}},
-                      MatchCase{4, "5", {1, 2, 10}},
+                      MatchCase{2, "12/25/26", {6}},  // 00-68 are this century
+                      MatchCase{2, "1/2/89", {3}},    // read by position: 20000100
+                      MatchCase{2, "1989122", {}},    // a short value never matches
+                      MatchCase{3, "y", {1, 2, 3, 4}}, MatchCase{3, "n", {5, 6, 7, 8, 9}},
+                      MatchCase{3, "?", {10}}, MatchCase{4, "5", {1, 2, 10}},
                       MatchCase{4, "-5", {5}},
                       MatchCase{4, "", {3, 4, 7, 8}}));  // blank: number 0 or blank
 
@@ -102,10 +107,9 @@ TEST(Locate, NHoldsTheMatchAndYReturnsToTheSavedRecord) {
   dir.Write("LOC.DBF", table);
   // From record 3: hold the second match; then search again and pass every match.
   const std::string find = ChooseField(1) + "road{ENTER}{ENTER}{ENTER}Y";
-  RunResult run = RunTalvorScript(
-      dir.Path(), OpenBrowse(AllLocateFields) + "G3{ENTER}" + find +
-                      SearchKeys(3, 10, {3, 4}, "YN") + "{SNAP}" + find +
-                      SearchKeys(4, 10, {4}) + "{SNAP}");
+  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse(AllLocateFields) + "G3{ENTER}" + find +
+                                                  SearchKeys(3, 10, {3, 4}, "YN") + "{SNAP}" +
+                                                  find + SearchKeys(4, 10, {4}) + "{SNAP}");
   ASSERT_EQ(run.shots.size(), 5u) << run.Describe();
   EXPECT_EQ(run.shots[2].Text(3, 8, 2), "04");
   EXPECT_EQ(ShownRecordNumber(run.shots[2]), 4);
@@ -135,9 +139,9 @@ TEST(Locate, InvalidLogicalValueAsksAgainAndMemoOrEscEndsAtOnce) {
 
 // The range window with from 5 and thru 100.
 struct RangeCase {
-  std::string keys;      // typed in the range window, with the snapshot
-  std::string fromShown; // at (23, 12) in the last snapshot
-  bool countMessage;     // "Entry Exceeds Record Count Of File" in the last snapshot
+  std::string keys;       // typed in the range window, with the snapshot
+  std::string fromShown;  // at (23, 12) in the last snapshot
+  bool countMessage;      // "Entry Exceeds Record Count Of File" in the last snapshot
 };
 
 void PrintTo(const RangeCase& c, std::ostream* os) { *os << c.keys; }
@@ -156,7 +160,8 @@ TEST_P(RangeWindow, RefusesAndCancels) {
   const ScreenShot& shot = run.shots[1];
   EXPECT_EQ(shot.Text(23, 12, 7), c.fromShown) << shot.Dump();
   EXPECT_EQ(shot.Row(23).find("Entry Exceeds Record Count Of File") != std::string::npos,
-            c.countMessage) << shot.Dump();
+            c.countMessage)
+      << shot.Dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -168,15 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Cancelling the range leaves the browse as it was; N asks again from the start.
 TEST(RangeWindowEnd, CancelsAndNStartsAgain) {
-  struct { std::string keys; int top; } cases[] = {
-      {"0{ENTER}", 5}, {"{ENTER}{ENTER}Q", 5}, {"{ENTER}{ENTER}{ESC}", 5},
+  struct {
+    std::string keys;
+    int top;
+  } cases[] = {
+      {"0{ENTER}", 5},
+      {"{ENTER}{ENTER}Q", 5},
+      {"{ENTER}{ENTER}{ESC}", 5},
       {"{ENTER}{ENTER}N7{ENTER}9{DEL}{DEL}{ENTER}Y" + SearchKeys(7, 9, {7}, "N"), 7},
   };
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("NUMBERS.DBF", NumberedTable(100));
-    RunResult run = RunTalvorScript(
-        dir.Path(), OpenBrowse({0}) + "G5{ENTER}" + ChooseField(0) + "R{ENTER}" + c.keys + "{SNAP}");
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "G5{ENTER}" + ChooseField(0) +
+                                                    "R{ENTER}" + c.keys + "{SNAP}");
     ASSERT_FALSE(run.shots.empty()) << run.Describe();
     const ScreenShot& shot = run.shots.back();
     EXPECT_EQ(RowRecord(shot, FirstBrowseRow), c.top) << c.keys << shot.Dump();
@@ -188,8 +198,11 @@ TEST(RangeWindowEnd, CancelsAndNStartsAgain) {
 // The running counter is written every step records: at a match on record
 // 1234 it shows the last multiple of the step passed.
 TEST(Locate, CounterStepFollowsTheRecordCount) {
-  struct { int records; int match; std::string shown; } cases[] = {
-      {900, 123, "123"}, {3000, 1234, "1200"}, {20000, 1234, "1000"}};
+  struct {
+    int records;
+    int match;
+    std::string shown;
+  } cases[] = {{900, 123, "123"}, {3000, 1234, "1200"}, {20000, 1234, "1000"}};
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("NUMBERS.DBF", NumberedTable(c.records));
@@ -209,9 +222,9 @@ TEST(Locate, WideValueIsTypedInAFortyCharacterScrollingField) {
   TempDir dir;
   std::string table = MakeTable({"WIDE,C,60"}, {{"b"}, {std::string(50, 'a')}});
   dir.Write("WIDE.DBF", table);
-  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "L{ENTER}" + std::string(45, 'A') +
-                                                  "{SNAP}{ENTER}{ENTER}{ENTER}Y" +
-                                                  SearchKeys(1, 2, {2}, "N"));
+  RunResult run =
+      RunTalvorScript(dir.Path(), OpenBrowse({0}) + "L{ENTER}" + std::string(45, 'A') +
+                                      "{SNAP}{ENTER}{ENTER}{ENTER}Y" + SearchKeys(1, 2, {2}, "N"));
   ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
   EXPECT_EQ(run.shots[0].Text(34, 13, 39), std::string(39, 'A')) << run.shots[0].Dump();
   EXPECT_NE(run.shots[0].Character(74, 13), 'A');

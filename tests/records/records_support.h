@@ -69,8 +69,14 @@ inline std::string OpenBrowse(const std::vector<int>& slots) {
   std::string keys = "B";
   int at = 0;
   for (int slot : slots) {
-    while (at < slot) { keys += "{DOWN}"; ++at; }
-    while (at > slot) { keys += "{UP}"; --at; }
+    while (at < slot) {
+      keys += "{DOWN}";
+      ++at;
+    }
+    while (at > slot) {
+      keys += "{UP}";
+      --at;
+    }
     keys += "S";
   }
   return keys + "B";

@@ -23,7 +23,7 @@ void LoadFields(const std::vector<FieldSpec>& fields) {
     d.type = fields[i].type;
     d.length = static_cast<unsigned char>(fields[i].length & 0xFF);
     d.decimals = static_cast<unsigned char>(fields[i].type == 'C' ? fields[i].length >> 8
-                                                                   : fields[i].decimals);
+                                                                  : fields[i].decimals);
   }
   Structure.FieldCount = static_cast<uint16_t>(fields.size());
   ResetFieldSelection();
@@ -69,7 +69,9 @@ TEST(Selection, AtMost34FieldsAndNeverAnEmptySlot) {
 }
 
 TEST(Selection, LongNamesWidenTheColumnAndWideCharacterFieldsMoveOffsets) {
-  LoadFields({{"LONGNAMEXY", 'N', 6, 2}, {"WIDE", 'C', 300, 0}, {"AFTER", 'D', 8, 0},
+  LoadFields({{"LONGNAMEXY", 'N', 6, 2},
+              {"WIDE", 'C', 300, 0},
+              {"AFTER", 'D', 8, 0},
               {"NUM", 'N', 44, 1}});
   SelectInOrder({0, 2, 1, 3});
   ASSERT_EQ(SelectedCount, 3) << "the 300-wide field passes the limit; nothing follows it";
@@ -110,8 +112,8 @@ constexpr unsigned FieldAttribute = 31;  // FieldDisplay and FieldHighlighted by
 
 TEST(FieldSelectMode, SelectDeselectScrollAndLeave) {
   std::vector<std::string> fields;
-  for (int i = 1; i <= 15; ++i) fields.push_back("F" + std::string(i < 10 ? "0" : "") +
-                                                 std::to_string(i) + ",C,5");
+  for (int i = 1; i <= 15; ++i)
+    fields.push_back("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ",C,5");
   TempDir dir;
   dir.Write("MANY.DBF", MakeTable(fields, {{"a"}}));
   RunResult run = RunTalvorScript(dir.Path(), "BS{DOWN}{SNAP}S{SNAP}{UP}S{DOWN}{SNAP}" +

@@ -8,10 +8,14 @@
 namespace {
 
 TEST(Values, TypedDatesKeepTheStoredCenturyOrUseThe69Rule) {
-  struct { const char* typed; int century; const char* stored; } cases[] = {
+  struct {
+    const char* typed;
+    int century;
+    const char* stored;
+  } cases[] = {
       {"12/26/26", 20, "20261226"}, {"12/25/89", 19, "19891225"}, {"12/25/89", 20, "20891225"},
       {"01/02/90", -1, "19900102"}, {"01/02/05", -1, "20050102"}, {"12/31/68", -1, "20681231"},
-      {"12/31/69", -1, "19691231"}, {"1/2/89", -1, "20000100"}, {"/", -1, "20000000"},
+      {"12/31/69", -1, "19691231"}, {"1/2/89", -1, "20000100"},   {"/", -1, "20000000"},
   };
   for (const auto& c : cases) {
     char stored[9];
@@ -31,9 +35,12 @@ TEST(Values, StoredCenturyOnlyForEightDigits) {
 TEST(Values, DecimalsReadTheLongestNumberWhateverTheLocale) {
   // A locale with a decimal comma must not change how a table's numbers read.
   const char* changed = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-  struct { const char* text; double value; } cases[] = {
-      {"  12.5", 12.5}, {"abc", 0}, {"-3.25xyz", -3.25}, {"", 0}, {"   ", 0}, {"inf", 0},
-      {".5", 0.5}, {"2.035947E-01", 0.2035947}, {"+7", 7}, {"1,5", 1},
+  struct {
+    const char* text;
+    double value;
+  } cases[] = {
+      {"  12.5", 12.5}, {"abc", 0},  {"-3.25xyz", -3.25},         {"", 0},   {"   ", 0},
+      {"inf", 0},       {".5", 0.5}, {"2.035947E-01", 0.2035947}, {"+7", 7}, {"1,5", 1},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(ReadLeadingDecimal(c.text, std::strlen(c.text)), c.value) << c.text;
@@ -47,8 +54,13 @@ TEST(Values, DecimalsReadTheLongestNumberWhateverTheLocale) {
 }
 
 TEST(Values, FixedFormatRightAlignsAndNeverCutsItself) {
-  struct { double value; int width; int decimals; const char* text; } cases[] = {
-      {12.5, 8, 2, "   12.50"}, {0, 8, 2, "    0.00"}, {-1.5, 6, 0, "    -2"},
+  struct {
+    double value;
+    int width;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {12.5, 8, 2, "   12.50"},        {0, 8, 2, "    0.00"}, {-1.5, 6, 0, "    -2"},
       {12345678, 8, 2, "12345678.00"}, {7, 0, 0, "7"},
   };
   for (const auto& c : cases) {
@@ -59,8 +71,16 @@ TEST(Values, FixedFormatRightAlignsAndNeverCutsItself) {
 }
 
 TEST(Values, LeadingIntegerStopsAtTheFirstOtherCharacter) {
-  struct { const char* text; int64_t value; } cases[] = {
-      {" 12abc", 12}, {"-5", -5}, {"+7", 7}, {"x1", 0}, {"", 0}, {"12 3", 12},
+  struct {
+    const char* text;
+    int64_t value;
+  } cases[] = {
+      {" 12abc", 12},
+      {"-5", -5},
+      {"+7", 7},
+      {"x1", 0},
+      {"", 0},
+      {"12 3", 12},
       {"99999999999999999999999", 999999999999999999},
   };
   for (const auto& c : cases) {
