@@ -265,14 +265,17 @@ int ReportOpen(const char* name) {
 int ReportWriteText(int handle, const char* text, size_t count) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
-  size_t start = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (text[i] != '\n') continue;
-    Append(slot, text + start, i - start);
+  const char* end = text + count;
+  while (text < end) {
+    const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
+    if (lineEnd == nullptr) {
+      Append(slot, text, size_t(end - text));
+      break;
+    }
+    Append(slot, text, size_t(lineEnd - text));
     Append(slot, "\r\n", 2);
-    start = i + 1;
+    text = lineEnd + 1;
   }
-  Append(slot, text + start, count - start);
   return slot->failed ? -1 : 0;
 }
 

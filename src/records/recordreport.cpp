@@ -57,11 +57,23 @@ void AppendBlanks(ReportLine* line, size_t count) {
 // padded with blanks to width: printf's "%-*.*s".
 void AppendField(ReportLine* line, const unsigned char* text, size_t available, size_t width,
                  size_t precision) {
-  size_t n = 0;
   size_t limit = precision < available ? precision : available;
-  while (n < limit && text[n] != 0) ++n;
+  const void* zero = limit > 0 ? std::memchr(text, 0, limit) : nullptr;
+  size_t n = zero != nullptr ? size_t(static_cast<const unsigned char*>(zero) - text) : limit;
   Append(line, reinterpret_cast<const char*>(text), n);
   if (n < width) AppendBlanks(line, width - n);
+}
+
+// Appends a record number right-aligned in seven columns ("%7lu").
+void AppendRecordNumber(ReportLine* line, uint32_t n) {
+  char digits[10];
+  int count = 0;
+  do {
+    digits[sizeof digits - 1 - count++] = char('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  if (count < 7) AppendBlanks(line, size_t(7 - count));
+  Append(line, digits + sizeof digits - count, size_t(count));
 }
 
 // Cuts the line to the report width and writes it with its line end.
@@ -179,7 +191,7 @@ void AppendColumn(ReportLine* line, const BrowseColumn& column) {
     const unsigned char shown[8] = {stored[4], stored[5], '/', stored[6], stored[7], '/',
                                     stored[2], stored[3]};
     AppendField(line, shown, sizeof shown, column.displayWidth, column.width);
-  } else if (std::strchr("CLMN", column.type) != nullptr) {
+  } else if (column.type == 'C' || column.type == 'L' || column.type == 'M' || column.type == 'N') {
     AppendField(line, data, available, column.displayWidth, column.width);
   } else {
     return;
@@ -194,11 +206,10 @@ bool WriteRecordLine(uint32_t n) {
     WriteReport("\f");
     if (!WriteMultipleHeading()) return false;
   }
-  ReportLine line = {};
-  char start[24];
-  int length = std::snprintf(start, sizeof start, "%7lu %c ", static_cast<unsigned long>(n),
-                             RecordBuffer[0] == '*' ? 'Y' : 'N');
-  Append(&line, start, length > 0 ? size_t(length) : 0);
+  ReportLine line;
+  line.used = 0;
+  AppendRecordNumber(&line, n);
+  Append(&line, RecordBuffer[0] == '*' ? " Y " : " N ", 3);
   for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i)
     AppendColumn(&line, BrowseColumnTable[i]);
   WriteCutLine(&line);

@@ -1,0 +1,107 @@
+// The table the report benchmarks run on: 1,000,000 records of 70 bytes
+// (NAME C 20, CITY C 30, AMOUNT N 10 2, BORN D 8, OK L 1), every tenth
+// record damaged (an amount with a comma, a date with minus signs, or a
+// logical X), written once in a directory of its own that becomes current.
+#pragma once
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tables/dbf.h"
+
+namespace report_bench {
+
+constexpr uint32_t RecordCount = 1000000;
+constexpr int RecordLength = 70;
+constexpr size_t PlainBufferBytes = 1 << 20;
+inline std::string Directory;
+
+inline void RemoveTable() {
+  std::remove((Directory + "/BIG.DBF").c_str());
+  std::remove((Directory + "/TALVOR.TXT").c_str());
+  std::remove((Directory + "/COPY.DBF").c_str());
+  std::remove((Directory + "/REPORT.TXT").c_str());
+  rmdir(Directory.c_str());
+}
+
+inline std::string Descriptor(const char* name, char type, int length, int decimals) {
+  std::string bytes(32, '\0');
+  std::memcpy(&bytes[0], name, std::strlen(name));
+  bytes[11] = type;
+  bytes[16] = static_cast<char>(length);
+  bytes[17] = static_cast<char>(decimals);
+  return bytes;
+}
+
+// Record n's 70 bytes; every tenth one damaged in one of three ways.
+inline void MakeRecord(uint32_t n, char* record) {
+  char amount[16], born[12];
+  std::snprintf(amount, sizeof amount, "%10.2f", n * 0.25);
+  std::snprintf(born, sizeof born, "%08u", 19000101u + n % 1000);
+  char ok = n % 2 ? 'T' : 'F';
+  if (n % 10 == 0) {
+    if (n % 30 == 0) std::memcpy(amount, "  1,234.50", 10);
+    else if (n % 30 == 10) std::memcpy(born, "1989-1-2", 8);
+    else ok = 'X';
+  }
+  std::snprintf(record, RecordLength + 1, " %-20.20s%-30.30s%.10s%.8s%c", "SOMEBODY", "SOMEWHERE",
+                amount, born, ok);
+}
+
+// Writes BIG.DBF in a fresh current directory.
+inline void WriteTable() {
+  char pattern[] = "/tmp/talvor-bench-XXXXXX";
+  Directory = mkdtemp(pattern);
+  std::atexit(RemoveTable);
+  if (chdir(Directory.c_str()) != 0) std::abort();
+  const int headerLength = 32 * 6 + 1;
+  std::string bytes(32, '\0');
+  bytes[0] = 3, bytes[1] = 126, bytes[2] = 12, bytes[3] = 1;
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((RecordCount >> (8 * i)) & 0xFF);
+  bytes[8] = headerLength & 0xFF, bytes[9] = headerLength >> 8;
+  bytes[10] = RecordLength, bytes[11] = 0;
+  bytes += Descriptor("NAME", 'C', 20, 0) + Descriptor("CITY", 'C', 30, 0) +
+           Descriptor("AMOUNT", 'N', 10, 2) + Descriptor("BORN", 'D', 8, 0) +
+           Descriptor("OK", 'L', 1, 0) + '\r';
+  std::vector<char> all(bytes.begin(), bytes.end());
+  all.resize(bytes.size() + size_t(RecordCount) * RecordLength);
+  char record[RecordLength + 1];
+  for (uint32_t n = 1; n <= RecordCount; ++n) {
+    MakeRecord(n, record);
+    std::memcpy(all.data() + bytes.size() + size_t(n - 1) * RecordLength, record, RecordLength);
+  }
+  int fd = open("BIG.DBF", O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  if (fd < 0 || write(fd, all.data(), all.size()) != ssize_t(all.size())) std::abort();
+  close(fd);
+}
+
+// Loads BIG.DBF as the current table, once.
+inline void LoadTable() {
+  if (!Directory.empty()) return;
+  WriteTable();
+  ListKind = TableMode;
+  std::strcpy(Structure.CurrentTableName, "BIG.DBF");
+  if (!LoadStructure()) std::abort();
+}
+
+// Seconds to read (and, with copy, write) the table with a plain 1 MiB loop.
+inline double PlainPass(bool copy) {
+  static std::vector<char> buffer(PlainBufferBytes);
+  auto start = std::chrono::steady_clock::now();
+  int in = open("BIG.DBF", O_RDONLY);
+  int out = copy ? open("COPY.DBF", O_CREAT | O_TRUNC | O_WRONLY, 0644) : -1;
+  ssize_t n;
+  while ((n = read(in, buffer.data(), buffer.size())) > 0)
+    if (copy && write(out, buffer.data(), size_t(n)) != n) std::abort();
+  close(in);
+  if (copy) close(out);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace report_bench
