@@ -10,7 +10,7 @@
 
 #include "platform/terminal_curses.h"
 
-TEST(CodePage437, HighHalfRoundTripsThroughUnicode) {
+TEST(TerminalGlyphs, HighHalfRoundTripsThroughUnicode) {
   for (int byte = 0x80; byte < 256; byte++) {
     char32_t glyph = CodePage437ToUnicode(static_cast<unsigned char>(byte));
     EXPECT_GE(glyph, 0x80u) << byte;
@@ -18,7 +18,7 @@ TEST(CodePage437, HighHalfRoundTripsThroughUnicode) {
   }
 }
 
-TEST(CodePage437, EveryByteHasItsOwnGlyphOfOneCell) {
+TEST(TerminalGlyphs, EveryByteHasItsOwnGlyphOfOneCell) {
   ASSERT_NE(setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   std::set<char32_t> seen;
   for (int byte = 1; byte < 256; byte++) {
@@ -30,7 +30,7 @@ TEST(CodePage437, EveryByteHasItsOwnGlyphOfOneCell) {
   setlocale(LC_CTYPE, "C");
 }
 
-TEST(CodePage437, KnownGlyphs) {
+TEST(TerminalGlyphs, KnownGlyphs) {
   struct Case { unsigned char byte; char32_t glyph; } cases[] = {
       {0x04, 0x2666}, {0x18, 0x2191}, {0x1B, 0x2190}, {0x10, 0x25BA}, {0x7F, 0x2302},
       {0x41, U'A'},   {0x82, 0x00E9}, {0x9B, 0x00A2}, {0xB3, 0x2502}, {0xC4, 0x2500},
@@ -40,12 +40,12 @@ TEST(CodePage437, KnownGlyphs) {
   for (const Case& c : cases) EXPECT_EQ(CodePage437ToUnicode(c.byte), c.glyph) << int(c.byte);
 }
 
-TEST(CodePage437, CharactersOutsideTheCodePageHaveNoByte) {
+TEST(TerminalGlyphs, CharactersOutsideTheCodePageHaveNoByte) {
   for (char32_t c : {U'\u20AC', U'\u0100', U'\u263A', U'A', U'\U0001F600'})
     EXPECT_EQ(UnicodeToCodePage437(c), -1) << int(c);
 }
 
-TEST(CodePage437, AsciiStandInsArePrintableAndDrawBoxes) {
+TEST(TerminalGlyphs, AsciiStandInsArePrintableAndDrawBoxes) {
   for (int byte = 0; byte < 256; byte++) {
     char c = CodePage437ToAscii(static_cast<unsigned char>(byte));
     EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << byte;
@@ -63,7 +63,7 @@ TEST(CodePage437, AsciiStandInsArePrintableAndDrawBoxes) {
   EXPECT_EQ(CodePage437ToAscii(0x04), '*');  // the tag of a file
 }
 
-TEST(Keys, CursesCodesBecomePcKeys) {
+TEST(TerminalKeys, CursesCodesBecomePcKeys) {
   struct Case { uint32_t code; bool isKeyCode; unsigned char character, scan; } cases[] = {
       {KEY_UP, true, 0, 72},     {KEY_DOWN, true, 0, 80},   {KEY_LEFT, true, 0, 75},
       {KEY_RIGHT, true, 0, 77},  {KEY_HOME, true, 0, 71},   {KEY_END, true, 0, 79},
@@ -86,7 +86,7 @@ TEST(Keys, CursesCodesBecomePcKeys) {
   }
 }
 
-TEST(Keys, CodesThatAreNoKeyAreDropped) {
+TEST(TerminalKeys, CodesThatAreNoKeyAreDropped) {
   struct Case { uint32_t code; bool isKeyCode; } cases[] = {
       {KEY_RESIZE, true}, {KEY_MOUSE, true}, {KEY_F(40), true}, {0x20AC, false}, {0x4E2D, false},
   };
@@ -96,7 +96,7 @@ TEST(Keys, CodesThatAreNoKeyAreDropped) {
   }
 }
 
-TEST(Keys, ExtendedNamesOfCtrlCursorKeys) {
+TEST(TerminalKeys, ExtendedNamesOfCtrlCursorKeys) {
   KeyPress key = {1, 1};
   ASSERT_TRUE(KeyOfExtendedName("kLFT5", &key));
   EXPECT_EQ(key.character, 0);
@@ -107,7 +107,7 @@ TEST(Keys, ExtendedNamesOfCtrlCursorKeys) {
   EXPECT_FALSE(KeyOfExtendedName("", &key));
 }
 
-TEST(Attributes, PcColoursSwapBlueWithRedAndCyanWithBrown) {
+TEST(TerminalAttributes, PcColoursSwapBlueWithRedAndCyanWithBrown) {
   const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int c = 0; c < 16; c++) {
     EXPECT_EQ(PcToAnsiColour(c), ansi[c]) << c;
@@ -117,7 +117,7 @@ TEST(Attributes, PcColoursSwapBlueWithRedAndCyanWithBrown) {
 
 // Every attribute must come out in its own colours, whichever pairing the
 // terminal allows.
-TEST(Attributes, EveryAttributeGetsPairOfItsColours) {
+TEST(TerminalAttributes, EveryAttributeGetsPairOfItsColours) {
   for (ColourMode mode : {ColourModeSixteen, ColourModeEight}) {
     for (int attribute = 0; attribute < 256; attribute++) {
       CellLook look = LookOfAttribute(static_cast<unsigned char>(attribute), mode);
@@ -139,7 +139,7 @@ TEST(Attributes, EveryAttributeGetsPairOfItsColours) {
   EXPECT_FALSE(ColoursOfPair(1, ColourModeNone, &foreground, &background));
 }
 
-TEST(Attributes, MonochromeUsesReverseBoldBlinkAndBlanks) {
+TEST(TerminalAttributes, MonochromeUsesReverseBoldBlinkAndBlanks) {
   // Reverse video where the background is lighter than the text.
   struct Case { unsigned char attribute; bool bold, blink, reverse, blank; } cases[] = {
       {0x07, false, false, false, false},  // grey on black
