@@ -28,6 +28,7 @@ struct ReportStreamSlot {
   int kind;          // StreamKind
   int descriptor;    // files.h handle (disk) or file descriptor (device, pipe)
   pid_t child;       // the report command of a pipe, else 0
+  void (*previousPipeAction)(int);  // SIGPIPE's handler before the pipe was opened
   bool failed;       // a write has failed; later writes are dropped
   uint64_t offset;   // bytes delivered so far (disk files write by position)
   size_t used;       // bytes waiting in buffer
@@ -165,12 +166,15 @@ int OpenDevicePath(const char* path) {
 }
 
 // Starts a report command with a pipe to its standard input; -1 on failure.
-int StartPipe(const char* command, pid_t* child) {
+// While the pipe is open SIGPIPE is ignored: a command that stops reading
+// makes the writes fail instead of ending the program.
+int StartPipe(const char* command, pid_t* child, void (**previous)(int)) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return -1;
-  signal(SIGPIPE, SIG_IGN);  // a command that stops reading is a write error
+  *previous = signal(SIGPIPE, SIG_IGN);
   pid_t pid = fork();
   if (pid < 0) {
+    signal(SIGPIPE, *previous);
     close(ends[0]);
     close(ends[1]);
     return -1;
@@ -255,8 +259,11 @@ int ReportOpen(const char* name) {
   const char* destination = DeviceDestination(device);
   if (destination[0] == '|') {
     pid_t child = 0;
-    int fd = StartPipe(destination + 1, &child);
-    return fd < 0 ? -1 : ClaimSlot(slot, StreamPipe, fd, child);
+    void (*previous)(int) = SIG_DFL;
+    int fd = StartPipe(destination + 1, &child, &previous);
+    if (fd < 0) return -1;
+    slot->previousPipeAction = previous;
+    return ClaimSlot(slot, StreamPipe, fd, child);
   }
   int fd = OpenDevicePath(destination);
   return fd < 0 ? -1 : ClaimSlot(slot, StreamDevice, fd, 0);
@@ -297,7 +304,11 @@ int ReportClose(int handle) {
   bool ok = !slot->failed;
   if (slot->kind == StreamDiskFile) ok = FileClose(slot->descriptor) == 0 && ok;
   else ok = close(slot->descriptor) == 0 && ok;
-  if (slot->kind == StreamPipe) ok = ReapChild(slot->child) && ok;
+  if (slot->kind == StreamPipe) {
+    ok = ReapChild(slot->child) && ok;
+    // Programs started later (the command shell) get SIGPIPE's own handler.
+    signal(SIGPIPE, slot->previousPipeAction == SIG_ERR ? SIG_DFL : slot->previousPipeAction);
+  }
   slot->kind = StreamFree;
   return ok ? 0 : -1;
 }

@@ -235,15 +235,6 @@ void WriteReportBytes(const char* text, size_t count) {
   if (ReportStream >= 0) (void)ReportWriteText(ReportStream, text, count);
 }
 
-void CopyPadded(char* out, const unsigned char* text, size_t count) {
-  size_t n = 0;
-  while (n < count && text[n] != 0) {
-    out[n] = char(text[n]);
-    ++n;
-  }
-  if (n < count) std::memset(out + n, ' ', count - n);
-}
-
 void FormatReportTime(char* buffer, int size) {
   static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

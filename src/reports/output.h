@@ -28,9 +28,6 @@ int RunReport(ReportCallback callback, int openStream);
 // examined by the reports.
 void WriteReport(const char* text);
 void WriteReportBytes(const char* text, size_t count);
-// Copies up to count bytes of text to out, stopping at a zero byte; the
-// rest of the count is filled with blanks. out needs count bytes.
-void CopyPadded(char* out, const unsigned char* text, size_t count);
 // The local date and time as "Www Mmm dd hh:mm:ss yyyy\n" into buffer
 // (26 bytes or more).
 void FormatReportTime(char* buffer, int size);

@@ -2,6 +2,7 @@
 // from the environment, report commands through a pipe, and the write
 // failures of full disks and commands that stop reading.
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +87,9 @@ TEST_F(DevicesTest, CommandThatStopsReadingOrFailsIsAWriteError) {
   }
   EXPECT_EQ(rc, -1);  // and the test process is still alive: no SIGPIPE
   EXPECT_EQ(ReportClose(handle), -1);
+  struct sigaction action = {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
+  EXPECT_EQ(action.sa_handler, SIG_DFL);  // later programs get the usual handler
   setenv("TALVOR_LPT1", "|exit 3", 1);
   EXPECT_EQ(WriteSample("LPT1"), -1);
   setenv("TALVOR_LPT1", "|no-such-command-for-talvor", 1);
