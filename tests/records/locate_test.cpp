@@ -233,3 +233,20 @@ TEST(Locate, WideValueIsTypedInAFortyCharacterScrollingField) {
 }
 
 }  // namespace
+
+namespace {
+
+// ESC typed during the search stops it at once: the keys after it reach the
+// browse window instead of being dropped by the search.
+TEST(Locate, EscStopsTheSearchAndOtherKeysAreDropped) {
+  TempDir dir;
+  dir.Write("NUMBERS.DBF", NumberedTable(100));
+  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + ChooseField(0) +
+                                                  "ZZZ{ENTER}{ENTER}{ENTER}Y" + "GxGx{ESC}" +
+                                                  "G50{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_EQ(RowRecord(run.shots[0], FirstBrowseRow), 50) << run.shots[0].Dump();
+  EXPECT_EQ(run.shots[0].Row(20).find("LOCATE RUNNING"), std::string::npos);
+}
+
+}  // namespace
