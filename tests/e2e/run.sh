@@ -46,6 +46,12 @@ set -- $fields
 count=$1
 shift
 
+# Without a terminal the program says so on standard error and ends with 2.
+"$prog" < /dev/null > "$work/stdout" 2> "$work/stderr"
+status=$?
+[ "$status" = 2 ] || fail "without a terminal: exit status $status, not 2"
+[ -s "$work/stderr" ] && [ ! -s "$work/stdout" ] || fail "without a terminal: no message on standard error"
+
 printf 'set -g remain-on-exit on\nset -g status off\n' > "$work/tmux.conf"
 cd "$tables" || exit 1
 
