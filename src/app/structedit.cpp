@@ -357,6 +357,7 @@ int NextHeaderPosition(int position) {
 
 }  // namespace
 
+// Letters, digits and "_", a letter first; no other slot may hold the name.
 bool IsValidFieldName(char* text) {
   char name[11] = {};
   std::memcpy(name, text, strnlen(text, 10));
@@ -375,6 +376,7 @@ bool IsValidFieldName(char* text) {
   return true;
 }
 
+// The length of a D, L or M field, and no decimals.
 void ShowFixedLength() {
   char shown[8];
   std::snprintf(shown, sizeof shown, "%4u", unsigned{CurrentDescriptor().length});
@@ -383,6 +385,7 @@ void ShowFixedLength() {
   WriteText(40, row, SlotAttribute(CurrentInputArea), "     ");
 }
 
+// Converts and stores the typed text by position.
 void ApplyEntry() {
   char text[ScratchTextSize];  // a copy: the display formats into buffers of its own
   std::memcpy(text, ScratchText, sizeof text);
@@ -402,6 +405,7 @@ void ApplyEntry() {
   }
 }
 
+// An empty structure, so that a new table can be built from nothing.
 void ClearStructure() {
   std::memset(Structure.CurrentTableName, 0, sizeof Structure.CurrentTableName);
   std::memset(&Structure.Header, 0, sizeof Structure.Header);
@@ -416,6 +420,7 @@ void ClearStructure() {
   DrawFieldPane(0);
 }
 
+// N: a name with a file loads it; a name without one names a new table.
 void EditTableName() {
   ShowEditHelp();
   EditPosition = PositionName;
@@ -439,6 +444,7 @@ void EditTableName() {
   ShowHeaderValues();
 }
 
+// H: the header values in memory, positions 2 to 6 in a ring.
 void EditHeader() {
   ShowEditHelp();
   EditPosition = PositionIdByte;
@@ -459,6 +465,7 @@ void EditHeader() {
   ShowHeaderValues();
 }
 
+// F: the field rows, starting from the file's own structure.
 void EditFields() {
   if (Structure.Descriptors[0].name[0] != '\0' &&
       FindInFileList(Structure.CurrentTableName) >= 0) {
@@ -478,6 +485,7 @@ void EditFields() {
   ShowHeaderValues();
 }
 
+// The left pane's view moves; no row is highlighted.
 void ScrollFieldPane(KeyPress key) {
   if (key.character != 0) return;
   unsigned attribute = SlotAttribute(FieldDisplay);
@@ -522,4 +530,5 @@ void ScrollFieldPane(KeyPress key) {
   }
 }
 
+// For the dispatch table, whose actions take nothing.
 void ScrollFieldPaneWithLastKey() { ScrollFieldPane(LastKey); }

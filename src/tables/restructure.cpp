@@ -258,8 +258,59 @@ bool CopyIntoNewTable(int source, int target) {
   return ok;
 }
 
+// A number's text as scanned: sign, digits, point and exponent, without
+// the blanks before it or a plus sign.
+struct NumberText {
+  char text[NumberTextLimit + 16];  // at most 255 digits and points, an exponent
+  int length;                       // characters in text
+  int digits;                       // digits before the exponent
+  int exponentSign;                 // -1 for a negative exponent, else 1
+};
+
+// Copies the digits at text[*at] on into the number; count bounds the text.
+void ScanDigits(const unsigned char* text, int count, int* at, NumberText* number, bool mantissa) {
+  for (; *at < count && IsDigit(text[*at]) && number->length < NumberTextLimit + 14; ++*at) {
+    number->text[number->length++] = static_cast<char>(text[*at]);
+    if (mantissa) ++number->digits;
+  }
+}
+
+// The optional exponent: e or E, a sign, and at least one digit.
+void ScanExponent(const unsigned char* text, int count, int at, NumberText* number) {
+  if (at >= count || FoldCase(text[at]) != 'E') return;
+  int next = at + 1;
+  bool negative = next < count && text[next] == '-';
+  if (next < count && (text[next] == '-' || text[next] == '+')) ++next;
+  if (next >= count || !IsDigit(text[next])) return;
+  number->text[number->length++] = 'e';
+  if (negative) number->text[number->length++] = '-';
+  number->exponentSign = negative ? -1 : 1;
+  ScanDigits(text, count, &next, number, false);
+}
+
+// Blanks, a sign, digits with one decimal point, then an exponent; reading
+// stops at the first character that cannot continue the number.
+NumberText ScanNumber(const unsigned char* text, int count) {
+  NumberText number = {{}, 0, 0, 1};
+  int at = 0;
+  while (at < count && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  if (at < count && (text[at] == '-' || text[at] == '+')) {
+    if (text[at] == '-') number.text[number.length++] = '-';
+    ++at;
+  }
+  ScanDigits(text, count, &at, &number, true);
+  if (at < count && text[at] == '.') {
+    number.text[number.length++] = '.';
+    ++at;
+    ScanDigits(text, count, &at, &number, true);
+  }
+  if (number.digits > 0) ScanExponent(text, count, at, &number);
+  return number;
+}
+
 }  // namespace
 
+// The pair's code from the table; a pair not in it has none.
 char ConversionCode(char oldType, char newType) {
   for (const TypePair& pair : ConversionTable) {
     if (pair.oldType == oldType && pair.newType == newType) return pair.code;
@@ -267,6 +318,7 @@ char ConversionCode(char oldType, char newType) {
   return NoConversion;
 }
 
+// One row per stored field, up to the first without a type.
 void BuildFieldMap() {
   std::memset(FieldMap, 0, sizeof FieldMap);
   FieldMapCount = 0;
@@ -293,6 +345,7 @@ void BuildFieldMap() {
   }
 }
 
+// Bigger tables redraw the counter less often.
 uint32_t ProgressInterval(uint32_t recordCount) {
   if (recordCount <= 1000) return 1;
   if (recordCount <= 5000) return 50;
@@ -301,43 +354,20 @@ uint32_t ProgressInterval(uint32_t recordCount) {
   return 1000;
 }
 
+// The number at the start of the text, exactly as the field shows it.
 double ReadNumber(const unsigned char* text, int count) {
-  char clean[NumberTextLimit + 16];
-  int n = 0, i = 0;
-  auto at = [&](int k) -> unsigned char { return k < count ? text[k] : 0; };
-  while (at(i) == ' ' || (at(i) >= '\t' && at(i) <= '\r')) ++i;
-  if (at(i) == '-' || at(i) == '+') {
-    if (at(i) == '-') clean[n++] = '-';
-    ++i;
-  }
-  int digits = 0;
-  for (; IsDigit(at(i)) && n < NumberTextLimit; ++i, ++digits) clean[n++] = static_cast<char>(at(i));
-  if (at(i) == '.') {
-    clean[n++] = '.';
-    for (++i; IsDigit(at(i)) && n < NumberTextLimit; ++i, ++digits) clean[n++] = static_cast<char>(at(i));
-  }
-  if (digits == 0) return 0.0;
-  int exponentSign = 1;
-  if (FoldCase(at(i)) == 'E') {
-    int j = i + 1;
-    bool negative = at(j) == '-';
-    if (at(j) == '-' || at(j) == '+') ++j;
-    if (IsDigit(at(j))) {
-      exponentSign = negative ? -1 : 1;
-      clean[n++] = 'e';
-      if (negative) clean[n++] = '-';
-      for (; IsDigit(at(j)) && n < NumberTextLimit + 14; ++j) clean[n++] = static_cast<char>(at(j));
-    }
-  }
+  NumberText number = ScanNumber(text, count);
+  if (number.digits == 0) return 0.0;
   double value = 0.0;
-  std::from_chars_result result = std::from_chars(clean, clean + n, value);
-  if (result.ec == std::errc::result_out_of_range) {
-    value = exponentSign > 0 ? DBL_MAX : 0.0;
-    if (clean[0] == '-') value = -value;
+  std::from_chars_result result = std::from_chars(number.text, number.text + number.length, value);
+  if (result.ec == std::errc::result_out_of_range) {  // past what a double holds
+    value = number.exponentSign > 0 ? DBL_MAX : 0.0;
+    if (number.text[0] == '-') value = -value;
   }
   return value;
 }
 
+// Right-aligned in width characters, the rightmost ones lost when too wide.
 void FormatNumberInto(double value, int width, int decimals, unsigned char* field) {
   char text[DBL_MAX_10_EXP + NumberTextLimit + 16];
   std::to_chars_result result =
@@ -348,6 +378,7 @@ void FormatNumberInto(double value, int width, int decimals, unsigned char* fiel
   std::memcpy(field + blanks, text, width - blanks);
 }
 
+// Backup, new file, copy; every way out but success says why, or nothing changed.
 int Restructure() {
   char backup[BackupNameSize];
   if (!BackupName(Structure.CurrentTableName, backup, sizeof backup)) return -1;

@@ -116,11 +116,13 @@ bool RefuseOverlongRecord() {
 
 }  // namespace
 
+// The platform's figure; it has no failure of its own to report.
 int FreeDiskBytes(uint64_t* bytes) {
   *bytes = DiskFreeBytes();
   return 0;
 }
 
+// A dot in a directory part of the name never counts.
 bool BackupName(const char* name, char* backup, int size) {
   backup[0] = '\0';
   char cut[TableNameSize];
@@ -137,6 +139,7 @@ bool BackupName(const char* name, char* backup, int size) {
   return true;
 }
 
+// Descriptors from block 2 on, up to the 0Dh block or an empty name.
 void ReadStoredStructure(int handle) {
   if (ReadTableHeader(handle, &StoredStructure.Header) != 0) {
     std::memset(&StoredStructure.Header, 0, sizeof StoredStructure.Header);
@@ -150,6 +153,7 @@ void ReadStoredStructure(int handle) {
   }
 }
 
+// Names do not count: a renamed field is written in place.
 bool IsLayoutChanged() {
   for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
     const FieldDescriptor& stored = StoredStructure.Descriptors[slot];
@@ -165,6 +169,7 @@ bool IsLayoutChanged() {
   return false;
 }
 
+// Summed in 32 bits, so a sum past 65,535 can be refused.
 uint32_t FullRecordLength() {
   uint32_t length = 1;
   for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
@@ -174,6 +179,7 @@ uint32_t FullRecordLength() {
   return length;
 }
 
+// A new, empty table: header, descriptors, 0Dh and 31 zero bytes.
 void CreateTable() {
   SetHeaderToday();
   Structure.Header.recordCount = 0;
@@ -195,6 +201,7 @@ void CreateTable() {
   DrawFileRow(SlotAttribute(DbfFilesHighlighted), 0, entry);
 }
 
+// The file emptied and written again as a new table of the edited layout.
 void ClearTable() {
   int handle = OpenFile(Structure.CurrentTableName, FileReadWrite);
   if (handle < 0) return;
@@ -209,6 +216,7 @@ void ClearTable() {
   (void)WriteHeaderAndDescriptors(false);
 }
 
+// Decides which write is needed; ends with the list re-read.
 void WriteStructure() {
   FileInfo info;
   FileStatus(Structure.CurrentTableName, &info);

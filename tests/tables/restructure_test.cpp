@@ -134,6 +134,26 @@ TEST_F(RestructureTest, CarriesRecordsLongerThan4096Bytes) {
   EXPECT_EQ(result.records[0], " 12.0" + text + Bytes(1000, '\0'));
 }
 
+TEST_F(RestructureTest, AnEmptyTableGetsTheNewLayoutAndNoRecords) {
+  ASSERT_EQ(Run(MakeTable({"NAME,C,4"}, {}), {"NAME,C,6", "AGE,N,3,0"}), 0);
+  std::string bytes = dir_.Read("T.DBF");
+  ASSERT_EQ(bytes.size(), 32u * 4);
+  EXPECT_EQ(bytes.substr(4, 8), Bytes("\0\0\0\0\x61\0\x0A\0", 8));
+  EXPECT_EQ(bytes.substr(96), "\x0D" + Bytes(31, '\0'));
+}
+
+// A header whose record length is shorter than its fields: nothing is read
+// from beyond each record, and the fields that do not fit arrive empty.
+TEST_F(RestructureTest, AHeaderShorterThanItsFieldsIsReadRecordByRecord) {
+  std::string original = MakeTable({"NAME,C,6", "AGE,N,3,0"}, {{"ABCDEF", "12"}, {"GHIJKL", "34"}});
+  original[10] = 5;  // record length 5 instead of 10
+  ASSERT_EQ(Run(original, {"NAME,C,6", "AGE,N,3,0"}), 0);
+  TableBytes result = SplitTable(dir_.Read("T.DBF"));
+  ASSERT_EQ(result.records.size(), 2u);
+  EXPECT_EQ(result.records[0], Bytes(" ABCD\0\0", 7) + Bytes(3, '\0'));
+  EXPECT_EQ(result.records[1], Bytes("EF 12\0\0", 7) + Bytes(3, '\0'));  // record 2 begins 5 bytes on
+}
+
 TEST_F(RestructureTest, ShowsTheCounterAtIntervalsByRecordCount) {
   const std::pair<uint32_t, uint32_t> cases[] = {
       {0, 1}, {800, 1}, {1000, 1}, {1001, 50}, {1200, 50}, {5000, 50}, {5001, 100},
