@@ -309,7 +309,7 @@ int ReadOneKey(KeyPress* key) {
     CheckSize();
     return 0;
   }
-  if (Terminal.tooSmall) return 0;  // keys wait until the screen fits
+  if (Terminal.tooSmall) return 0;  // keys typed while the screen is too small are dropped
   return Translate(result, code, key) ? 1 : 0;
 }
 
