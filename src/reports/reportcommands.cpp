@@ -14,12 +14,11 @@ namespace {
 
 // The browse window calls the record reports through its hook; the hook is
 // set here because the command table always links this file.
-const bool BrowsePrintConnected = (BrowsePrintHook = PrintRecordReport, true);
+[[maybe_unused]] const bool BrowsePrintConnected = (BrowsePrintHook = PrintRecordReport, true);
 
 }  // namespace
 
 void PrintStructureCommand() {
-  (void)BrowsePrintConnected;
   ShowHighlightedFile();
   if (SelectOutputDevice() != 0) RunReport(StructureReport, 1);
   ShowHighlightedFile();
