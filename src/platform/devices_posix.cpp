@@ -66,6 +66,10 @@ const char* DeviceDestination(int device) {
   return (value != nullptr && value[0] != '\0') ? value : Devices[device].fallback;
 }
 
+// A destination the user named may be a file that does not exist yet; a
+// fallback device is never created (a missing /dev/lp0 is no printer).
+bool MayCreate(int device) { return DeviceDestination(device) != Devices[device].fallback; }
+
 // The first word of a report command, into buffer.
 void CommandWord(const char* command, char* buffer, size_t size) {
   while (*command == ' ' || *command == '\t') ++command;
@@ -97,15 +101,15 @@ bool CommandFound(const char* command) {
   return false;
 }
 
-// True when a path can be opened for writing now (a missing file: its
-// directory takes new files). Nothing is created.
-bool PathWritable(const char* path) {
+// True when a path can be opened for writing now (a missing file that may
+// be created: its directory takes new files). Nothing is created.
+bool PathWritable(const char* path, bool mayCreate) {
   int fd = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd >= 0) {
     close(fd);
     return true;
   }
-  if (errno != ENOENT) return false;
+  if (errno != ENOENT || !mayCreate) return false;
   char directory[PathBytes];
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return access(".", W_OK | X_OK) == 0;
@@ -143,8 +147,9 @@ int ClaimSlot(ReportStreamSlot* slot, int kind, int descriptor, pid_t child) {
 
 // Opens a device path for writing: created or emptied when it is a file.
 // Opened without waiting (a serial line without carrier), then blocking.
-int OpenDevicePath(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+int OpenDevicePath(const char* path, bool mayCreate) {
+  int create = mayCreate ? O_CREAT : 0;
+  int fd = open(path, O_WRONLY | create | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -240,7 +245,8 @@ bool ReapChild(pid_t child) {
 unsigned PrinterStatus(int port) {
   if (port < 0 || port >= PrinterPortCount) return PrinterErrorStatus;
   const char* destination = DeviceDestination(port);
-  bool ready = destination[0] == '|' ? CommandFound(destination + 1) : PathWritable(destination);
+  bool ready = destination[0] == '|' ? CommandFound(destination + 1)
+                                      : PathWritable(destination, MayCreate(port));
   return ready ? PrinterReadyStatus : PrinterErrorStatus;
 }
 
@@ -265,7 +271,7 @@ int ReportOpen(const char* name) {
     slot->previousPipeAction = previous;
     return ClaimSlot(slot, StreamPipe, fd, child);
   }
-  int fd = OpenDevicePath(destination);
+  int fd = OpenDevicePath(destination, MayCreate(device));
   return fd < 0 ? -1 : ClaimSlot(slot, StreamDevice, fd, 0);
 }
 

@@ -126,4 +126,13 @@ TEST_F(DevicesTest, PrinterReadiness) {
   EXPECT_NE(PrinterStatus(3), PrinterReadyStatus);
 }
 
+TEST_F(DevicesTest, MissingDefaultDeviceIsNoPrinterAndIsNeverCreated) {
+  struct stat info;
+  if (stat("/dev/lp2", &info) == 0) GTEST_SKIP() << "this machine has /dev/lp2";
+  unsetenv("TALVOR_LPT3");
+  EXPECT_EQ(PrinterStatus(2), PrinterErrorStatus);
+  EXPECT_EQ(ReportOpen("LPT3"), -1);
+  EXPECT_NE(stat("/dev/lp2", &info), 0);
+}
+
 }  // namespace
