@@ -4,6 +4,9 @@
 #   run.sh <talvor binary> <data directory>
 # Exit 0 passed, 1 failed, 77 skipped (tmux cannot start at all).
 set -u
+# tmux and the program see UTF-8 whatever the caller's locale.
+LC_ALL=C.UTF-8
+export LC_ALL
 case $1 in /*) prog=$1 ;; *) prog=$(pwd)/$1 ;; esac
 case $2 in /*) data=$2 ;; *) data=$(pwd)/$2 ;; esac
 python=/usr/bin/python3
@@ -148,6 +151,10 @@ settle
 screen | grep -qF "Are you sure" && fail "a key typed while too small ran a command"
 highlighted SIDS.DBF || fail "the highlight was lost in the redraw"
 
+# A tagged file shows the diamond of code page 437 (04h) before its name.
+press t
+wait_for "♦SIDS.DBF"
+
 # Quit: Q asks, Y ends the program with its closing line and status 0.
 press q
 wait_for "Are you sure you wish to quit? (Y/N)"
@@ -176,6 +183,8 @@ settle
 screen | head -n 1 | grep -qE '^\+=+\+$' || fail "the frame is not drawn in ASCII"
 line=$(coloured | grep -F "KIRITIMA.DBF " | grep -vF "File Name" | head -n 1)
 case $line in *"[7m"*KIRITIMA.DBF* | *";7m"*KIRITIMA.DBF*) ;; *) fail "the highlight is not in reverse video" ;; esac
+press t
+wait_for "*KIRITIMA.DBF"
 press q
 wait_for "Are you sure you wish to quit? (Y/N)"
 press y
