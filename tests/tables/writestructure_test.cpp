@@ -85,6 +85,7 @@ TEST_F(WriteStructureTest, AnUnchangedLayoutRewritesOnlyTheDescriptors) {
       MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}, {"*BOB", "41"}, {"CAROL", "52"}});
   EditExisting(original, {"FULLNAME,C,10", "AGE,N,3,0"});
   Structure.Header.recordCount = 99;  // header edits are dropped: the file's header stays
+  QueueKeys("\r");                     // a question here would be answered with neither R nor C
   WriteStructure();
   Bytes expected = original;
   expected.replace(32, 11, Bytes("FULLNAME\0\0\0", 11));
