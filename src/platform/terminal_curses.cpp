@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -589,9 +590,21 @@ int TerminalReadKey(KeyPress* key) {
   }
 }
 
+// Long operations ask once per record; asking the terminal costs a system
+// call, so it is asked at most once a millisecond, which no typist notices.
+bool PollIsDue() {
+  static timespec last;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  long elapsed = (now.tv_sec - last.tv_sec) * 1000000000L + (now.tv_nsec - last.tv_nsec);
+  if (elapsed >= 0 && elapsed < 1000000L) return false;
+  last = now;
+  return true;
+}
+
 bool TerminalKeyWaiting() {
   if (Terminal.hasPending || StopRequested) return true;
-  if (Terminal.screen == nullptr) return false;
+  if (Terminal.screen == nullptr || !PollIsDue()) return false;
   timeout(0);
   int got;
   while ((got = ReadOneKey(&Terminal.pending)) == 0) {
