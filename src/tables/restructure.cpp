@@ -239,8 +239,9 @@ uint32_t RecordsOnDisk(uint32_t copied) {
   return whole < copied ? static_cast<uint32_t>(whole) : copied;
 }
 
-// Copies with the progress window open; false when something failed.
-bool CopyIntoNewTable(int source, int target) {
+// Copies with the progress window open; a failure is shown while the
+// counter still says how far the copy came.  False when something failed.
+bool CopyIntoNewTable(int source, int target, const char* backup) {
   int window = OpenWindow(0, 20, 31, 3, SlotForeground(SpecialWindow),
                           SlotBackground(SpecialWindow), " RESTRUCTURE RUNNING ");
   WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
@@ -254,6 +255,7 @@ bool CopyIntoNewTable(int source, int target) {
   }
   ok = CloseFile(target) == 0 && ok;
   CloseFile(source);
+  if (!ok) ShowCopyFailed(backup);
   CloseWindow(window);
   return ok;
 }
@@ -399,13 +401,11 @@ int Restructure() {
     ShowError("Unable To Open Destination File Before Restructure.");
     return -1;
   }
-  if (created && CopyIntoNewTable(source, target)) return 0;
-  if (!created) {  // header or descriptors did not reach the new file: it claims no records
-    (void)WriteFinalHeader(target, 0);
-    (void)FlushFile(target);
-    CloseFile(target);
-    CloseFile(source);
-  }
+  if (created) return CopyIntoNewTable(source, target, backup) ? 0 : -1;
+  (void)WriteFinalHeader(target, 0);  // no descriptors reached the new file: it claims no records
+  (void)FlushFile(target);
+  CloseFile(target);
+  CloseFile(source);
   ShowCopyFailed(backup);
   return -1;
 }

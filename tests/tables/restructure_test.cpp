@@ -154,6 +154,24 @@ TEST_F(RestructureTest, AHeaderShorterThanItsFieldsIsReadRecordByRecord) {
   EXPECT_EQ(result.records[1], Bytes("EF 12\0\0", 7) + Bytes(3, '\0'));  // record 2 begins 5 bytes on
 }
 
+// A failed flush at the end leaves the counter on the screen under the
+// message, showing the last record number of its interval.
+TEST_F(RestructureTest, TheCounterShowsMultiplesOfItsInterval) {
+  const std::pair<int, const char*> cases[] = {{800, "800 "}, {1234, "1200 "}, {5001, "5000 "}};
+  for (const auto& [count, shown] : cases) {
+    SCOPED_TRACE(count);
+    std::vector<std::vector<std::string>> rows(count, {"A"});
+    std::string original = MakeTable({"NAME,C,1"}, rows);
+    QueueKeys(" ");
+    FilesFailNth(FileOpSync, 1);
+    ASSERT_EQ(Run(original, {"NAME,C,2"}), -1);
+    EXPECT_TRUE(ShowsText(0, 20, std::string(1, '\xDA') + "\xC4 RESTRUCTURE RUNNING "));
+    EXPECT_TRUE(ShowsText(2, 21, "Record #: "));
+    EXPECT_TRUE(ShowsText(12, 21, shown));
+    EXPECT_TRUE(ShowsText(2, 23, "Restructure Failed, Original Data Kept In T.OLD"));
+  }
+}
+
 TEST_F(RestructureTest, ShowsTheCounterAtIntervalsByRecordCount) {
   const std::pair<uint32_t, uint32_t> cases[] = {
       {0, 1}, {800, 1}, {1000, 1}, {1001, 50}, {1200, 50}, {5000, 50}, {5001, 100},
