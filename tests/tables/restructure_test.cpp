@@ -154,6 +154,18 @@ TEST_F(RestructureTest, AHeaderShorterThanItsFieldsIsReadRecordByRecord) {
   EXPECT_EQ(result.records[1], Bytes("EF 12\0\0", 7) + Bytes(3, '\0'));  // record 2 begins 5 bytes on
 }
 
+// Without the 0Dh byte the record bytes after the descriptors read as more
+// descriptors; they pair with nothing, and the real fields are carried.
+TEST_F(RestructureTest, ADescriptorListWithoutTerminatorCarriesTheRealFields) {
+  std::string original = MakeTable({"NAME,C,6", "AGE,N,3,0"}, {{"ABCDEF", "12"}, {"GHIJKL", "34"}});
+  original[96] = ' ';
+  ASSERT_EQ(Run(original, {"AGE,N,4,0", "NAME,C,6"}), 0);
+  TableBytes result = SplitTable(dir_.Read("T.DBF"));
+  ASSERT_EQ(result.records.size(), 2u);
+  EXPECT_EQ(result.records[0], "   12ABCDEF");
+  EXPECT_EQ(result.records[1], "   34GHIJKL");
+}
+
 // A failed flush at the end leaves the counter on the screen under the
 // message, showing the last record number of its interval.
 TEST_F(RestructureTest, TheCounterShowsMultiplesOfItsInterval) {
