@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "support/harness.h"
 #include "tables/dbf.h"
+#include "app_support.h"
 
 namespace {
 
@@ -210,6 +211,28 @@ TEST_F(StructureEditorTest, BuildsANewTableFromNothing) {
   EXPECT_EQ(file.substr(64, 18), Bytes("AMOUNT\0\0\0\0\0N\0\0\0\0\x08\x02", 18));
   EXPECT_EQ(file.substr(96), "\x0D" + Bytes(31, '\0'));
   EXPECT_EQ(run.shots[1].Text(47, 7, 12), "CUSTNEW.DBF ");  // the new table on the list's top row
+}
+
+TEST_F(StructureEditorTest, NameLoadsAnExistingTableAndClearEmptiesTheStructure) {
+  dir.Write("A.DBF", MakeTable({"FIRST,C,4"}, {{"X"}}));
+  dir.Write("B.DBF", MakeTable({"SECOND,N,5,1"}, {{"1"}}));
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  RunResult run = Run("Nb{ENTER}{SNAP}Nnew.dbf{ENTER}{SNAP}C{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  const ScreenShot& loaded = run.shots[0];  // B.DBF: its structure, highlighted on the top row
+  EXPECT_EQ(loaded.Text(18, 1, 6), "B.DBF ");
+  EXPECT_EQ(PaneRow(loaded, 0).substr(0, 11), "  1 SECOND ");
+  EXPECT_EQ(loaded.Text(47, 7, 5), "B.DBF");
+  EXPECT_EQ(HighlightedPaneRow(loaded), 0);
+  const ScreenShot& named = run.shots[1];  // no such file: only the name changes
+  EXPECT_EQ(named.Text(18, 1, 8), "NEW.DBF ");
+  EXPECT_EQ(PaneRow(named, 0).substr(0, 11), "  1 SECOND ");
+  const ScreenShot& cleared = run.shots[2];
+  EXPECT_EQ(cleared.Text(18, 1, 40), std::string(40, ' '));
+  EXPECT_EQ(cleared.Text(69, 2, 8), std::string(8, ' '));
+  EXPECT_EQ(cleared.Text(75, 1, 3), "  0");
+  EXPECT_EQ(PaneRow(cleared, 0), std::string(44, ' '));
+  EXPECT_EQ(cleared.Text(47, 7, 5), "B.DBF");  // the file list is not touched
 }
 
 TEST_F(StructureEditorTest, RefusedValuesKeepTheCursorInPlace) {
