@@ -289,7 +289,7 @@ void InsertBlankSlot() {
                  sizeof(FieldDescriptor) * (LastSlot - CurrentSlot));
   }
   std::memset(&slots[CurrentSlot], 0, sizeof(FieldDescriptor));
-  ++Structure.FieldCount;
+  if (Structure.FieldCount < DescriptorSlotCount) ++Structure.FieldCount;
   RedrawFromCurrentSlot();
 }
 
@@ -301,7 +301,7 @@ void DeleteCurrentSlot() {
                  sizeof(FieldDescriptor) * (LastSlot - CurrentSlot));
   }
   std::memset(&slots[LastSlot], 0, sizeof(FieldDescriptor));
-  --Structure.FieldCount;
+  if (Structure.FieldCount > 0) --Structure.FieldCount;  // no wrap past 0 to 65,535
   RedrawFromCurrentSlot();
 }
 
@@ -413,7 +413,7 @@ void ClearStructure() {
   char blanks[48];
   std::snprintf(blanks, sizeof blanks, "%-40.1s", " ");
   WriteText(18, 1, SlotAttribute(FieldDisplay), blanks);
-  WriteText(69, 2, SlotAttribute(MainScreen), "        ");
+  WriteText(69, 2, SlotAttribute(MainScreen), "         ");  // all nine cells of the size
   Structure.FieldCount = 0;
   ShowFieldCount();
   ShowHeaderValues();

@@ -229,7 +229,7 @@ TEST_F(StructureEditorTest, NameLoadsAnExistingTableAndClearEmptiesTheStructure)
   EXPECT_EQ(PaneRow(named, 0).substr(0, 11), "  1 SECOND ");
   const ScreenShot& cleared = run.shots[2];
   EXPECT_EQ(cleared.Text(18, 1, 40), std::string(40, ' '));
-  EXPECT_EQ(cleared.Text(69, 2, 8), std::string(8, ' '));
+  EXPECT_EQ(cleared.Text(69, 2, 9), std::string(9, ' '));  // no digit of the old size left
   EXPECT_EQ(cleared.Text(75, 1, 3), "  0");
   EXPECT_EQ(PaneRow(cleared, 0), std::string(44, ' '));
   EXPECT_EQ(cleared.Text(47, 7, 5), "B.DBF");  // the file list is not touched
@@ -257,8 +257,8 @@ TEST_F(StructureEditorTest, RefusedValuesKeepTheCursorInPlace) {
 TEST_F(StructureEditorTest, InsertAndDeleteMoveTheSlots) {
   dir.Write("T.DBF", MakeTable({"A,C,1", "B,C,2", "C,C,3", "D,C,4", "E,C,5"}, {}));
   dir.Write("ONE.DBF", MakeTable({"ONLY,C,1"}, {}));
-  RunResult run = Run("{DOWN}F{DOWN}{DOWN}{F3}{HOME}{SNAP}{ESC}{SNAP}{UP}F{F4}{HOME}{SNAP}");
-  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  RunResult run = Run("{DOWN}F{DOWN}{DOWN}{F3}{HOME}{SNAP}{ESC}{SNAP}{UP}F{F4}{HOME}{SNAP}{F4}{HOME}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 4u) << run.Describe();
   const ScreenShot& inserted = run.shots[0];
   EXPECT_EQ(PaneRow(inserted, 1), "  2 B          C-Character       2          ");
   EXPECT_EQ(PaneRow(inserted, 2), std::string(44, ' '));
@@ -272,6 +272,7 @@ TEST_F(StructureEditorTest, InsertAndDeleteMoveTheSlots) {
   EXPECT_EQ(deleted.Text(18, 1, 8), "ONE.DBF ");
   EXPECT_EQ(PaneRow(deleted, 0), std::string(44, ' '));
   EXPECT_EQ(deleted.Text(75, 1, 3), "  0");
+  EXPECT_EQ(run.shots[3].Text(75, 1, 5), "  0 " + std::string(1, '\xBA'));  // no wrap to 65535
 }
 
 TEST_F(StructureEditorTest, FieldsStartFromTheFileDroppingUnwrittenChanges) {
