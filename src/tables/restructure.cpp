@@ -114,11 +114,23 @@ void ConvertNumber(const unsigned char* from, uint32_t oldLength, unsigned char*
   FormatNumberInto(ReadNumber(from, count), static_cast<int>(newLength), decimals, to);
 }
 
+// A C or N field whose length and decimals stay as they were keeps its
+// bytes: re-formatting would round numbers that other programs stored with
+// more places than declared, and cut text at a zero byte.
+bool KeepsItsBytes(const FieldMapEntry& entry) {
+  return (entry.conversion == CharToChar || entry.conversion == NumberToNumber) &&
+         entry.oldLength == entry.newLength && entry.oldDecimals == entry.newDecimals;
+}
+
 // One field of the record, inside both fields' bounds.
 void ConvertField(const FieldMapEntry& entry, uint32_t oldLength, uint32_t newLength) {
   const unsigned char* from = OldRecord + 1 + entry.oldOffset;
   unsigned char* to = NewRecord + 1 + entry.newOffset;
   if (oldLength == 0 || newLength == 0) return;
+  if (KeepsItsBytes(entry)) {
+    CopyBytes(from, to, Smaller(oldLength, newLength));
+    return;
+  }
   switch (entry.conversion) {
     case CharToChar: ConvertText(from, oldLength, to, newLength); break;
     case NumberToNumber:

@@ -3,6 +3,7 @@
 // that must keep the original whole.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -40,17 +41,18 @@ TEST_F(RestructureTest, ConvertsEveryTypePair) {
   const Case cases[] = {
       {"X,C,5", "ABCDE", "X,C,8", Bytes("ABCDE\0\0\0", 8)},          // A wider: zeros after
       {"X,C,5", "ABCDE", "X,C,3", "ABC"},                            // A narrower: cut
-      {"X,C,5", Bytes("AB\0DE", 5), "X,C,5", "AB   "},               // A: text ends at a zero byte
-      {"X,C,5", Bytes("AB\0DE", 5), "X,C,7", Bytes("AB   \0\0", 7)},
+      {"X,C,5", Bytes("AB\0DE", 5), "X,C,7", Bytes("AB   \0\0", 7)},  // A: text ends at a zero byte
+      {"X,C,5", Bytes("AB\0DE", 5), "X,C,5", Bytes("AB\0DE", 5)},     // unchanged: bytes kept
       {"X,N,8,2", "  123.45", "X,N,10,3", "   123.450"},             // B re-formatted
       {"X,N,8,2", "12345.67", "X,N,5,2", "12345"},                   // B too wide: right end lost
+      {"X,N,8,2", "1.234567", "X,N,8,2", "1.234567"},                // unchanged: not rounded
       {"X,N,6,1", " -12.5", "X,N,4,0", " -12"},                      // B rounds as printf does
       {"X,N,10,0", "   1.5E+03", "X,N,8,1", "  1500.0"},             // B exponent
       {"X,N,5,0", "     ", "X,N,5,2", " 0.00"},                      // B blanks read as 0
       {"X,N,9,0", "    1e300", "X,N,6,0", "100000"},                 // B huge, never past the field
       {"X,N,9,0", "    1e999", "X,N,6,0", "179769"},                 // B beyond double: the largest
-      {"X,N,4,0", "0x1A", "X,N,4,0", "   0"},                        // B no hexadecimal
-      {"X,N,4,0", " inf", "X,N,4,0", "   0"},                        // B no infinities
+      {"X,N,4,0", "0x1A", "X,N,5,0", "    0"},                       // B no hexadecimal
+      {"X,N,4,0", " inf", "X,N,5,0", "    0"},                       // B no infinities
       {"X,L,1", "T", "X,L,1", "T"},                                  // C
       {"X,D,8", "19891106", "X,D,8", "19891106"},                    // D
       {"X,M,10", "        12", "X,M,10", "        12"},              // E
@@ -164,6 +166,36 @@ TEST_F(RestructureTest, ADescriptorListWithoutTerminatorCarriesTheRealFields) {
   ASSERT_EQ(result.records.size(), 2u);
   EXPECT_EQ(result.records[0], "   12ABCDEF");
   EXPECT_EQ(result.records[1], "   34GHIJKL");
+}
+
+// The real sample tables: each restructured into its own layout with the
+// names upper-cased (as the editor leaves them) and one field added; the
+// independent reader finds every value of the original in the new table.
+TEST_F(RestructureTest, RealTablesKeepEveryValue) {
+  for (const char* name : {"SIDS.DBF", "CO45_D90.DBF", "KIRITIMA.DBF", "LUX.DBF", "NATURALE.DBF",
+                           "STORMS_X.DBF"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    dir_.CopyFixture(name, "T.DBF");
+    LoadAsStored("T.DBF");
+    int fields = CountLeadingFields();
+    for (int i = 0; i < fields; ++i) {
+      for (char* c = Structure.Descriptors[i].name; *c != '\0'; ++c) *c = char(std::toupper(*c));
+    }
+    Structure.Descriptors[fields] = MakeDescriptor("ZZADDED,C,3");
+    BuildFieldMap();
+    ASSERT_EQ(Restructure(), 0);
+    std::string script =
+        "import dbfread\n"
+        "def rows(path, n):\n"
+        "    t = dbfread.DBF(path, encoding='latin-1', ignore_missing_memofile=True)\n"
+        "    return [[str(v) for v in list(r.values())[:n]] for r in t], len(t.fields)\n"
+        "old, n = rows('" + dir_.File("T.OLD") + "', 1024)\n"
+        "new, m = rows('" + dir_.File("T.DBF") + "', n)\n"
+        "print(len(old), m - n, 'same' if old == new else [(a, b) for a, b in zip(old, new) if a != b][:3])\n";
+    std::string expected = std::to_string(SplitTable(dir_.Read("T.OLD")).recordCount) + " 1 same\n";
+    EXPECT_EQ(RunPython(script), expected);
+  }
 }
 
 // A failed flush at the end leaves the counter on the screen under the
