@@ -106,6 +106,27 @@ void FormatTypeText(char type, char* text, int size) {
   snprintf(text, static_cast<size_t>(size), "%c-%s", type != 0 ? type : ' ', name);
 }
 
+// Cells of the widest value each header-panel field can hold: a longer
+// value than the usual format runs into the cells after it, so a shorter
+// one must give those cells back.
+constexpr int FieldCountWidest = 4;     // 1024
+constexpr int DateWidest = 10;          // 255/255/99 from damaged bytes
+constexpr int RecordCountWidest = 10;   // 4294967295
+constexpr int LengthWidest = 5;         // 65535
+
+// Writes a header value, then puts the label back on the cells up to the
+// widest the value can be, so no digit of an earlier file stays behind.
+void WriteHeaderValue(int column, int row, int widest, const char* text) {
+  const int length = static_cast<int>(strlen(text));
+  WriteText(column, row, SlotAttribute(FieldDisplay), text);
+  const char* labels = TableLabels[row - 1];
+  for (int c = column + length; c < column + widest; c++) {
+    const int at = c - 2;  // labels start at column 2 and are 76 long
+    char label[2] = {at >= 0 && at < 76 ? labels[at] : ' ', '\0'};
+    WriteText(c, row, SlotAttribute(MainScreen), label);
+  }
+}
+
 // The directory line: the last 55 characters of a longer directory.
 const char* ShownDirectory() {
   size_t length = strlen(Loop.CurrentDirectoryText);
@@ -212,18 +233,17 @@ void ShowHeaderValues() {
   const DbfHeader& header = Structure.Header;
   unsigned colour = SlotAttribute(FieldDisplay);
   WriteText(18, 2, colour, FormatScratch("%02X", header.idByte));
-  WriteText(52, 2, colour, FormatScratch("%02u/%02u/%02u", header.updateMonth, header.updateDay,
-                                         header.updateYear % 100u));
-  WriteText(18, 3, colour, FormatScratch("%7llu", static_cast<unsigned long long>(header.recordCount)));
-  WriteText(52, 3, colour, FormatScratch("%4u", header.headerLength));
-  WriteText(74, 3, colour, FormatScratch("%4u", header.recordLength));
+  WriteHeaderValue(52, 2, DateWidest, FormatScratch("%02u/%02u/%02u", header.updateMonth, header.updateDay,
+                                                    header.updateYear % 100u));
+  WriteHeaderValue(18, 3, RecordCountWidest,
+                   FormatScratch("%7llu", static_cast<unsigned long long>(header.recordCount)));
+  WriteHeaderValue(52, 3, LengthWidest, FormatScratch("%4u", header.headerLength));
+  WriteHeaderValue(74, 3, LengthWidest, FormatScratch("%4u", header.recordLength));
   ShowFieldCount();
 }
 
 // The field count at the end of header row 1.
-void ShowFieldCount() {
-  WriteText(75, 1, SlotAttribute(FieldDisplay), FormatScratch("%3u", Structure.FieldCount));
-}
+void ShowFieldCount() { WriteHeaderValue(75, 1, FieldCountWidest, FormatScratch("%3u", Structure.FieldCount)); }
 
 // The left pane from a slot: fields, or blank rows for empty slots.
 void DrawFieldPane(int firstSlot) {

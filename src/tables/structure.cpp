@@ -43,6 +43,7 @@ namespace {
 
 constexpr int SizeColumn = 69;  // the header panel's "Size" value: nine cells
 constexpr int SizeRow = 2;
+constexpr int SizeWidest = 10;  // a size of ten digits reaches column 78
 constexpr int MemoFileSize = 512;
 constexpr int MemoNameLimit = 40;
 
@@ -64,14 +65,17 @@ void Put32(unsigned char* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = (value >> (8 * i)) & 0xFF;
 }
 
-// Shows the file size in the header panel, or blanks all nine cells.
+// Shows the file size in the header panel, or blanks its cells; the cells
+// a ten-digit size used are blanked whenever a shorter one follows.
 void ShowFileSize(bool exists) {
-  if (!exists) {
-    WriteText(SizeColumn, SizeRow, SlotAttribute(MainScreen), "         ");
-    return;
+  int length = 0;
+  if (exists) {
+    FormatScratch("%9llu", static_cast<unsigned long long>(Structure.CurrentFileSize));
+    WriteText(SizeColumn, SizeRow, SlotAttribute(FieldDisplay), ScratchText);
+    length = int(std::strlen(ScratchText));
   }
-  FormatScratch("%9llu", static_cast<unsigned long long>(Structure.CurrentFileSize));
-  WriteText(SizeColumn, SizeRow, SlotAttribute(FieldDisplay), ScratchText);
+  for (int column = SizeColumn + length; column < SizeColumn + SizeWidest; ++column)
+    WriteText(column, SizeRow, SlotAttribute(MainScreen), " ");
 }
 
 // Opens the current table: shared read-write, else read-only (a table the
@@ -206,12 +210,15 @@ bool LoadStructure() {
   std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
   FileInfo info{};
   FileStatus(Structure.CurrentTableName, &info);
-  if (!info.exists || info.isDirectory) {
+  if (!info.exists) {
     ShowFileSize(false);
     return false;
   }
   Structure.CurrentFileSize = info.size;
   ShowFileSize(true);
+  // A directory named like a table is listed with size 0 and shows it,
+  // but holds no structure.
+  if (info.isDirectory) return false;
   int handle = OpenTableForLoading();
   if (handle < 0) return false;
   (void)ReadTableHeader(handle, &Structure.Header);

@@ -152,6 +152,38 @@ TEST(MainScreenDirectory, LongDirectoryShowsItsTail) {
   EXPECT_EQ(run.shots[0].Character(79, 19), 0xBA);
 }
 
+// Damaged headers give values wider than their fields; they show in full,
+// and the next file's header panel looks exactly as if it had been shown
+// first: no digit of the wide value stays behind.
+TEST(MainScreenHeader, WideValuesLeaveNothingBehind) {
+  std::string wide = MakeTable({"NAME,C,10"}, {{"X"}});
+  for (int i = 4; i < 8; i++) wide[i] = static_cast<char>(0xFF);     // 4294967295 records
+  wide[2] = wide[3] = static_cast<char>(200);                        // month and day 200
+  for (int i = 8; i < 12; i++) wide[i] = static_cast<char>(0xFF);    // lengths 65535
+  const std::string tables[] = {std::string(20, 'x'), wide, MakeTable({"NAME,C,10"}, {{"X"}})};
+  const char* names[] = {"A.DBF", "B.DBF", "C.DBF"};
+  TempDir all;
+  for (int i = 0; i < 3; i++) all.Write(names[i], tables[i]);
+  RunResult run = RunTalvorScript(all.Path(), "{SNAP}{DOWN}S{SNAP}{DOWN}S{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(75, 1, 4), "1024");  // no terminator: 1024 slots
+  EXPECT_EQ(run.shots[1].Text(18, 3, 10), "4294967295");
+  EXPECT_EQ(run.shots[1].Text(52, 2, 10), "200/200/26");
+  EXPECT_EQ(run.shots[1].Text(74, 3, 5), "65535");
+  for (int i = 1; i < 3; i++) {
+    TempDir alone;
+    alone.Write(names[i], tables[i]);
+    RunResult first = RunTalvorScript(alone.Path(), "{SNAP}");
+    ASSERT_EQ(first.shots.size(), 1u) << first.Describe();
+    for (int row = 1; row <= 3; row++) {
+      EXPECT_EQ(run.shots[i].Row(row), first.shots[0].Row(row)) << names[i] << " row " << row;
+      for (int column = 0; column < 80; column++)
+        EXPECT_EQ(run.shots[i].Attribute(column, row), first.shots[0].Attribute(column, row))
+            << names[i] << " " << column << "," << row;
+    }
+  }
+}
+
 // Packed dates: the year shows modulo 100 across the whole 1980-2107 range.
 TEST(FormatPackedDate, YearsModuloHundred) {
   struct Case { int year, month, day; const char* text; };

@@ -51,7 +51,7 @@ class StructureTest : public ::testing::Test {
   }
   static std::string SizeCells() {
     std::string text;
-    for (int column = 69; column < 78; ++column) text += char(ScreenBuffer[2 * 80 + column].character);
+    for (int column = 69; column < 79; ++column) text += char(ScreenBuffer[2 * 80 + column].character);
     return text;
   }
   static unsigned SizeAttribute(int column) { return ScreenBuffer[2 * 80 + column].attribute; }
@@ -97,7 +97,7 @@ TEST_F(StructureTest, LoadsCorpusTables) {
     uint64_t size = std::filesystem::file_size(dir_.File(c.file));
     EXPECT_EQ(Structure.CurrentFileSize, size);
     char shown[16];
-    std::snprintf(shown, sizeof shown, "%9llu", (unsigned long long)size);
+    std::snprintf(shown, sizeof shown, "%9llu ", (unsigned long long)size);
     EXPECT_EQ(SizeCells(), shown) << c.file;
     EXPECT_EQ(SizeAttribute(69), 0x3Eu);
     EXPECT_EQ(CurrentSlot, 0);
@@ -177,19 +177,27 @@ TEST_F(StructureTest, LoadsDamagedFiles) {
   EXPECT_EQ(ComputeRecordLength(), 19);
 }
 
-// Neither a missing name nor a directory loads; the size cells are all blanked.
-TEST_F(StructureTest, MissingFileOrDirectoryBlanksTheSize) {
+// Neither a missing name nor a directory loads; a missing name blanks the
+// size cells, a directory shows the size 0 it is listed with.  Either way
+// the cell a ten-digit size used is given back.
+TEST_F(StructureTest, MissingFileOrDirectoryLoadsNothing) {
   std::filesystem::create_directory(dir_.File("FOLDER.DBF"));
-  for (const char* name : {"NOPE.DBF", "FOLDER.DBF"}) {
+  const struct {
+    const char* name;
+    const char* size;
+    unsigned attribute;
+  } cases[] = {{"NOPE.DBF", "          ", 0x17u}, {"FOLDER.DBF", "        0 ", 0x3Eu}};
+  for (const auto& c : cases) {
     dir_.CopyFixture("SIDS.DBF");
     ASSERT_TRUE(Load("SIDS.DBF"));
-    WriteText(69, 2, 0x70, "987654321");
-    EXPECT_FALSE(Load(name)) << name;
-    EXPECT_EQ(Structure.FieldCount, 0) << name;
-    EXPECT_EQ(Structure.Descriptors[0].name[0], 0) << name;
+    WriteText(69, 2, 0x70, "9876543210");
+    EXPECT_FALSE(Load(c.name)) << c.name;
+    EXPECT_EQ(Structure.FieldCount, 0) << c.name;
+    EXPECT_EQ(Structure.Descriptors[0].name[0], 0) << c.name;
     EXPECT_EQ(Structure.Header.recordCount, 100u) << "header left as it was";
-    EXPECT_EQ(SizeCells(), "         ") << name;
-    for (int column = 69; column < 78; ++column) EXPECT_EQ(SizeAttribute(column), 0x17u);
+    EXPECT_EQ(SizeCells(), c.size) << c.name;
+    for (int column = 69; column < 78; ++column) EXPECT_EQ(SizeAttribute(column), c.attribute) << c.name;
+    EXPECT_EQ(SizeAttribute(78), 0x17u) << c.name;
   }
 }
 
