@@ -26,7 +26,7 @@ constexpr int LastPaneRow = PaneRows - 1;
 constexpr int PaneTop = 7;
 constexpr int PaneLeft = 46;        // the tag column
 constexpr int PaneRight = 78;       // the last column the pane may use
-constexpr int ScrollRight = 77;     // the rectangle the movement keys scroll
+constexpr int RowCells = PaneRight - PaneLeft + 1;
 constexpr int PageStep = 10;
 constexpr int MaskWidth = 12;
 
@@ -81,7 +81,7 @@ void MoveUp() {
   if (FileList.HighlightIndex <= 0) return;
   DrawFileRow(SlotAttribute(DbfFiles), FileList.FileListRow, FileList.HighlightIndex);
   if (FileList.FileListRow == 0)
-    ScrollDown(PaneLeft, PaneTop, ScrollRight, PaneTop + LastPaneRow, 1, SlotAttribute(MainScreen));
+    ScrollDown(PaneLeft, PaneTop, PaneRight, PaneTop + LastPaneRow, 1, SlotAttribute(MainScreen));
   else
     FileList.FileListRow--;
   FileList.HighlightIndex--;
@@ -93,7 +93,7 @@ void MoveDown() {
   if (!IsFilled(FileList.HighlightIndex + 1)) return;
   DrawFileRow(SlotAttribute(DbfFiles), FileList.FileListRow, FileList.HighlightIndex);
   if (FileList.FileListRow == LastPaneRow)
-    ScrollUp(PaneLeft, PaneTop, ScrollRight, PaneTop + LastPaneRow, 1, SlotAttribute(MainScreen));
+    ScrollUp(PaneLeft, PaneTop, PaneRight, PaneTop + LastPaneRow, 1, SlotAttribute(MainScreen));
   else
     FileList.FileListRow++;
   FileList.HighlightIndex++;
@@ -169,9 +169,12 @@ void DrawFileRow(unsigned colour, int paneRow, int entry) {
   char row[48];
   snprintf(row, sizeof row, "%c%-12.12s %9llu %-8.8s", file.tag, file.name,
            static_cast<unsigned long long>(file.size), date);
-  // A size of ten digits or more would push the date onto the frame.
-  row[PaneRight - PaneLeft + 1] = '\0';
+  // A size of ten digits pushes the date into column 78, and one of more
+  // would push it onto the frame: the row is cut there, and a row that
+  // does not reach column 78 blanks it, so nothing a wide row left stays.
+  row[RowCells] = '\0';
   WriteText(PaneLeft, PaneTop + paneRow, colour, row);
+  if (strlen(row) < static_cast<size_t>(RowCells)) WriteText(PaneRight, PaneTop + paneRow, SlotAttribute(MainScreen), " ");
 }
 
 // Makes the highlighted entry the current file and shows its structure.

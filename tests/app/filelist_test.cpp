@@ -192,6 +192,27 @@ TEST(FileListEmpty, BlankPaneAndKeysDoNothing) {
   EXPECT_EQ(run.exitStatus, 3) << run.Describe();
 }
 
+// A table beyond 4 GiB has a ten-digit size: its row reaches column 78
+// with the date whole, the header panel shows it in full, and once the
+// next file is shown or the row scrolls away no digit stays behind.
+TEST(FileListOddEntries, TenDigitSizeLeavesNothingBehind) {
+  TempDir dir;
+  MakeNumberedTables(dir, 12);
+  std::filesystem::resize_file(dir.File("F00.DBF"), 5368709120ull);  // sparse
+  std::string tenDowns;
+  for (int i = 0; i < 10; i++) tenDowns += "{DOWN}";
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}{DOWN}S{SNAP}" + tenDowns + "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(46, 7, 33), " F00.DBF      5368709120 12/22/26") << run.shots[0].Dump();
+  EXPECT_EQ(run.shots[0].Text(69, 2, 10), "5368709120");
+  EXPECT_EQ(run.shots[0].Character(79, 7), 0xBA);
+  char small[16];
+  snprintf(small, sizeof small, "%9zu ", SmallTable().size());
+  EXPECT_EQ(run.shots[1].Text(69, 2, 10), small);
+  EXPECT_EQ(PaneName(run.shots[2], 0), "F01.DBF") << run.shots[2].Dump();
+  for (int row = 7; row <= 17; row++) EXPECT_EQ(run.shots[2].Character(78, row), ' ') << row;
+}
+
 TEST(FileListOddEntries, DirectoryNamedLikeATable) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("OLD.DBF"));
@@ -201,6 +222,8 @@ TEST(FileListOddEntries, DirectoryNamedLikeATable) {
   const ScreenShot& shot = run.shots[0];
   EXPECT_EQ(shot.Text(46, 7, 23), " OLD.DBF              0") << shot.Dump();
   EXPECT_EQ(shot.Text(18, 1, 8), "OLD.DBF ");
+  EXPECT_EQ(shot.Text(69, 2, 9), "        0");
+  EXPECT_EQ(shot.Text(75, 1, 3), "  0");
   EXPECT_EQ(shot.Text(1, 7, 44), std::string(44, ' '));
   EXPECT_EQ(PaneName(shot, 1), "ZZZ.DBF");
 }
