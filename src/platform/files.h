@@ -52,6 +52,9 @@ void FileStatus(const char* path, FileInfo* info);
 [[nodiscard]] int FileDelete(const char* path);
 // Free bytes available to the user on the disk of the current directory.
 [[nodiscard]] uint64_t DiskFreeBytes();
+// The same figure into *bytes: 0, or -1 (and 0 bytes) when the system
+// cannot tell the free space.
+[[nodiscard]] int QueryDiskFreeBytes(uint64_t* bytes);
 // The name of an entry as it stands on the disk, for a name the program
 // uses (an alias or a name in another case); the resolved path relative to
 // the current directory. False when the name does not resolve.
@@ -68,3 +71,5 @@ enum FileOperation : int {
 void FilesFailNth(FileOperation operation, int nth);
 // Makes DiskFreeBytes report this figure; a negative value clears it.
 void FilesSetFreeBytes(int64_t bytes);
+// Makes QueryDiskFreeBytes fail while fail is true.
+void FilesFailFreeBytes(bool fail);

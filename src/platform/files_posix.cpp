@@ -249,6 +249,25 @@ uint64_t DiskFreeBytes() {
   return static_cast<uint64_t>(disk.f_bavail) * static_cast<uint64_t>(disk.f_frsize);
 }
 
+namespace {
+// files_posix.cpp: the free-space query fails while a test asks it to.
+constinit bool FailFreeBytes = false;
+}  // namespace
+
+// As DiskFreeBytes, but a failed statvfs is told apart from a full disk.
+int QueryDiskFreeBytes(uint64_t* bytes) {
+  *bytes = 0;
+  if (FailFreeBytes) return -1;
+  if (Plan.freeBytes >= 0) {
+    *bytes = static_cast<uint64_t>(Plan.freeBytes);
+    return 0;
+  }
+  struct statvfs disk;
+  if (statvfs(".", &disk) != 0) return -1;
+  *bytes = static_cast<uint64_t>(disk.f_bavail) * static_cast<uint64_t>(disk.f_frsize);
+  return 0;
+}
+
 // The name on disk, relative to the current directory as the program's
 // name was.
 bool ResolveFileName(const char* path, char* resolved, int size) {
@@ -271,3 +290,6 @@ void FilesFailNth(FileOperation operation, int nth) {
 
 // Overrides the free-space figure; negative goes back to the real one.
 void FilesSetFreeBytes(int64_t bytes) { Plan.freeBytes = bytes < 0 ? -1 : bytes; }
+
+// Makes the free-space query fail, or work again.
+void FilesFailFreeBytes(bool fail) { FailFreeBytes = fail; }

@@ -399,6 +399,7 @@ int Restructure() {
   if (!ClearBackupName(backup)) return -1;
   Structure.Header.headerLength = ComputeHeaderLength();  // the lengths the new file really has
   Structure.Header.recordLength = ComputeRecordLength();
+  Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
   if (!EnoughDiskSpace()) return -1;
   if (FileRename(Structure.CurrentTableName, backup) != 0) return -1;
   bool created = WriteHeaderAndDescriptors(true);

@@ -116,11 +116,8 @@ bool RefuseOverlongRecord() {
 
 }  // namespace
 
-// The platform's figure; it has no failure of its own to report.
-int FreeDiskBytes(uint64_t* bytes) {
-  *bytes = DiskFreeBytes();
-  return 0;
-}
+// The platform's figure, or its failure to tell.
+int FreeDiskBytes(uint64_t* bytes) { return QueryDiskFreeBytes(bytes) == 0 ? 0 : -1; }
 
 // A dot in a directory part of the name never counts.
 bool BackupName(const char* name, char* backup, int size) {
@@ -179,6 +176,11 @@ uint32_t FullRecordLength() {
   return length;
 }
 
+// Only the plain id gains the memo bit; others may name a memo kind of their own.
+unsigned char IdByteForLayout(unsigned char id) {
+  return id == IdWithoutMemo ? IdByteForFields() : id;
+}
+
 // A new, empty table: header, descriptors, 0Dh and 31 zero bytes.
 void CreateTable() {
   SetHeaderToday();
@@ -213,7 +215,8 @@ void ClearTable() {
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.recordCount = 0;
-  (void)WriteHeaderAndDescriptors(false);
+  Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
+  (void)WriteHeaderAndDescriptors(false);  // ensures the memo file of an 83h table
 }
 
 // Decides which write is needed; ends with the list re-read.

@@ -31,3 +31,7 @@ void ReadStoredStructure(int handle);
 bool IsLayoutChanged();
 // The real record length of the edited layout, not cut to 16 bits.
 uint32_t FullRecordLength();
+// The id byte for the edited layout written over a table whose id byte was
+// id: 03h becomes 83h when a field is a memo (readers want the memo file
+// such a field points into); every other id byte is kept.
+unsigned char IdByteForLayout(unsigned char id);

@@ -104,14 +104,16 @@ inline ::testing::AssertionResult ShowsText(int column, int row, const std::stri
 // per record, "live" or "deleted" and the values.  Fields this program
 // leaves empty hold zero bytes, which the reader's stock parser refuses for
 // N, L and D; its parser is taught that zeros mean empty, nothing else.
-inline std::string ReadWithDbfread(const std::string& path) {
+// With needMemo the reader refuses a table whose memo file is missing.
+inline std::string ReadWithDbfread(const std::string& path, bool needMemo = false) {
   std::string script =
       "import dbfread\n"
       "class Parser(dbfread.FieldParser):\n"
       "    def parse(self, field, data):\n"
       "        if data.strip(b'\\0') == b'': return None\n"
       "        return super().parse(field, data)\n"
-      "t = dbfread.DBF('" + path + "', parserclass=Parser, ignore_missing_memofile=True)\n"
+      "t = dbfread.DBF('" + path + "', parserclass=Parser, ignore_missing_memofile=" +
+      (needMemo ? "False" : "True") + ")\n"
       "print('fields', [(f.name, f.type, f.length, f.decimal_count) for f in t.fields])\n"
       "for r in t: print('live', list(r.values()))\n"
       "for r in t.deleted: print('deleted', list(r.values()))\n";
@@ -138,6 +140,7 @@ class TableDirTest : public ::testing::Test {
   void TearDown() override {
     for (int op = 0; op < FileOpCount; ++op) FilesFailNth(FileOperation(op), 0);
     FilesSetFreeBytes(-1);
+    FilesFailFreeBytes(false);
     SetFixedClock(nullptr);
     std::filesystem::current_path(saved_);
   }

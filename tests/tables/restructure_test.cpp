@@ -106,6 +106,43 @@ TEST_F(RestructureTest, WritesAWholeTableThatBothReadersOpen) {
   EXPECT_STREQ(Structure.Descriptors[2].name, "CITY");
 }
 
+// A memo field added to a table that had none: the new table must say so in
+// its id byte and have its memo file, or other readers refuse it.  A memo
+// file that exists already is kept as it is.
+TEST_F(RestructureTest, AMemoFieldAddedGetsTheMemoIdAndFile) {
+  const Bytes emptyMemo = Bytes("\x01\0\0\0\x1A\x1A", 6) + Bytes(506, '\0');
+  struct Case { bool clear; unsigned char id; const char* memo; unsigned char expectedId; };
+  const Case cases[] = {
+      {false, 0x03, nullptr, 0x83},
+      {true, 0x03, nullptr, 0x83},
+      {false, 0x83, "memo blocks", 0x83},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.clear ? "clear" : "restructure") + " id " + std::to_string(c.id));
+    std::filesystem::remove(dir_.File("T.OLD"));
+    std::filesystem::remove(dir_.File("T.DBT"));
+    if (c.memo != nullptr) dir_.Write("T.DBT", c.memo);
+    std::string original = MakeTable({"ID,C,2"}, {{"R1"}, {"*R2"}});
+    original[0] = static_cast<char>(c.id);
+    dir_.Write("T.DBF", original);
+    LoadAsStored("T.DBF");
+    SetLayout({"ID,C,2", "NOTE,M,10"});
+    if (c.clear) {
+      ClearTable();
+    } else {
+      BuildFieldMap();
+      ASSERT_EQ(Restructure(), 0);
+    }
+    std::string bytes = dir_.Read("T.DBF");
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(static_cast<unsigned char>(bytes[0]), c.expectedId);
+    EXPECT_EQ(dir_.Read("T.DBT"), c.memo != nullptr ? Bytes(c.memo) : emptyMemo);
+    EXPECT_EQ(ReadWithDbfread(dir_.File("T.DBF"), true),
+              std::string("fields [('ID', 'C', 2, 0), ('NOTE', 'M', 10, 0)]\n") +
+                  (c.clear ? "" : "live ['R1', None]\ndeleted ['R2', None]\n"));
+  }
+}
+
 TEST_F(RestructureTest, PairsFieldsByNameInEitherCase) {
   std::string original = MakeTable({"amount,N,6,2", "NAME,C,10", "CODE,C,4"}, {{"1.50", "ALICE", "X1"}});
   ASSERT_EQ(Run(original, {"AMOUNT,N,6,2", "FULLNAME,C,10", "CODE,C,6"}), 0);
@@ -257,18 +294,35 @@ TEST_F(RestructureTest, AsksBeforeReplacingAnExistingBackup) {
   }
 }
 
-TEST_F(RestructureTest, RefusesWhenTheNewTableWouldNotFit) {
+// The free space is asked for before anything changes: a failed query or
+// too little space leaves the table as it was; equal is enough.
+TEST_F(RestructureTest, RefusesWhenFreeSpaceIsUnknownOrTooLittle) {
   std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}, {"BBBB"}});
   const int64_t needed = 2 * 9 + 65;  // two records of the new length after the new header
-  FilesSetFreeBytes(needed - 1);
-  QueueKeys(" ");
-  EXPECT_EQ(Run(original, {"NAME,C,8"}), -1);
-  EXPECT_TRUE(ShowsText(2, 23, "Not Enough Disk Space To Create Restructure File Backup."));
-  EXPECT_EQ(dir_.Read("T.DBF"), original);
-  EXPECT_FALSE(Exists("T.OLD"));
-  FilesSetFreeBytes(needed);  // equal is enough
-  EXPECT_EQ(Run(original, {"NAME,C,8"}), 0);
-  EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.size(), 2u);
+  struct Case { bool queryFails; int64_t free; const char* message; };
+  const Case cases[] = {
+      {true, needed, "Error Getting Available Disk Space."},
+      {false, needed - 1, "Not Enough Disk Space To Create Restructure File Backup."},
+      {false, needed, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free);
+    FilesSetFreeBytes(c.free);
+    FilesFailFreeBytes(c.queryFails);
+    QueueKeys(" ");
+    int rc = Run(original, {"NAME,C,8"});
+    FilesFailFreeBytes(false);
+    if (c.message == nullptr) {
+      EXPECT_EQ(rc, 0);
+      EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(ShowsText(2, 22, " ERROR, Press any key "));
+    EXPECT_TRUE(ShowsText(2, 23, c.message));
+    EXPECT_EQ(dir_.Read("T.DBF"), original);
+    EXPECT_FALSE(Exists("T.OLD"));
+  }
 }
 
 // Whatever write, sync or read fails, the restructure either ends with every
