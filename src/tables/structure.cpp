@@ -107,8 +107,11 @@ int OpenTableForWriting(bool* fresh) {
   handle = OpenFile(Structure.CurrentTableName, 4);
   if (handle < 0) return -1;
   if (CloseFile(handle) != 0) return -1;
-  *fresh = true;
-  return OpenFile(Structure.CurrentTableName, 3);
+  handle = OpenFile(Structure.CurrentTableName, 3);
+  // Creating opens a file that is already there; only a file that is
+  // really new has no record bytes after the 0Dh to keep.
+  if (handle >= 0 && FileLength(handle) == 0) *fresh = true;
+  return handle;
 }
 
 // Writes the 0Dh block after n descriptors, keeping the file's bytes after it.
@@ -127,11 +130,15 @@ bool CurrentMemoName(char* memo, int size) {
 }
 
 // Creates the empty memo file: next free block 1, then 1Ah 1Ah, zeros.
+// Creating opens a file that is already there, so a memo whose first open
+// failed for another reason keeps its contents: only an empty file is
+// given the empty block.
 bool CreateEmptyMemo(const char* memo) {
   int handle = OpenFile(memo, 4);
   if (handle < 0 || CloseFile(handle) != 0) return false;
   handle = OpenFile(memo, 3);
   if (handle < 0) return false;
+  if (FileLength(handle) != 0) return CloseFile(handle) == 0;
   unsigned char block[MemoFileSize] = {};
   Put32(block, 1);
   block[4] = block[5] = 0x1A;

@@ -410,6 +410,25 @@ TEST_F(StructureTest, EnsureAndDeleteMemoFile) {
   EXPECT_FALSE(EnsureMemoFile());
 }
 
+// A file whose read-write open fails once is still an existing file: the
+// memo writer never lays the empty block over an existing memo, and the
+// header writer never clears the first record's bytes after the 0Dh.
+TEST_F(StructureTest, WritersNeverEmptyAnExistingFile) {
+  NewStructure("CUSTOMER.DBF", IdWithMemo);
+  std::string memo(1024, 'm');
+  dir_.Write("CUSTOMER.DBT", memo);
+  FilesFailNth(FileOpOpen, 1);
+  (void)EnsureMemoFile();
+  EXPECT_EQ(dir_.Read("CUSTOMER.DBT"), memo);
+
+  dir_.CopyFixture("SIDS.DBF");
+  const std::string before = dir_.Read("SIDS.DBF");
+  ASSERT_TRUE(Load("SIDS.DBF"));
+  FilesFailNth(FileOpOpen, 1);
+  ASSERT_TRUE(WriteHeaderAndDescriptors(false));
+  EXPECT_EQ(dir_.Read("SIDS.DBF"), before);
+}
+
 TEST_F(StructureTest, TodayAsHeaderDate) {
   struct Case { LocalTime when; unsigned char year, month, day; };
   const Case cases[] = {{{2026, 12, 22, 14, 30, 5, 2}, 126, 12, 22},
