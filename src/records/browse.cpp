@@ -145,18 +145,19 @@ void GotoRecord() {
   DrawBrowsePage(CurrentRecordNumber, HighlightColour());
 }
 
-// The refusal shown when a table opened for reading alone would be changed.
-bool RefuseReadOnly() {
-  if (!TableReadOnly) return false;
-  (void)MessageBox(" ERROR, Press any key ", "DBF File Is Read-Only.");
+// The refusal shown when the cursor record must not be changed: the table
+// was opened for reading alone, or the record lies outside the table's data.
+bool RefuseChange() {
+  const char* why = TableReadOnly ? "DBF File Is Read-Only." : RecordWriteRefusal();
+  if (why == nullptr) return false;
+  (void)MessageBox(" ERROR, Press any key ", why);
   return true;
 }
 
 // D: flips the delete flag and writes the record; only the flag changes.
 void ToggleDeleteFlag() {
-  if (RefuseReadOnly()) return;
+  if (RefuseChange()) return;
   const DbfHeader& header = Structure.Header;
-  if (header.recordLength < 1) return;
   RecordBuffer[0] = RecordBuffer[0] == '*' ? ' ' : '*';
   int64_t written = WriteRecord(TableHandle, header.recordLength, CurrentRecordNumber, RecordBuffer,
                                 header.headerLength);
@@ -180,7 +181,7 @@ void WriteEditHelp() {
 // E: edits the cursor record unless it is deleted or nothing is selected.
 void EditCursorRecord() {
   if (RecordBuffer[0] == '*' || SelectedCount == 0) return;
-  if (RefuseReadOnly()) return;
+  if (RefuseChange()) return;
   WriteEditHelp();
   SetCursorShape(Loop.StartupCursorShape);
   EditRecord();

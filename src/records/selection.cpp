@@ -18,6 +18,7 @@ unsigned char RecordBuffer[MaxRecordLength + 1];
 uint32_t CurrentRecordNumber;
 int RecordsChanged;
 bool TableReadOnly;
+bool RecordInFile;
 
 namespace {
 
@@ -192,7 +193,18 @@ int64_t ReadBrowseRecord(uint32_t n) {
   int64_t got = ReadRecord(TableHandle, header.recordLength, n, RecordBuffer, header.headerLength);
   int64_t kept = got > 0 ? got : 0;
   if (kept < header.recordLength) std::memset(RecordBuffer + kept, 0, header.recordLength - kept);
+  RecordInFile = header.recordLength > 0 && kept == header.recordLength;
   return got;
+}
+
+// A record is written back only where it was read from whole, after the
+// header, the descriptors and their terminator.
+const char* RecordWriteRefusal() {
+  if (Structure.Header.recordLength == 0) return "Record Length Is Zero.";
+  if (!RecordInFile) return "Record Lies Past The End Of File.";
+  uint32_t descriptorsEnd = DescriptorSize * (Structure.FieldCount + 1u) + 1u;
+  if (Structure.Header.headerLength < descriptorsEnd) return "Record Overlaps The File Header.";
+  return nullptr;
 }
 
 // Bytes of a column that lie inside the record; a damaged table may place a

@@ -29,6 +29,7 @@ extern unsigned char RecordBuffer[MaxRecordLength + 1];       // the current rec
 extern uint32_t CurrentRecordNumber;                          // from 1
 extern int RecordsChanged;  // set when a record was deleted or recalled
 extern bool TableReadOnly;  // the open table refused writing
+extern bool RecordInFile;   // the last record read came whole from the file
 
 // The B command of the first menu; returns on ESC.
 void FieldSelectMode();
@@ -41,6 +42,12 @@ void WriteFieldSelectHelp();
 // Reads record n of the open table into RecordBuffer.  What the file does not
 // hold (a record past its end, a refused read) reads as zero bytes.
 [[nodiscard]] int64_t ReadBrowseRecord(uint32_t n);  // the result of ReadRecord
+// Why the record in RecordBuffer must not be written back, or nullptr when
+// it may: a record the file does not hold whole (a header claiming more
+// records than there are), or one that starts before the end of the
+// descriptors (a header length too small), whose write would grow the
+// file or overwrite the structure.
+const char* RecordWriteRefusal();
 // Bytes of a column inside the record (0 when it starts past the record's end).
 uint32_t ColumnBytesInRecord(const BrowseColumn& column);
 // Row B of the first menu: shows the highlighted table and, when it has

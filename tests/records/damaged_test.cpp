@@ -76,6 +76,41 @@ TEST(DamagedTable, RecordsBeyondTheEndShowAsEmptyRows) {
   EXPECT_EQ(ShownRecordNumber(run.shots[1]), 1000000);
 }
 
+// A record the file does not hold whole, or one that would lie over the
+// header and descriptors, is never written: D and a confirmed edit there
+// would grow the file to the claimed count or overwrite the structure.
+TEST(DamagedTable, RecordsOutsideTheDataAreNeverWritten) {
+  const std::string cutShort = Patched(0, {}).substr(0, 32 * 3 + 1 + 15 * 2 + 6);
+  struct {
+    const char* what;
+    std::string table;
+    std::string keys;  // in the browse window, ending on the message
+    const char* message;
+  } cases[] = {
+      {"delete past the end", Patched(4, {0x40, 0x42, 0x0F, 0x00}), "BD",
+       "Record Lies Past The End Of File."},
+      {"edit past the end", Patched(4, {0x40, 0x42, 0x0F, 0x00}), "BE",
+       "Record Lies Past The End Of File."},
+      {"delete of a record cut short", cutShort, "BD", "Record Lies Past The End Of File."},
+      {"delete over the header", Patched(8, {0, 0}), "D", "Record Overlaps The File Header."},
+      {"delete of a zero-length record", Patched(10, {0, 0}), "D", "Record Length Is Zero."},
+      {"edit over the descriptors", Patched(8, {60, 0}), "{DOWN}E",
+       "Record Overlaps The File Header."},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("BAD.DBF", c.table);
+    RunResult run = RunTalvorScript(
+        dir.Path(), OpenBrowse({0, 1}) + c.keys + "{SNAP}{ENTER}X{ENTER}{ENTER}Y{ESC}{ESC}");
+    ASSERT_EQ(run.shots.size(), 1u) << c.what << run.Describe();
+    EXPECT_NE(run.shots[0].Row(23).find(c.message), std::string::npos)
+        << c.what << run.shots[0].Dump();
+    const std::string after = dir.Read("BAD.DBF");
+    EXPECT_TRUE(after == c.table) << c.what << ": " << ChangedOffsets(c.table, after).size()
+                                  << " bytes changed, " << after.size() << " bytes long";
+  }
+}
+
 // Keys for a search from record 1 holding a match at record n: each record
 // examined drops one key typed during the search.
 std::string SearchKeys(int n) { return std::string(n, 'x') + "{SNAP}N"; }
