@@ -143,12 +143,15 @@ void ShowRecordCounter() {
 }
 
 // Number of records the file holds whole; reports FILE-SIZE when the file
-// ends before the header's last record.
+// ends before the header's last record.  A record of length 0 cannot hold
+// even its delete flag, so such a file holds none of its records (checking
+// them would only repeat the same empty findings, up to 4 billion times).
 uint32_t RecordsInFile(int handle, const DbfHeader& header) {
   int64_t length = FileLength(handle);
   uint64_t size = length >= 0 ? uint64_t(length) : Structure.CurrentFileSize;
   uint64_t needed = header.headerLength + uint64_t(header.recordCount) * header.recordLength;
-  if (size >= needed) return header.recordCount;
+  bool held = header.recordLength != 0 || header.recordCount == 0;
+  if (held && size >= needed) return header.recordCount;
   ReportHeaderFinding("FILE-SIZE ", "DBF File Ends Before Its Last Record");
   if (header.recordLength == 0 || size < header.headerLength) return 0;
   return uint32_t((size - header.headerLength) / header.recordLength);
@@ -166,6 +169,7 @@ void CheckRecords(int handle, const DbfHeader& header, uint32_t last) {
     if (CurrentRecordNumber % ValidationCounterStep == 0) ShowRecordCounter();
     CheckRecord();
     if (KeyWaiting() != 0) return;
+    if (CurrentRecordNumber == UINT32_MAX) return;  // the count cannot go one past it
   }
 }
 

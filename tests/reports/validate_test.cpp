@@ -212,6 +212,29 @@ TEST_F(ValidateTest, TruncatedTableIsReportedAndItsMissingRecordsAreNotChecked) 
   EXPECT_EQ(CurrentRecordNumber, 3u);
 }
 
+TEST_F(ValidateTest, ZeroRecordLengthHoldsNoRecord) {
+  // Not even a delete flag fits in such a record: the file holds none of
+  // the records the header claims, however many that is.
+  struct Case { uint32_t count; std::vector<std::string> findings; };
+  const std::string sizeFinding = Finding(0, 'H', "FILE-SIZE ", "DBF File Ends Before Its Last Record");
+  const Case cases[] = {
+      {0, {}},
+      {3, {sizeFinding}},
+      {0xFFFFFFFFu,
+       {Finding(0, 'H', "REC-COUNT ", "DBF Record Count Exceeds 1,500,000 Records"), sizeFinding}},
+  };
+  for (const Case& c : cases) {
+    std::string bytes = MakeTable({"AMOUNT,N,2", "OK,L,1"}, {{"x", "X"}}, {}, 89, 11, 6);
+    SetWord(&bytes, 4, c.count, 4);
+    SetWord(&bytes, 10, 0, 2);
+    dir_.Write("T.DBF", bytes);
+    CurrentRecordNumber = 0;
+    std::string expected = TableLine("T.DBF");
+    for (const std::string& line : c.findings) expected += line;
+    EXPECT_EQ(Validate("T.DBF"), expected) << c.count;
+  }
+}
+
 TEST_F(ValidateTest, FieldsPastTheRecordEndReadAsZeroBytesNotStaleOnes) {
   // The record length says 3 bytes, the fields need 5: the bytes past the
   // record are the next record's, which a reader must not take for them.
