@@ -29,14 +29,18 @@ void ShowPrintedTable() {
 }
 
 // One field line: number, name, type, length and, for N, the decimals.
+// Written by its length: a damaged type byte of 0 must not end the line.
 void WriteFieldLine(int slot) {
   const FieldDescriptor& field = Structure.Descriptors[slot];
   char line[80];
   int n = std::snprintf(line, sizeof line, "%4u  %-10.10s    %c    %4u     ", unsigned(slot + 1),
                         field.name, field.type, FieldLength(field));
-  if (field.type == 'N' && n > 0 && size_t(n) < sizeof line)
-    std::snprintf(line + n, sizeof line - size_t(n), "%4u", unsigned(field.decimals));
-  WriteReport(line);
+  if (n < 0 || size_t(n) >= sizeof line) return;
+  if (field.type == 'N') {
+    int more = std::snprintf(line + n, sizeof line - size_t(n), "%4u", unsigned(field.decimals));
+    if (more > 0 && size_t(n + more) < sizeof line) n += more;
+  }
+  WriteReportBytes(line, size_t(n));
   WriteReport("\n");
 }
 

@@ -52,6 +52,18 @@ TEST(StructureReport, EscapeAfterTheFirstTaggedTableEndsTheReport) {
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\f\f") << "ends with two form feeds";
 }
 
+TEST(StructureReport, FieldLineOfAFieldWithoutATypeLetterIsWhole) {
+  TempDir dir;
+  std::string bytes = MakeTable({"AMOUNT,N,7,2", "CODE,C,5"}, {}, {}, 89, 11, 6);
+  bytes[32 + 11] = '\0';  // the type byte goes out as the zero byte it is
+  dir.Write("T.DBF", bytes);
+  RunTalvorScript(dir.Path(), "PD{ENTER}{ENTER}");
+  std::string text = dir.Read("TALVOR.TXT");
+  EXPECT_NE(text.find(std::string("\r\n   1  AMOUNT        \0       7     \r\n   2  CODE  ", 50)),
+            std::string::npos)
+      << text;
+}
+
 TEST(StructureReport, FullDiskDoesNotStopTheProgram) {
   TempDir dir;
   dir.CopyFixture("SIDS.DBF");
