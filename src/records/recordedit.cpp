@@ -22,7 +22,7 @@ char StoredForm[MaxRecordLength + 2];
 // The typed text of a date, in stored form; a text without "/" stays as typed.
 void StoreDateText(const BrowseColumn& column, uint32_t inside) {
   if (std::strchr(EditValue, '/') == nullptr) return;
-  int century = StoredCentury(RecordBuffer + column.recordOffset, inside);
+  int century = inside > 0 ? StoredCentury(RecordBuffer + column.recordOffset, inside) : -1;
   char stored[9];
   TypedDateToStored(EditValue, century, stored);
   std::memcpy(EditValue, stored, sizeof stored);

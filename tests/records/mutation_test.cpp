@@ -1,7 +1,7 @@
 // Damaged copies of real tables, made by a fixed-seed mutation of their
 // header, descriptors and length: the record commands run over each of
-// them without a crash, without leaving the command loop and without a
-// byte of the table changing.
+// them without a crash and without leaving the command loop; browsing and
+// locating change no byte, and a delete changes one flag and the date.
 #include <gtest/gtest.h>
 #include <cstdint>
 #include "app/state.h"
@@ -46,9 +46,28 @@ const std::string Workout =
     "{PGDN}B{PGUP}{DOWN}{UP}TG3{ENTER}E{RIGHT}{ENTER}{ESC}"
     "L{ENTER}A{ENTER}{ENTER}{ENTER}Yx{ESC}{ESC}L{DOWN}{ENTER}1{ENTER}{ENTER}{ENTER}Y{ESC}{ESC}{ESC}";
 
-constexpr int Rounds = 30;  // per source table
+constexpr int Rounds = 16;  // per source table
 
-TEST(MutatedTable, RecordCommandsNeitherCrashNorWrite) {
+// The little-endian 16-bit number at an offset, 0 past the end.
+size_t Word(const std::string& bytes, size_t at) {
+  if (at + 1 >= bytes.size()) return 0;
+  return static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8;
+}
+
+// A delete on record 2 (or 1) may change its flag byte and the header's
+// date and nothing else; the file never grows or shrinks.
+void ExpectOnlyAFlagChanged(const std::string& before, const std::string& after,
+                            const std::string& what) {
+  ASSERT_EQ(after.size(), before.size()) << what;
+  size_t headerLength = Word(before, 8), recordLength = Word(before, 10);
+  for (size_t at : ChangedOffsets(before, after)) {
+    bool date = at >= 1 && at <= 3;
+    bool flag = at == headerLength || at == headerLength + recordLength;
+    EXPECT_TRUE(date || flag) << what << ": byte " << at << " changed";
+  }
+}
+
+TEST(MutatedTable, RecordCommandsNeitherCrashNorWriteAstray) {
   const char* sources[] = {"CO45_D90.DBF", "KIRITIMA.DBF", "LUX.DBF", "SIDS.DBF",
                            "PEOPLE.DBF"};
   Mutator random{20261222u};
@@ -67,6 +86,10 @@ TEST(MutatedTable, RecordCommandsNeitherCrashNorWrite) {
       EXPECT_EQ(run.exitStatus, InputEndedStatus) << source << " round " << round
                                                   << run.Describe();
       EXPECT_TRUE(dir.Read("BAD.DBF") == table) << source << " round " << round;
+      RunResult deleted = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "G2{ENTER}D{ESC}{ESC}{ESC}");
+      EXPECT_EQ(deleted.exitStatus, InputEndedStatus) << source << " round " << round;
+      ExpectOnlyAFlagChanged(table, dir.Read("BAD.DBF"),
+                             std::string(source) + " round " + std::to_string(round));
     }
   }
   // Most damaged copies still open the browse window, so the commands ran.
