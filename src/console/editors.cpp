@@ -228,7 +228,9 @@ void LongType(LongEdit& edit, char character) {
   edit.changed = true;
   if (edit.index >= edit.length) {
     edit.work[edit.length - 1] = character;
-    WriteChars(edit.column - 1, edit.row, edit.attribute, &character, 1);
+    // The last character shows one cell left of the cursor; in a field of
+    // one cell that cell lies outside the field, and the view hides it.
+    if (edit.column > edit.left) WriteChars(edit.column - 1, edit.row, edit.attribute, &character, 1);
     return;
   }
   if (edit.insert) OpenPlace(edit);

@@ -237,6 +237,23 @@ TEST(EditLongField, KeysTypedBeforeEachReadAreDropped) {
   EXPECT_EQ(r.value, Value("xz"));
 }
 
+// Typing past the end replaces the value's last character; in a field of
+// one cell nothing is drawn outside the field for it.
+TEST(EditLongField, TypingPastTheEndStaysInsideTheField) {
+  for (int width : {1, 3}) {
+    ClearScreen(7, 1);
+    WriteText(LongLeft - 1, LongRow, 0x70, "[");
+    WriteText(LongLeft + width, LongRow, 0x70, "]");
+    char value[5] = "ABCD";
+    SetKeys(Typed("wxyz!") + std::vector{Enter});
+    const int code = EditLongField(LongAttribute, LongLeft, LongLeft + width - 1, LongRow, width, 4, value);
+    EXPECT_EQ(code, 0) << width;
+    EXPECT_STREQ(value, "wxy!") << width;
+    EXPECT_EQ(TextAt(LongLeft - 1, LongRow, 1), "[") << width;
+    EXPECT_EQ(TextAt(LongLeft + width, LongRow, 1), "]") << width;
+  }
+}
+
 TEST(EditLongField, FailedAllocationReturnsAtOnceWithoutDrawing) {
   ClearScreen(7, 1);
   const auto before = Snapshot();
