@@ -29,6 +29,8 @@ void ValidateCommand() {
   if (SelectOutputDevice() != 0) {
     ShowValidationHelp();
     RunReport(ValidateTable, 1);
+    // The panels show the last table checked: show the current one again.
+    ShowHighlightedFile();
   }
   ShowFirstMenu();
 }

@@ -30,6 +30,17 @@ TEST(ValidateCommand, CorpusTablesExactReport) {
   EXPECT_EQ(run.shots[0].Text(18, 1, 12), "CO45_D90.DBF");
 }
 
+TEST(ValidateCommand, ScreenShowsTheCurrentTableAgainAfterTaggedTables) {
+  TempDir dir;
+  for (const char* name : {"LUX.DBF", "SIDS.DBF", "STORMS_X.DBF"}) dir.CopyFixture(name);
+  RunResult run = RunTalvorScript(dir.Path(), "{CTRL-T}VD{ENTER}{ENTER}");
+  // LUX.DBF stays highlighted and current while the others are checked.
+  EXPECT_EQ(run.final.Text(18, 1, 13), "LUX.DBF      ") << run.final.Dump();
+  EXPECT_EQ(run.final.Text(71, 2, 7), "   2086") << run.final.Dump();
+  EXPECT_EQ(run.final.Text(5, 7, 6), "ID_1  ") << run.final.Dump();
+  EXPECT_EQ(run.final.Text(1, 21, 6), " EDIT-") << run.final.Dump();
+}
+
 TEST(ValidateCommand, DamagedCorpusCopies) {
   TempDir dir;
   dir.CopyFixture("SIDS.DBF");
