@@ -251,6 +251,16 @@ uint32_t RecordsOnDisk(uint32_t copied) {
   return whole < copied ? static_cast<uint32_t>(whole) : copied;
 }
 
+// The new file's header, descriptors and 0Dh block, claiming no records
+// until they are copied: a copy that cannot begin leaves an honest table.
+bool WriteEmptyNewTable() {
+  uint32_t records = Structure.Header.recordCount;
+  Structure.Header.recordCount = 0;
+  bool written = WriteHeaderAndDescriptors(true);
+  Structure.Header.recordCount = records;
+  return written;
+}
+
 // Copies with the progress window open; a failure is shown while the
 // counter still says how far the copy came.  False when something failed.
 bool CopyIntoNewTable(int source, int target, const char* backup) {
@@ -402,7 +412,7 @@ int Restructure() {
   Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
   if (!EnoughDiskSpace()) return -1;
   if (FileRename(Structure.CurrentTableName, backup) != 0) return -1;
-  bool created = WriteHeaderAndDescriptors(true);
+  bool created = WriteEmptyNewTable();
   int source = OpenFile(backup, FileReadWrite);
   if (source < 0) {
     ShowError("Unable To Open Source File Before Restructure.");

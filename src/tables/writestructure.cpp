@@ -107,11 +107,28 @@ void EndWriteStructure() {
   RestoreHighlight();
 }
 
-// A layout whose record would pass 65,535 bytes cannot be stored.
-bool RefuseOverlongRecord() {
-  if (FullRecordLength() <= MaxRecordLength) return false;
-  (void)MessageBox(ErrorTitle, "Record Length Over 65535 Bytes, Structure Not Written.");
-  return true;
+// True when a field of the layout has a name but no type letter.
+bool HasTypelessField() {
+  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
+    const FieldDescriptor& field = Structure.Descriptors[slot];
+    if (!IsInUseDescriptor(field)) return false;
+    if (field.type == '\0') return true;
+  }
+  return false;
+}
+
+// A layout that cannot make a sound table: a record past 65,535 bytes, or
+// a field without a type (the restructure pairs fields only up to it, and
+// readers refuse it).  Says so; true when refused.
+bool RefuseUnwritableLayout() {
+  const char* message = nullptr;
+  if (FullRecordLength() > MaxRecordLength) {
+    message = "Record Length Over 65535 Bytes, Structure Not Written.";
+  } else if (HasTypelessField()) {
+    message = "Field Without A Type, Structure Not Written.";
+  }
+  if (message != nullptr) (void)MessageBox(ErrorTitle, message);
+  return message != nullptr;
 }
 
 }  // namespace
@@ -224,7 +241,7 @@ void WriteStructure() {
   FileInfo info;
   FileStatus(Structure.CurrentTableName, &info);
   if (!info.exists) {
-    if (!RefuseOverlongRecord()) CreateTable();
+    if (!RefuseUnwritableLayout()) CreateTable();
     return;
   }
   if (info.isDirectory) {
@@ -242,6 +259,6 @@ void WriteStructure() {
     CloseFile(handle);
   }
   if (!IsLayoutChanged()) RewriteInPlace();
-  else if (!RefuseOverlongRecord()) AskWriteOperation();
+  else if (!RefuseUnwritableLayout()) AskWriteOperation();
   EndWriteStructure();
 }

@@ -325,9 +325,9 @@ TEST_F(RestructureTest, RefusesWhenFreeSpaceIsUnknownOrTooLittle) {
   }
 }
 
-// Whatever write, sync or read fails, the restructure either ends with every
-// record carried or says it failed with the original whole in the backup,
-// and the new file never claims records it does not hold.
+// Whatever open, create, write, sync or read fails, the restructure either
+// ends with every record carried or says it failed with the original whole
+// in the backup, and the new file never claims records it does not hold.
 TEST_F(RestructureTest, AFailureMidwayKeepsTheOriginal) {
   constexpr int Records = 3000;
   std::vector<std::vector<std::string>> rows;
@@ -339,7 +339,7 @@ TEST_F(RestructureTest, AFailureMidwayKeepsTheOriginal) {
     std::string name = "N" + std::to_string(i);
     return " " + std::string(qty) + name + std::string(10 - name.size(), ' ');
   };
-  for (FileOperation op : {FileOpWrite, FileOpSync, FileOpRead}) {
+  for (FileOperation op : {FileOpWrite, FileOpSync, FileOpRead, FileOpOpen, FileOpCreate}) {
     int failuresShown = 0;
     for (int nth = 1; nth <= 6; ++nth) {
       SCOPED_TRACE("operation " + std::to_string(op) + " call " + std::to_string(nth));
@@ -359,7 +359,11 @@ TEST_F(RestructureTest, AFailureMidwayKeepsTheOriginal) {
         EXPECT_EQ(dir_.Read("T.OLD"), original);
       } else if (Exists("T.OLD")) {
         EXPECT_EQ(dir_.Read("T.OLD"), original);
-        if (ShowsText(2, 23, "Restructure Failed, Original Data Kept In T.OLD")) ++failuresShown;
+        // "Restructure Failed, ..." or "Unable To Open ... Before Restructure."
+        if (ShowsText(2, 22, " ERROR, Press any key ") &&
+            ShownRow(23).find("Restructure") != std::string::npos) {
+          ++failuresShown;
+        }
       } else {
         EXPECT_EQ(dir_.Read("T.DBF"), original);
       }

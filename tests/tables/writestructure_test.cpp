@@ -177,6 +177,27 @@ TEST_F(WriteStructureTest, RefusesARecordLongerThan65535Bytes) {
   EXPECT_FALSE(Exists("WIDE.DBF"));
 }
 
+// A field named but never given a type (its name typed, then ESC) would
+// end the pairing of a restructure there, dropping the data of every field
+// after it, and other readers refuse such a table: nothing is written.
+TEST_F(WriteStructureTest, RefusesAFieldWithoutAType) {
+  const Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}});
+  for (bool exists : {false, true}) {
+    SCOPED_TRACE(exists ? "changed layout" : "new table");
+    std::filesystem::remove(dir_.File("T.DBF"));
+    if (exists) EditExisting(original, {"ID,C,1", "NAME,C,10", "AGE,N,3,0"});
+    else NewStructure("T.DBF", {"ID,C,1", "NAME,C,10", "AGE,N,3,0"});
+    Structure.Descriptors[0].type = '\0';
+    Structure.Descriptors[0].length = 0;
+    QueueKeys("R\rY\r ");
+    WriteStructure();
+    EXPECT_TRUE(ShowsText(2, 22, " ERROR, Press any key "));
+    EXPECT_TRUE(ShowsText(2, 23, "Field Without A Type, Structure Not Written."));
+    EXPECT_EQ(Exists("T.DBF") ? dir_.Read("T.DBF") : "", exists ? original : "");
+    EXPECT_FALSE(Exists("T.OLD"));
+  }
+}
+
 TEST_F(WriteStructureTest, LeavesADirectoryOfATableNameAlone) {
   std::filesystem::create_directory(dir_.File("D.DBF"));
   NewStructure("D.DBF", {"NAME,C,10"});
