@@ -120,4 +120,22 @@ TEST(RecordEditScreen, WideFieldIsEditedInAScrollingFieldUpToColumn78) {
             MakeTable(fields, {{"p", std::string(45, 'w') + std::string(15, 'o')}}));
 }
 
+// A record longer than 4,096 bytes with a field wider than 1,023: the last
+// byte of the field is edited and written back, and a value lying past the
+// first 4,096 bytes of another record is found.
+TEST(RecordEditScreen, RecordsAndFieldsOfAnyWidthAreEditedAndLocated) {
+  TempDir dir;
+  const std::vector<std::string> fields = {"TAIL,C,4", "WIDE,C,5000"};
+  const std::string needle = std::string(4500, 'a') + "NEEDLE";
+  dir.Write("WIDE.DBF", MakeTable(fields, {{"T1", "b"}, {"T2", needle}}));
+  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0, 1}) + "E{ENTER}{END}Z{ENTER}Y" +
+                                                  "L{DOWN}{ENTER}needle{ENTER}{ENTER}{ENTER}Y" +
+                                                  "xx{SNAP}N");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_NE(run.shots[0].Row(22).find(" CONTINUE? "), std::string::npos) << run.shots[0].Dump();
+  EXPECT_EQ(run.shots[0].Text(3, 8, 2), "T2");
+  EXPECT_TRUE(dir.Read("WIDE.DBF") ==
+              MakeTable(fields, {{"T1", "b" + std::string(4998, ' ') + "Z"}, {"T2", needle}}));
+}
+
 }  // namespace
