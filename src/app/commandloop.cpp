@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "memfiles/memfile.h"
+#include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/process.h"
 #include "platform/terminal.h"
@@ -209,11 +210,14 @@ bool AllocateStores() {
   return ok;
 }
 
-// The directory line's text: the tail of the directory when it is long.
+// The directory line's text: the directory as Linux names it, in the
+// screen's characters, and its tail when it is long.
 void ReadDirectoryText() {
+  static char system[DirectoryReadSize];
   static char full[DirectoryReadSize];
   Loop.CurrentDirectoryText[0] = '\0';
-  if (GetCurrentDirectory(full, sizeof full) != 0) return;
+  if (GetCurrentDirectory(system, sizeof system) != 0) return;
+  SystemTextToCodePage437(system, full, sizeof full);
   size_t length = strlen(full);
   size_t keep = sizeof Loop.CurrentDirectoryText - 1;
   const char* tail = length > keep ? full + (length - keep) : full;

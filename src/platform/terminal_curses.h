@@ -3,6 +3,7 @@
 // terminal, so the tests check them directly.
 #pragma once
 #include <cstdint>
+#include "platform/codepage.h"
 #include "platform/terminal.h"
 
 // How many colours the terminal shows cells in.
@@ -21,11 +22,6 @@ struct CellLook {
   bool blank;    // the character cannot be seen: draw a blank
 };
 
-// The Unicode character of a code page 437 byte; 00h gives a blank.
-char32_t CodePage437ToUnicode(unsigned char byte);
-// The code page 437 byte of a typed character at or above 80h, or -1 when
-// the code page has none.
-int UnicodeToCodePage437(char32_t character);
 // The plain ASCII stand-in of a code page 437 byte, for terminals whose
 // locale is not UTF-8.
 char CodePage437ToAscii(unsigned char byte);

@@ -184,6 +184,18 @@ TEST(MainScreenHeader, WideValuesLeaveNothingBehind) {
   }
 }
 
+// A directory named with letters beyond ASCII shows them as the screen's
+// own characters, not as the bytes of their UTF-8 spelling.
+TEST(MainScreenDirectory, LettersBeyondAsciiShowAsThemselves) {
+  TempDir dir;
+  std::string named = dir.Path() + "/Donn\xC3\xA9" "es";
+  std::filesystem::create_directories(named);
+  RunResult run = RunTalvorScript(named, "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  std::string shown = dir.Path() + "/Donn\x82" "es";
+  EXPECT_EQ(run.shots[0].Text(22, 19, static_cast<int>(shown.size()) + 1), shown + " ");
+}
+
 // Packed dates: the year shows modulo 100 across the whole 1980-2107 range.
 TEST(FormatPackedDate, YearsModuloHundred) {
   struct Case { int year, month, day; const char* text; };
