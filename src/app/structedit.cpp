@@ -413,7 +413,7 @@ void ClearStructure() {
   char blanks[48];
   std::snprintf(blanks, sizeof blanks, "%-40.1s", " ");
   WriteText(18, 1, SlotAttribute(FieldDisplay), blanks);
-  WriteText(69, 2, SlotAttribute(MainScreen), "         ");  // all nine cells of the size
+  WriteText(69, 2, SlotAttribute(MainScreen), "          ");  // every cell a size can use, to 78
   Structure.FieldCount = 0;
   ShowFieldCount();
   ShowHeaderValues();

@@ -253,11 +253,15 @@ void WriteStructure() {
     EndWriteStructure();
     return;
   }
+  // A table that does not open has no layout to compare with; an earlier
+  // table's would restructure this one's records with the wrong lengths.
   int handle = OpenFile(Structure.CurrentTableName, FileReadWrite);
-  if (handle >= 0) {
-    ReadStoredStructure(handle);
-    CloseFile(handle);
+  if (handle < 0) {
+    EndWriteStructure();
+    return;
   }
+  ReadStoredStructure(handle);
+  CloseFile(handle);
   if (!IsLayoutChanged()) RewriteInPlace();
   else if (!RefuseUnwritableLayout()) AskWriteOperation();
   EndWriteStructure();

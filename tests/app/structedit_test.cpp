@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -216,11 +217,13 @@ TEST_F(StructureEditorTest, BuildsANewTableFromNothing) {
 TEST_F(StructureEditorTest, NameLoadsAnExistingTableAndClearEmptiesTheStructure) {
   dir.Write("A.DBF", MakeTable({"FIRST,C,4"}, {{"X"}}));
   dir.Write("B.DBF", MakeTable({"SECOND,N,5,1"}, {{"1"}}));
+  std::filesystem::resize_file(dir.File("B.DBF"), 1000000000);  // sparse: a size of ten digits
   dir.Write("TALVOR.CLR", DistinctColourFile());
   RunResult run = Run("Nb{ENTER}{SNAP}Nnew.dbf{ENTER}{SNAP}C{SNAP}");
   ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
   const ScreenShot& loaded = run.shots[0];  // B.DBF: its structure, highlighted on the top row
   EXPECT_EQ(loaded.Text(18, 1, 6), "B.DBF ");
+  EXPECT_EQ(loaded.Text(69, 2, 10), "1000000000");
   EXPECT_EQ(PaneRow(loaded, 0).substr(0, 11), "  1 SECOND ");
   EXPECT_EQ(loaded.Text(47, 7, 5), "B.DBF");
   EXPECT_EQ(HighlightedPaneRow(loaded), 0);
@@ -229,7 +232,7 @@ TEST_F(StructureEditorTest, NameLoadsAnExistingTableAndClearEmptiesTheStructure)
   EXPECT_EQ(PaneRow(named, 0).substr(0, 11), "  1 SECOND ");
   const ScreenShot& cleared = run.shots[2];
   EXPECT_EQ(cleared.Text(18, 1, 40), std::string(40, ' '));
-  EXPECT_EQ(cleared.Text(69, 2, 9), std::string(9, ' '));  // no digit of the old size left
+  EXPECT_EQ(cleared.Text(69, 2, 10), std::string(10, ' '));  // no digit of the old size left
   EXPECT_EQ(cleared.Text(75, 1, 3), "  0");
   EXPECT_EQ(PaneRow(cleared, 0), std::string(44, ' '));
   EXPECT_EQ(cleared.Text(47, 7, 5), "B.DBF");  // the file list is not touched

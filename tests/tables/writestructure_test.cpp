@@ -198,6 +198,23 @@ TEST_F(WriteStructureTest, RefusesAFieldWithoutAType) {
   }
 }
 
+// A table that exists but does not open cannot have its layout read; the
+// layout of an earlier write must not stand in for it, so nothing is written.
+TEST_F(WriteStructureTest, WritesNothingWhenTheTableDoesNotOpen) {
+  const Bytes other = MakeTable({"CODE,C,3"}, {{"ABC"}});
+  const Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}, {"*BOB", "41"}});
+  EditExisting(other, {"CODE,C,3"});
+  QueueKeys(" ");
+  WriteStructure();  // reads CODE C 3 as the stored layout
+  EditExisting(original, {"NAME,C,12", "AGE,N,3,0"});
+  QueueKeys("R\rY\r ");
+  FilesFailNth(FileOpOpen, 1);
+  WriteStructure();
+  FilesFailNth(FileOpOpen, 0);
+  EXPECT_EQ(dir_.Read("T.DBF"), original);
+  EXPECT_FALSE(Exists("T.OLD"));
+}
+
 TEST_F(WriteStructureTest, LeavesADirectoryOfATableNameAlone) {
   std::filesystem::create_directory(dir_.File("D.DBF"));
   NewStructure("D.DBF", {"NAME,C,10"});
