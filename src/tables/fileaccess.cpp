@@ -12,9 +12,10 @@
 // Reads use a window only when they continue the previous read on the
 // handle, and windows grow from ReadAheadFirst while the run goes on, so a
 // random read costs one small system call and always reaches the disk.
-// Writes are held back only when they continue the previous write, so a
-// single record written after it was read (browse, edit) goes straight to
-// the disk. A read first writes what its handle holds back. Two handles on
+// Writes are held back only when they continue the previous write, and
+// never on a shared open (the record commands' handle): a record the user
+// changes is on the disk before the next key is read, whatever he changed
+// just before it. A read first writes what its handle holds back. Two handles on
 // one file are not buffered at all, and every open writes everything held
 // back, so no handle reads stale bytes.
 #include <cstring>
@@ -39,6 +40,7 @@ struct HandleBuffer {
   int handle;                   // -1 when the slot is free
   bool unbuffered;              // another handle reaches the same file
   bool readOnly;                // opened for reading: writes fail at once, never later
+  bool writeThrough;            // shared open: every write reaches the disk at once
   bool failed;                  // a held-back write failed, not yet reported
   bool windowAtEnd;             // the read-ahead window reached the end of the file
   int state;                    // BufferState
@@ -267,7 +269,7 @@ int64_t TransferOut(int handle, uint64_t offset, const void* buffer, uint64_t co
   if (AppendHeldBack(slot, offset, buffer, count)) return int64_t(count);
   bool earlierFailed = WriteHeldBack(slot) != 0;
   PatchWindow(slot, offset, buffer, count);
-  if (sequential && !slot->readOnly) {
+  if (sequential && !slot->readOnly && !slot->writeThrough) {
     slot->state = BufferWriteBehind;
     slot->start = offset;
     slot->length = count;
@@ -305,7 +307,10 @@ int OpenFile(const char* path, int mode) {
 // Read and write; Linux has no sharing request to make, so the flag changes nothing.
 int OpenShared(const char* path, int shareFlag) {
   (void)shareFlag;
-  return OpenFile(path, 3);
+  int handle = OpenFile(path, 3);
+  HandleBuffer* slot = handle >= 0 ? FindSlot(handle) : nullptr;
+  if (slot != nullptr) slot->writeThrough = true;
+  return handle;
 }
 
 // Read only, for tables the user may not write.

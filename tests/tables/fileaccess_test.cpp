@@ -224,6 +224,27 @@ TEST_F(FileAccessTest, HeldBackWritesAreVisible) {
   EXPECT_EQ(dir_.Read("NEW.DBF"), expected);
 }
 
+// The record commands' shared handle holds nothing back: each record the
+// user changes is in the file before the next key, even in a run of
+// consecutive records, and a failing write says so at once.
+TEST_F(FileAccessTest, SharedOpenWritesEveryRecordAtOnce) {
+  std::string file = Pattern(HeaderLength + RecordLength * 4);
+  dir_.Write("T.DBF", file);
+  int handle = OpenShared("T.DBF", 1);
+  ASSERT_GE(handle, 0);
+  for (int n = 1; n <= 3; ++n) {
+    std::string record(RecordLength, char('a' + n));
+    ASSERT_EQ(WriteRecord(handle, RecordLength, n, record.data(), HeaderLength), RecordLength);
+    file.replace(HeaderLength + RecordLength * (n - 1), RecordLength, record);
+    EXPECT_EQ(dir_.Read("T.DBF"), file) << "after record " << n;
+  }
+  FilesFailNth(FileOpWrite, 1);
+  std::string record(RecordLength, 'z');
+  EXPECT_EQ(WriteRecord(handle, RecordLength, 4, record.data(), HeaderLength), -1);
+  EXPECT_EQ(CloseFile(handle), 0);
+  EXPECT_EQ(dir_.Read("T.DBF"), file);
+}
+
 // Two handles on one file: reads through either see writes through the
 // other; a write past the end of a window read to the end is seen too.
 TEST_F(FileAccessTest, TwoHandlesAndGrowingFilesStayCoherent) {
