@@ -183,8 +183,11 @@ void ShowHighlightedFile() {
   if (FileList.Entries != nullptr)
     memcpy(Structure.CurrentTableName, FileList.Entries[FileList.HighlightIndex].name, NameBytes);
   WriteText(18, 1, SlotAttribute(FieldDisplay), FormatScratch("%-40.40s", Structure.CurrentTableName));
-  // A file that will not load shows an empty structure; there is no message.
-  (void)LoadStructure();
+  // A file that will not load (a directory, a device, a vanished or an
+  // unreadable file, or no file at all) shows an empty structure, header
+  // values included, as no message is given: the previous file's header
+  // would read as this one's.
+  if (!LoadStructure() && ListKind == TableMode) Structure.Header = DbfHeader{};
   ShowHeaderValues();
   DrawFieldPane(0);
 }

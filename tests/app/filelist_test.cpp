@@ -213,6 +213,27 @@ TEST(FileListOddEntries, TenDigitSizeLeavesNothingBehind) {
   for (int row = 7; row <= 17; row++) EXPECT_EQ(run.shots[2].Character(78, row), ' ') << row;
 }
 
+// A file that does not load shows no header values, not those of the
+// file shown before it: its header panel looks as if it had been the only
+// entry, and a list that becomes empty looks like an empty directory's.
+TEST(FileListOddEntries, WhatDoesNotLoadShowsNoHeaderValues) {
+  TempDir dir;
+  dir.Write("A.DBF", MakeTable({"NAME,C,10", "CODE,N,4"}, {{"ANN", "1"}, {"BOB", "2"}}));
+  std::filesystem::create_directory(dir.File("B.DBF"));
+  RunResult run = RunTalvorScript(dir.Path(), "{DOWN}S{SNAP}MNONE*.DBF{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  TempDir alone, empty;
+  std::filesystem::create_directory(alone.File("B.DBF"));
+  RunResult directoryOnly = RunTalvorScript(alone.Path(), "{SNAP}");
+  RunResult nothing = RunTalvorScript(empty.Path(), "{SNAP}");
+  ASSERT_EQ(directoryOnly.shots.size(), 1u) << directoryOnly.Describe();
+  ASSERT_EQ(nothing.shots.size(), 1u) << nothing.Describe();
+  for (int row = 1; row <= 3; row++) {
+    EXPECT_EQ(run.shots[0].Row(row), directoryOnly.shots[0].Row(row)) << row;
+    EXPECT_EQ(run.shots[1].Row(row), nothing.shots[0].Row(row)) << row;
+  }
+}
+
 TEST(FileListOddEntries, DirectoryNamedLikeATable) {
   TempDir dir;
   std::filesystem::create_directory(dir.File("OLD.DBF"));
