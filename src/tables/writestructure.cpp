@@ -167,13 +167,15 @@ void ReadStoredStructure(int handle) {
   }
 }
 
-// Names do not count: a renamed field is written in place.
+// Names do not count: a renamed field is written in place.  The edited
+// list ends where the writer stops, at the first name whose first byte is
+// below 41h, so a stored field the writer would drop is a change.
 bool IsLayoutChanged() {
   for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
     const FieldDescriptor& stored = StoredStructure.Descriptors[slot];
     const FieldDescriptor& edited = Structure.Descriptors[slot];
     bool storedEnded = stored.name[0] == '\0';
-    bool editedEnded = edited.name[0] == '\0';
+    bool editedEnded = !IsInUseDescriptor(edited);
     if (storedEnded || editedEnded) return storedEnded != editedEnded;
     if (stored.type != edited.type || stored.length != edited.length ||
         stored.decimals != edited.decimals) {

@@ -94,6 +94,20 @@ TEST_F(WriteStructureTest, AnUnchangedLayoutRewritesOnlyTheDescriptors) {
   EXPECT_STREQ(Structure.Descriptors[0].name, "FULLNAME");  // reloaded from the file
 }
 
+// A stored name whose first byte is below 41h ends the fields the writer
+// puts back; an in-place write would put the 0Dh byte over that
+// descriptor.  The layouts differ, so W asks, and Q leaves every byte.
+TEST_F(WriteStructureTest, AFieldTheWriterWouldDropIsAChange) {
+  const Bytes original = MakeTable({"NAME,C,4", "1X,C,2"}, {{"AAAA", "BB"}});
+  dir_.Write("T.DBF", original);
+  std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
+  ASSERT_TRUE(LoadStructure());
+  QueueKeys("Q\r");
+  WriteStructure();
+  EXPECT_TRUE(ShowsText(19, 8, " This DBF File Exists And It's Structure Has Been Changed."));
+  EXPECT_EQ(dir_.Read("T.DBF"), original);
+}
+
 TEST_F(WriteStructureTest, AChangedLayoutAsksWhatToDo) {
   const Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}, {"*BOB", "41"}});
   const Bytes cleared = Bytes("\x03\x7E\x0C\x16", 4) + Bytes(4, '\0') + Bytes("\x61\0\x0F\0", 4) +
