@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <random>
 #include <sstream>
 
 #include "app_support.h"
@@ -134,6 +136,51 @@ TEST(DamagedTables, OddTypeAndDecimalBytes) {
   EXPECT_EQ(shot.Text(1, 8, 34), "  2 WIDE       N-Numeric         9");
   EXPECT_EQ(shot.Text(40, 8, 5), "255  ");
   EXPECT_EQ(shot.Character(45, 8), 0xBA);
+}
+
+// A corpus table's bytes.
+std::string Fixture(const std::string& name) {
+  std::ifstream in(std::string(TALVOR_TEST_DATA) + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Corpus tables with bytes of their header and descriptors changed at
+// random (fixed seed) and often cut short: each is shown, the panes are
+// moved over, and then an intact table is shown.  The program never fails,
+// the frame stays whole, and the intact table's panels look exactly as if
+// nothing had been shown before it, character and colour.
+TEST(DamagedTables, MutatedCopiesLeaveNoTrace) {
+  const char* fixtures[] = {"SIDS.DBF", "LUX.DBF", "PEOPLE.DBF", "STORMS_X.DBF", "FIELDS60.DBF"};
+  TempDir reference;
+  reference.CopyFixture("SIDS.DBF", "N.DBF");
+  reference.Write("TALVOR.CLR", DistinctColourFile());
+  RunResult clean = RunTalvorScript(reference.Path(), "{SNAP}");
+  ASSERT_EQ(clean.shots.size(), 1u) << clean.Describe();
+  std::mt19937 random(2026);
+  for (int round = 0; round < 100; round++) {
+    std::string bytes = Fixture(fixtures[round % 5]);
+    if (random() % 3 == 0) bytes.resize(random() % (bytes.size() + 1));
+    for (int flips = 1 + random() % 8; flips > 0 && !bytes.empty(); flips--)
+      bytes[random() % std::min<size_t>(bytes.size(), 1200)] = static_cast<char>(random());
+    TempDir dir;
+    dir.Write("M.DBF", bytes);
+    dir.CopyFixture("SIDS.DBF", "N.DBF");
+    dir.Write("TALVOR.CLR", DistinctColourFile());
+    RunResult run = RunTalvorScript(dir.Path(), "{SNAP}{LEFT}{PGDN}{PGDN}{DOWN}{RIGHT}{DOWN}S{SNAP}");
+    ASSERT_EQ(run.exitStatus, 3) << "round " << round << "\n" << run.Describe();
+    ASSERT_EQ(run.shots.size(), 2u) << "round " << round;
+    for (int row = 1; row <= 17; row++) {
+      if (row == 4) continue;
+      ASSERT_EQ(run.shots[0].Character(79, row), 0xBA) << "round " << round << " row " << row;
+      ASSERT_EQ(run.shots[0].Character(row < 4 ? 0 : 45, row), 0xBA) << "round " << round << " row " << row;
+      const int width = row <= 3 ? 80 : 45;  // the header panel; then the left pane
+      ASSERT_EQ(run.shots[1].Text(0, row, width), clean.shots[0].Text(0, row, width))
+          << "round " << round << " row " << row << "\n" << run.shots[0].Dump();
+      for (int column = 0; column < width; column++)
+        ASSERT_EQ(run.shots[1].Attribute(column, row), clean.shots[0].Attribute(column, row))
+            << "round " << round << " cell " << column << "," << row;
+    }
+  }
 }
 
 }  // namespace
