@@ -53,13 +53,13 @@ inline TableBytes SplitTable(const std::string& bytes) {
 
 // Fills a descriptor from "NAME,T,LENGTH[,DECIMALS]"; a C length above 255
 // keeps its high byte in the decimals.
-inline FieldDescriptor MakeDescriptor(const std::string& spec) {
+inline FieldDescriptor MakeDescriptor(const std::string& text) {
   FieldDescriptor field{};
   std::vector<std::string> parts;
   size_t start = 0;
-  for (size_t comma; (comma = spec.find(',', start)) != std::string::npos; start = comma + 1)
-    parts.push_back(spec.substr(start, comma - start));
-  parts.push_back(spec.substr(start));
+  for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+    parts.push_back(text.substr(start, comma - start));
+  parts.push_back(text.substr(start));
   std::snprintf(field.name, sizeof field.name, "%s", parts[0].c_str());
   field.type = parts[1][0];
   unsigned length = static_cast<unsigned>(std::stoul(parts[2]));
@@ -69,10 +69,10 @@ inline FieldDescriptor MakeDescriptor(const std::string& spec) {
 }
 
 // Replaces the StructureTable's fields by the given layout.
-inline void SetLayout(const std::vector<std::string>& specs) {
+inline void SetLayout(const std::vector<std::string>& fields) {
   std::memset(Structure.Descriptors, 0, sizeof Structure.Descriptors);
-  for (size_t i = 0; i < specs.size(); ++i) Structure.Descriptors[i] = MakeDescriptor(specs[i]);
-  Structure.FieldCount = static_cast<uint16_t>(specs.size());
+  for (size_t i = 0; i < fields.size(); ++i) Structure.Descriptors[i] = MakeDescriptor(fields[i]);
+  Structure.FieldCount = static_cast<uint16_t>(fields.size());
 }
 
 // Queues keys for message boxes, with spares so one read too many cannot end the test.

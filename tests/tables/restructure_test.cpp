@@ -18,8 +18,8 @@ using Bytes = std::string;
 
 // A table of fields ID C 2 and X, two records (the second deleted) whose X
 // holds exactly the given bytes.
-std::string TwoRecordTable(const std::string& xSpec, const Bytes& xBytes) {
-  std::string table = MakeTable({"ID,C,2", xSpec}, {{"R1", ""}, {"*R2", ""}});
+std::string TwoRecordTable(const std::string& xField, const Bytes& xBytes) {
+  std::string table = MakeTable({"ID,C,2", xField}, {{"R1", ""}, {"*R2", ""}});
   TableBytes parts = SplitTable(table);
   for (int r = 0; r < 2; ++r) table.replace(parts.headerLength + r * parts.recordLength + 3, xBytes.size(), xBytes);
   return table;
@@ -37,7 +37,7 @@ class RestructureTest : public TableDirTest {
 };
 
 TEST_F(RestructureTest, ConvertsEveryTypePair) {
-  struct Case { const char* oldSpec; Bytes oldBytes; const char* newSpec; Bytes expected; };
+  struct Case { const char* oldField; Bytes oldBytes; const char* newField; Bytes expected; };
   const Case cases[] = {
       {"X,C,5", "ABCDE", "X,C,8", Bytes("ABCDE\0\0\0", 8)},          // A wider: zeros after
       {"X,C,5", "ABCDE", "X,C,3", "ABC"},                            // A narrower: cut
@@ -70,9 +70,9 @@ TEST_F(RestructureTest, ConvertsEveryTypePair) {
       {"X,M,10", "        12", "X,C,10", Bytes(10, '\0')},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.oldSpec) + " -> " + c.newSpec);
-    std::string original = TwoRecordTable(c.oldSpec, c.oldBytes);
-    ASSERT_EQ(Run(original, {c.newSpec, "ID,C,2"}), 0);
+    SCOPED_TRACE(std::string(c.oldField) + " -> " + c.newField);
+    std::string original = TwoRecordTable(c.oldField, c.oldBytes);
+    ASSERT_EQ(Run(original, {c.newField, "ID,C,2"}), 0);
     TableBytes result = SplitTable(dir_.Read("T.DBF"));
     ASSERT_EQ(result.records.size(), 2u);
     EXPECT_EQ(result.records[0], " " + c.expected + "R1");
