@@ -220,6 +220,7 @@ void CreateTable() {
   DrawFileList(entry, false);
   FileList.FileListRow = 0;
   DrawFileRow(SlotAttribute(DbfFilesHighlighted), 0, entry);
+  ShowHighlightedFile();  // the panel shows the header as written, not the one typed
 }
 
 // The file emptied and written again as a new table of the edited layout.

@@ -211,7 +211,13 @@ TEST_F(StructureEditorTest, BuildsANewTableFromNothing) {
   EXPECT_EQ(file.substr(32, 18), Bytes("NAME\0\0\0\0\0\0\0C\0\0\0\0\x1E\0", 18));
   EXPECT_EQ(file.substr(64, 18), Bytes("AMOUNT\0\0\0\0\0N\0\0\0\0\x08\x02", 18));
   EXPECT_EQ(file.substr(96), "\x0D" + Bytes(31, '\0'));
-  EXPECT_EQ(run.shots[1].Text(47, 7, 12), "CUSTNEW.DBF ");  // the new table on the list's top row
+  const ScreenShot& written = run.shots[1];
+  EXPECT_EQ(written.Text(47, 7, 12), "CUSTNEW.DBF ");  // the new table on the list's top row
+  // and its header as written: id, today's date, size, field count
+  EXPECT_EQ(written.Text(18, 2, 2), "03");
+  EXPECT_EQ(written.Text(52, 2, 8), "12/22/26");
+  EXPECT_EQ(written.Text(69, 2, 9), "      128");
+  EXPECT_EQ(written.Text(75, 1, 3), "  2");
 }
 
 TEST_F(StructureEditorTest, NameLoadsAnExistingTableAndClearEmptiesTheStructure) {
