@@ -7,7 +7,7 @@
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
   const char* name;
   char type;
   unsigned length;  // up to 65,535 for type C
@@ -15,7 +15,7 @@ struct FieldSpec {
 };
 
 // Puts fields into the structure's slots; the rest stay empty.
-void LoadFields(const std::vector<FieldSpec>& fields) {
+void LoadFields(const std::vector<FieldLayout>& fields) {
   std::memset(Structure.Descriptors, 0, sizeof Structure.Descriptors);
   for (size_t i = 0; i < fields.size(); ++i) {
     FieldDescriptor& d = Structure.Descriptors[i];
@@ -55,7 +55,7 @@ TEST(Selection, WidthLimitIsTestedBeforeTheFieldIsAdded) {
 }
 
 TEST(Selection, AtMost34FieldsAndNeverAnEmptySlot) {
-  std::vector<FieldSpec> fields(36, FieldSpec{"F", 'L', 1, 0});
+  std::vector<FieldLayout> fields(36, FieldLayout{"F", 'L', 1, 0});
   LoadFields(fields);
   std::vector<int> slots;
   for (int i = 0; i < 36; ++i) slots.push_back(i);

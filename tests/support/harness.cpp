@@ -359,7 +359,7 @@ std::string TempDir::Read(const std::string& name) const {
 
 namespace {
 
-struct FieldSpec {
+struct FieldLayout {
   std::string name;
   char type = 'C';
   unsigned length = 0;
@@ -367,20 +367,20 @@ struct FieldSpec {
 };
 
 // Parses "NAME,C,10" or "AMOUNT,N,8,2".
-FieldSpec ParseFieldSpec(const std::string& text) {
-  FieldSpec spec;
+FieldLayout ParseFieldLayout(const std::string& text) {
+  FieldLayout layout;
   std::vector<std::string> parts;
   std::stringstream in(text);
   for (std::string part; std::getline(in, part, ',');) parts.push_back(part);
   if (parts.size() < 3) {
-    ADD_FAILURE() << "field spec needs NAME,TYPE,LENGTH: " << text;
-    return spec;
+    ADD_FAILURE() << "field layout needs NAME,TYPE,LENGTH: " << text;
+    return layout;
   }
-  spec.name = parts[0];
-  spec.type = parts[1].empty() ? 'C' : parts[1][0];
-  spec.length = static_cast<unsigned>(atoi(parts[2].c_str()));
-  if (parts.size() > 3) spec.decimals = static_cast<unsigned>(atoi(parts[3].c_str()));
-  return spec;
+  layout.name = parts[0];
+  layout.type = parts[1].empty() ? 'C' : parts[1][0];
+  layout.length = static_cast<unsigned>(atoi(parts[2].c_str()));
+  if (parts.size() > 3) layout.decimals = static_cast<unsigned>(atoi(parts[3].c_str()));
+  return layout;
 }
 
 void PutLittleEndian(std::string* bytes, size_t at, uint64_t value, int count) {
@@ -388,10 +388,10 @@ void PutLittleEndian(std::string* bytes, size_t at, uint64_t value, int count) {
 }
 
 // One field's bytes in a record: numbers right-aligned, the rest left-aligned.
-std::string FieldBytes(const FieldSpec& spec, const std::string& text) {
-  std::string value = text.substr(0, spec.length);
-  std::string pad(spec.length - value.size(), ' ');
-  return spec.type == 'N' || spec.type == 'F' ? pad + value : value + pad;
+std::string FieldBytes(const FieldLayout& layout, const std::string& text) {
+  std::string value = text.substr(0, layout.length);
+  std::string pad(layout.length - value.size(), ' ');
+  return layout.type == 'N' || layout.type == 'F' ? pad + value : value + pad;
 }
 
 }  // namespace
@@ -400,13 +400,13 @@ std::string MakeTable(const std::vector<std::string>& fields,
                       const std::vector<std::vector<std::string>>& records,
                       const std::vector<bool>& deleted, unsigned char year, unsigned char month,
                       unsigned char day) {
-  std::vector<FieldSpec> specs;
+  std::vector<FieldLayout> layouts;
   unsigned recordLength = 1;
   for (const auto& text : fields) {
-    specs.push_back(ParseFieldSpec(text));
-    recordLength += specs.back().length;
+    layouts.push_back(ParseFieldLayout(text));
+    recordLength += layouts.back().length;
   }
-  size_t headerLength = 32 * (specs.size() + 1) + 1;
+  size_t headerLength = 32 * (layouts.size() + 1) + 1;
   std::string bytes(headerLength, '\0');
   bytes[0] = 0x03;
   bytes[1] = static_cast<char>(year);
@@ -415,25 +415,25 @@ std::string MakeTable(const std::vector<std::string>& fields,
   PutLittleEndian(&bytes, 4, records.size(), 4);
   PutLittleEndian(&bytes, 8, headerLength, 2);
   PutLittleEndian(&bytes, 10, recordLength, 2);
-  for (size_t i = 0; i < specs.size(); i++) {
+  for (size_t i = 0; i < layouts.size(); i++) {
     size_t at = 32 * (i + 1);
-    memcpy(&bytes[at], specs[i].name.data(), std::min<size_t>(specs[i].name.size(), 11));
-    bytes[at + 11] = specs[i].type;
-    bool wideCharacter = specs[i].type == 'C' && specs[i].length > 255;
-    bytes[at + 16] = static_cast<char>(specs[i].length & 0xFF);
-    bytes[at + 17] = static_cast<char>(wideCharacter ? specs[i].length >> 8 : specs[i].decimals);
+    memcpy(&bytes[at], layouts[i].name.data(), std::min<size_t>(layouts[i].name.size(), 11));
+    bytes[at + 11] = layouts[i].type;
+    bool wideCharacter = layouts[i].type == 'C' && layouts[i].length > 255;
+    bytes[at + 16] = static_cast<char>(layouts[i].length & 0xFF);
+    bytes[at + 17] = static_cast<char>(wideCharacter ? layouts[i].length >> 8 : layouts[i].decimals);
   }
   bytes[headerLength - 1] = 0x0D;
   for (size_t r = 0; r < records.size(); r++) {
     bool isDeleted = r < deleted.size() && deleted[r];
     std::string record;
-    for (size_t f = 0; f < specs.size(); f++) {
+    for (size_t f = 0; f < layouts.size(); f++) {
       std::string text = f < records[r].size() ? records[r][f] : "";
       if (f == 0 && !text.empty() && text[0] == '*') {
         isDeleted = true;
         text.erase(0, 1);
       }
-      record += FieldBytes(specs[f], text);
+      record += FieldBytes(layouts[f], text);
     }
     bytes += (isDeleted ? '*' : ' ') + record;
   }
