@@ -1,6 +1,7 @@
 // The file list as a user drives it: sorting, highlight keeping across a
 // re-read, movement and paging, tags, the mask, and odd directory entries.
 #include <gtest/gtest.h>
+#include <string>
 
 #include <filesystem>
 
@@ -77,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{30, "{PGDN}{DOWN}{PGDN}{DOWN}{DOWN}{DOWN}", 3, 21, 24},  // index 24 on row 3
         MoveCase{30, "{PGDN}{DOWN}{PGDN}{DOWN}{DOWN}{DOWN}{PGDN}", 0, 29, 29},
         MoveCase{30, "{PGDN}{DOWN}{PGDN}{DOWN}{DOWN}{DOWN}{PGDN}{PGUP}", 0, 19, 19},
-        MoveCase{30, "{PGDN}{DOWN}{DOWN}{PGUP}", 0, 2, 2}));
+        MoveCase{30, "{PGDN}{DOWN}{DOWN}{PGUP}", 0, 2, 2}),
+    [](const ::testing::TestParamInfo<MoveCase>& info) {
+      return std::to_string(info.param.files) + "Files_" + std::to_string(info.index);
+    });
 
 // Re-reading the directory (M and Enter keeps the mask) keeps the file on
 // its row; a name that does not begin with a letter goes back to the top.
