@@ -95,7 +95,7 @@ void CopyBytes(const unsigned char* from, unsigned char* to, uint32_t count) {
 uint32_t Smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
 
 // A: the old text up to its first zero byte, padded with blanks to the
-// shorter of the two widths; a wider field keeps zero bytes at its end.
+// shorter of the two widths; a wider field keeps the blanks it starts with.
 void ConvertText(const unsigned char* from, uint32_t oldLength, unsigned char* to,
                  uint32_t newLength) {
   uint32_t width = Smaller(oldLength, newLength);
@@ -147,7 +147,7 @@ void ConvertField(const FieldMapEntry& entry, uint32_t oldLength, uint32_t newLe
     case DateToChar:
       CopyBytes(from, to, Smaller(newLength < 9 ? newLength : 8, oldLength));
       break;
-    default: break;  // K, Z and the pairs without a conversion leave zeros
+    default: break;  // K, Z and the pairs without a conversion leave blanks
   }
 }
 
@@ -157,9 +157,11 @@ uint32_t LengthInside(uint32_t offset, uint32_t length, uint32_t recordLength) {
   return start >= recordLength ? 0 : Smaller(length, recordLength - start);
 }
 
-// Builds the new record from the old one.
+// Builds the new record from the old one.  Every field starts blank, the
+// format's empty value: zero bytes would make other readers fail on the
+// record and the validation report it as damaged.
 void ConvertRecord(uint32_t oldRecordLength, uint32_t newRecordLength) {
-  std::memset(NewRecord, 0, newRecordLength);
+  std::memset(NewRecord, ' ', newRecordLength);
   NewRecord[0] = OldRecord[0];
   for (int i = 0; i < FieldMapCount; ++i) {
     const FieldMapEntry& entry = FieldMap[i];
@@ -228,7 +230,7 @@ uint32_t CopyRecords(int source, int target) {
     if (got < 0) return i - 1;
     if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
     if (got > 0) ConvertRecord(stored.recordLength, header.recordLength);
-    else std::memset(NewRecord, 0, header.recordLength);  // beyond the old file: an empty record
+    else std::memset(NewRecord, ' ', header.recordLength);  // beyond the old file: an empty record
     if (i % interval == 0) {
       WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
                 FormatScratch("%lu", static_cast<unsigned long>(i)));

@@ -39,9 +39,9 @@ class RestructureTest : public TableDirTest {
 TEST_F(RestructureTest, ConvertsEveryTypePair) {
   struct Case { const char* oldField; Bytes oldBytes; const char* newField; Bytes expected; };
   const Case cases[] = {
-      {"X,C,5", "ABCDE", "X,C,8", Bytes("ABCDE\0\0\0", 8)},          // A wider: zeros after
+      {"X,C,5", "ABCDE", "X,C,8", "ABCDE   "},                       // A wider: blanks after
       {"X,C,5", "ABCDE", "X,C,3", "ABC"},                            // A narrower: cut
-      {"X,C,5", Bytes("AB\0DE", 5), "X,C,7", Bytes("AB   \0\0", 7)},  // A: text ends at a zero byte
+      {"X,C,5", Bytes("AB\0DE", 5), "X,C,7", "AB     "},             // A: text ends at a zero byte
       {"X,C,5", Bytes("AB\0DE", 5), "X,C,5", Bytes("AB\0DE", 5)},     // unchanged: bytes kept
       {"X,N,8,2", "  123.45", "X,N,10,3", "   123.450"},             // B re-formatted
       {"X,N,8,2", "12345.67", "X,N,5,2", "12345"},                   // B too wide: right end lost
@@ -59,15 +59,15 @@ TEST_F(RestructureTest, ConvertsEveryTypePair) {
       {"X,C,10", "  42abc   ", "X,N,6,2", " 42.00"},                 // F
       {"X,C,4", "+7  ", "X,N,3,0", "  7"},                           // F sign
       {"X,C,40", std::string(31, ' ') + "9" + std::string(8, ' '), "X,N,3,0", "  0"},  // F reads 31
-      {"X,L,1", "F", "X,C,3", Bytes("F\0\0", 3)},                    // G
+      {"X,L,1", "F", "X,C,3", "F  "},                                // G
       {"X,N,7,2", " 123.45", "X,C,7", "    123"},                    // H whole number
       {"X,C,4", "Yes ", "X,L,1", "Y"},                               // I
       {"X,D,8", "19891106", "X,C,6", "198911"},                      // J cut
-      {"X,D,8", "19891106", "X,C,10", Bytes("19891106\0\0", 10)},    // J whole
-      {"X,C,8", "19891106", "X,D,8", Bytes(8, '\0')},                // K stays empty
-      {"X,N,3,0", "  5", "X,D,8", Bytes(8, '\0')},                   // no conversion
-      {"X,L,1", "T", "X,N,2,0", Bytes(2, '\0')},
-      {"X,M,10", "        12", "X,C,10", Bytes(10, '\0')},
+      {"X,D,8", "19891106", "X,C,10", "19891106  "},                 // J whole
+      {"X,C,8", "19891106", "X,D,8", Bytes(8, ' ')},                 // K stays empty
+      {"X,N,3,0", "  5", "X,D,8", Bytes(8, ' ')},                    // no conversion
+      {"X,L,1", "T", "X,N,2,0", Bytes(2, ' ')},
+      {"X,M,10", "        12", "X,C,10", Bytes(10, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.oldField) + " -> " + c.newField);
@@ -92,18 +92,41 @@ TEST_F(RestructureTest, WritesAWholeTableThatBothReadersOpen) {
   EXPECT_EQ(bytes.substr(32, 11), Bytes("AGE\0\0\0\0\0\0\0\0", 11));
   TableBytes result = SplitTable(bytes);
   ASSERT_EQ(result.records.size(), 2u);
-  EXPECT_EQ(result.records[0], "  42.0" + Bytes("ABCDEFGHIJ\0\0", 12) + Bytes(8, '\0'));
-  EXPECT_EQ(result.records[1], "*  7.0" + Bytes("SMITH     \0\0", 12) + Bytes(8, '\0'));
+  EXPECT_EQ(result.records[0], "  42.0" + Bytes("ABCDEFGHIJ  ", 12) + Bytes(8, ' '));
+  EXPECT_EQ(result.records[1], "*  7.0" + Bytes("SMITH       ", 12) + Bytes(8, ' '));
 
   EXPECT_EQ(ReadWithDbfread(dir_.File("T.DBF")),
             "fields [('AGE', 'N', 5, 1), ('NAME', 'C', 12, 0), ('CITY', 'C', 8, 0)]\n"
-            "live [42.0, 'ABCDEFGHIJ', None]\n"
-            "deleted [7.0, 'SMITH', None]\n");
+            "live [42.0, 'ABCDEFGHIJ', '']\n"
+            "deleted [7.0, 'SMITH', '']\n");
   std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
   ASSERT_TRUE(LoadStructure());
   EXPECT_EQ(Structure.FieldCount, 3);
   EXPECT_EQ(Structure.Header.recordCount, 2u);
   EXPECT_STREQ(Structure.Descriptors[2].name, "CITY");
+}
+
+// Fields added or widened by a restructure hold blanks, the format's empty
+// value: zero bytes there make other readers fail on every record, and make
+// the validation report each of them as damaged.
+TEST_F(RestructureTest, AddedAndWidenedFieldsAreBlankForOtherReaders) {
+  std::string original = MakeTable({"NAME,C,4"}, {{"ANN"}, {"*BOB"}});
+  ASSERT_EQ(Run(original, {"NAME,C,6", "SCORE,N,4,1", "SEEN,D,8", "OK,L,1", "NOTE,M,10"}), 0);
+  TableBytes result = SplitTable(dir_.Read("T.DBF"));
+  ASSERT_EQ(result.records.size(), 2u);
+  EXPECT_EQ(result.records[0], " ANN   " + std::string(23, ' '));
+  EXPECT_EQ(result.records[1], "*BOB   " + std::string(23, ' '));
+
+  int status = -1;
+  std::string out = RunPython(
+      "import dbfread\n"
+      "t = dbfread.DBF('" + dir_.File("T.DBF") + "', ignore_missing_memofile=True)\n"
+      "for r in t: print('live', list(r.values()))\n"
+      "for r in t.deleted: print('deleted', list(r.values()))\n",
+      &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out, "live ['ANN', None, None, None, None]\n"
+                 "deleted ['BOB', None, None, None, None]\n");
 }
 
 // A memo field added to a table that had none: the new table must say so in
@@ -149,7 +172,7 @@ TEST_F(RestructureTest, PairsFieldsByNameInEitherCase) {
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
   ASSERT_EQ(result.records.size(), 1u);
   // amount is carried; NAME has no field of its name any more, so it is dropped.
-  EXPECT_EQ(result.records[0], "   1.50" + Bytes(10, '\0') + Bytes("X1  \0\0", 6));
+  EXPECT_EQ(result.records[0], "   1.50" + Bytes(10, ' ') + "X1    ");
 }
 
 TEST_F(RestructureTest, RecordsMissingFromTheOldFileArriveEmpty) {
@@ -158,8 +181,8 @@ TEST_F(RestructureTest, RecordsMissingFromTheOldFileArriveEmpty) {
   ASSERT_EQ(Run(original, {"NAME,C,5"}), 0);
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
   ASSERT_EQ(result.records.size(), 3u);
-  EXPECT_EQ(result.records[1], Bytes(" BBBB\0", 6));
-  EXPECT_EQ(result.records[2], Bytes(6, '\0'));
+  EXPECT_EQ(result.records[1], " BBBB ");
+  EXPECT_EQ(result.records[2], Bytes(6, ' '));
 }
 
 TEST_F(RestructureTest, CarriesRecordsLongerThan4096Bytes) {
@@ -170,7 +193,7 @@ TEST_F(RestructureTest, CarriesRecordsLongerThan4096Bytes) {
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
   ASSERT_EQ(result.recordLength, 6005u);
   ASSERT_EQ(result.records.size(), 1u);
-  EXPECT_EQ(result.records[0], " 12.0" + text + Bytes(1000, '\0'));
+  EXPECT_EQ(result.records[0], " 12.0" + text + Bytes(1000, ' '));
 }
 
 TEST_F(RestructureTest, AnEmptyTableGetsTheNewLayoutAndNoRecords) {
@@ -189,8 +212,8 @@ TEST_F(RestructureTest, AHeaderShorterThanItsFieldsIsReadRecordByRecord) {
   ASSERT_EQ(Run(original, {"NAME,C,6", "AGE,N,3,0"}), 0);
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
   ASSERT_EQ(result.records.size(), 2u);
-  EXPECT_EQ(result.records[0], Bytes(" ABCD\0\0", 7) + Bytes(3, '\0'));
-  EXPECT_EQ(result.records[1], Bytes("EF 12\0\0", 7) + Bytes(3, '\0'));  // record 2 begins 5 bytes on
+  EXPECT_EQ(result.records[0], " ABCD  " + Bytes(3, ' '));
+  EXPECT_EQ(result.records[1], "EF 12  " + Bytes(3, ' '));  // record 2 begins 5 bytes on
 }
 
 // Without the 0Dh byte the record bytes after the descriptors read as more
@@ -286,7 +309,7 @@ TEST_F(RestructureTest, AsksBeforeReplacingAnExistingBackup) {
     EXPECT_TRUE(ShowsText(2, 23, "T.OLD Already Exists, Okay To Continue? (Y/N)"));
     if (c.replaced) {
       EXPECT_EQ(dir_.Read("T.OLD"), original);
-      EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.at(0), Bytes(" AAAA\0\0\0\0", 9));
+      EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.at(0), " AAAA    ");
     } else {
       EXPECT_EQ(dir_.Read("T.DBF"), original);
       EXPECT_EQ(std::filesystem::is_directory(dir_.File("T.OLD")), c.directory);

@@ -140,7 +140,7 @@ TEST_F(WriteStructureTest, AChangedLayoutAsksWhatToDo) {
       EXPECT_EQ(dir_.Read("T.OLD"), original);
       TableBytes result = SplitTable(dir_.Read("T.DBF"));
       ASSERT_EQ(result.records.size(), 2u);
-      EXPECT_EQ(result.records[1], Bytes("*BOB       \0\0", 13) + "41");
+      EXPECT_EQ(result.records[1], "*BOB         41");
     } else if (outcome == "cleared") {
       EXPECT_EQ(dir_.Read("T.DBF"), cleared);
       EXPECT_FALSE(Exists("T.OLD"));
