@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include "bench_tables.h"
 #include "records/selection.h"
 #include "tables/dbf.h"
 
@@ -25,31 +26,16 @@ inline void RemoveBigTable() {
   rmdir(BigDirectory.c_str());
 }
 
-// One field descriptor's 32 bytes.
-inline std::string Descriptor(const char* name, char type, int length, int decimals) {
-  std::string bytes(32, '\0');
-  std::memcpy(&bytes[0], name, std::strlen(name));
-  bytes[11] = type;
-  bytes[16] = static_cast<char>(length);
-  bytes[17] = static_cast<char>(decimals);
-  return bytes;
-}
-
 // Writes BIG.DBF in a fresh current directory.
 inline void WriteBigTable() {
   char pattern[] = "/tmp/talvor-bench-XXXXXX";
   BigDirectory = mkdtemp(pattern);
   std::atexit(RemoveBigTable);
   if (chdir(BigDirectory.c_str()) != 0) std::abort();
-  const int headerLength = 32 * 5 + 1;
-  std::string header(32, '\0');
-  header[0] = 3;
-  for (int i = 0; i < 4; ++i) header[4 + i] = static_cast<char>((BigRecordCount >> (8 * i)) & 0xFF);
-  header[8] = headerLength & 0xFF, header[9] = headerLength >> 8;
-  header[10] = BigRecordLength, header[11] = 0;
   std::ofstream out("BIG.DBF", std::ios::binary);
-  out << header << Descriptor("NAME", 'C', 30, 0) << Descriptor("CITY", 'C', 21, 0)
-      << Descriptor("AMOUNT", 'N', 10, 2) << Descriptor("BORN", 'D', 8, 0) << '\r';
+  out << bench_tables::TableHeaderBytes({{"NAME", 'C', 30, 0}, {"CITY", 'C', 21, 0},
+                                         {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}},
+                                        BigRecordCount);
   char record[BigRecordLength + 1];
   for (uint32_t n = 1; n <= BigRecordCount; ++n) {
     const char* name = n == BigRecordCount ? "NEEDLE" : "NAME";

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tables.h"
 #include "tables/dbf.h"
 
 namespace report_bench {
@@ -28,15 +29,6 @@ inline void RemoveTable() {
   std::remove((Directory + "/COPY.DBF").c_str());
   std::remove((Directory + "/REPORT.TXT").c_str());
   rmdir(Directory.c_str());
-}
-
-inline std::string Descriptor(const char* name, char type, int length, int decimals) {
-  std::string bytes(32, '\0');
-  std::memcpy(&bytes[0], name, std::strlen(name));
-  bytes[11] = type;
-  bytes[16] = static_cast<char>(length);
-  bytes[17] = static_cast<char>(decimals);
-  return bytes;
 }
 
 // Record n's 70 bytes; every tenth one damaged in one of three ways.
@@ -60,15 +52,10 @@ inline void WriteTable() {
   Directory = mkdtemp(pattern);
   std::atexit(RemoveTable);
   if (chdir(Directory.c_str()) != 0) std::abort();
-  const int headerLength = 32 * 6 + 1;
-  std::string bytes(32, '\0');
-  bytes[0] = 3, bytes[1] = 126, bytes[2] = 12, bytes[3] = 1;
-  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((RecordCount >> (8 * i)) & 0xFF);
-  bytes[8] = headerLength & 0xFF, bytes[9] = headerLength >> 8;
-  bytes[10] = RecordLength, bytes[11] = 0;
-  bytes += Descriptor("NAME", 'C', 20, 0) + Descriptor("CITY", 'C', 30, 0) +
-           Descriptor("AMOUNT", 'N', 10, 2) + Descriptor("BORN", 'D', 8, 0) +
-           Descriptor("OK", 'L', 1, 0) + '\r';
+  std::string bytes = bench_tables::TableHeaderBytes(
+      {{"NAME", 'C', 20, 0}, {"CITY", 'C', 30, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},
+       {"OK", 'L', 1, 0}},
+      RecordCount);
   std::vector<char> all(bytes.begin(), bytes.end());
   all.resize(bytes.size() + size_t(RecordCount) * RecordLength);
   char record[RecordLength + 1];

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_tables.h"
 #include "colours/colours.h"
 #include "tables/dbf.h"
 #include "tables/restructure.h"
@@ -33,32 +34,14 @@ struct BenchTable {
   std::string directory;
 };
 
-void PutDescriptor(std::string* bytes, int index, const char* name, char type, int length,
-                   int decimals) {
-  char* at = bytes->data() + 32 * (index + 1);
-  std::strncpy(at, name, 10);
-  at[11] = type;
-  at[16] = static_cast<char>(length);
-  at[17] = static_cast<char>(decimals);
-}
-
 // Writes the table: header, five descriptors, records of varied values,
 // streamed so that the whole table is never in memory.
 void WriteBenchTable(const char* path) {
-  const int headerLength = 32 * 6 + 1, recordLength = 70;
-  std::string bytes(headerLength, '\0');
-  bytes[0] = 0x03;
-  bytes[1] = 126, bytes[2] = 12, bytes[3] = 22;
-  uint32_t count = RecordCount;
-  std::memcpy(&bytes[4], &count, 4);
-  bytes[8] = static_cast<char>(headerLength & 0xFF), bytes[9] = static_cast<char>(headerLength >> 8);
-  bytes[10] = static_cast<char>(recordLength), bytes[11] = 0;
-  PutDescriptor(&bytes, 0, "NAME", 'C', 20, 0);
-  PutDescriptor(&bytes, 1, "CITY", 'C', 30, 0);
-  PutDescriptor(&bytes, 2, "AMOUNT", 'N', 10, 2);
-  PutDescriptor(&bytes, 3, "BORN", 'D', 8, 0);
-  PutDescriptor(&bytes, 4, "ACTIVE", 'L', 1, 0);
-  bytes[headerLength - 1] = 0x0D;
+  const int recordLength = 70;
+  std::string bytes = bench_tables::TableHeaderBytes(
+      {{"NAME", 'C', 20, 0}, {"CITY", 'C', 30, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},
+       {"ACTIVE", 'L', 1, 0}},
+      RecordCount);
   FILE* file = std::fopen(path, "wb");
   if (file == nullptr) std::abort();
   std::fwrite(bytes.data(), 1, bytes.size(), file);
