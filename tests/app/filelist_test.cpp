@@ -203,6 +203,7 @@ TEST(FileListOddEntries, TenDigitSizeLeavesNothingBehind) {
   TempDir dir;
   MakeNumberedTables(dir, 12);
   std::filesystem::resize_file(dir.File("F00.DBF"), 5368709120ull);  // sparse
+  SetFileDate(dir.File("F00.DBF"), 2026, 12, 22);  // resizing stamps today
   std::string tenDowns;
   for (int i = 0; i < 10; i++) tenDowns += "{DOWN}";
   RunResult run = RunTalvorScript(dir.Path(), "{SNAP}{DOWN}S{SNAP}" + tenDowns + "{SNAP}");
