@@ -6,7 +6,7 @@ set -e
 need=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 for p in g++ cmake ninja-build libncurses-dev libgtest-dev libbenchmark-dev tmux \
-         python3 python3-dbfread python3-dbf; do
+         python3 python3-dbfread python3-dbf faketime tzdata; do
   have_pkg "$p" || need="$need $p"
 done
 [ -z "$need" ] && exit 0
