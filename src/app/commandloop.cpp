@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "app/commandline.h"
 #include "app/commands.h"
 #include "app/filelist.h"
 #include "app/mainscreen.h"
@@ -27,7 +28,6 @@ constinit unsigned char* ScreenSaveBuffer = nullptr;
 
 namespace {
 
-constexpr const char* VersionText = "1.10 11/06/89";
 constexpr int FailedAllocationStatus = 1;
 constexpr int NoTerminalStatus = 2;
 constexpr int DirectoryReadSize = 4096;  // a Linux path may be far longer than the line
@@ -178,7 +178,9 @@ bool ConditionHolds(unsigned condition) {
 void ShowBanner() {
   TerminalClearPlain();
   TerminalWritePlain("TALVOR V ");
-  TerminalWritePlain(VersionText);
+  TerminalWritePlain(VersionNumber);
+  TerminalWritePlain(" ");
+  TerminalWritePlain(VersionDate);
   TerminalWritePlain("\n\n");
   TerminalWritePlain("A manager for tables, memory files and index files.\n");
   TerminalWritePlain("Keys are shown on the bottom lines of every screen.\n\n");

@@ -45,7 +45,7 @@ def read_until_quiet(fd, first=5.0, deadline=20.0):
     return received
 
 
-def start(program, directory):
+def start(program, directory, arguments=()):
     """Forks the program on a new 80x25 pseudo-terminal; gives pid and fd."""
     pid, fd = pty.fork()
     if pid == 0:
@@ -53,7 +53,7 @@ def start(program, directory):
         env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
         env.pop("NO_COLOR", None)
         env.pop("TALVOR", None)
-        os.execve(program, [program], env)
+        os.execve(program, [program] + list(arguments), env)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     return pid, fd
 
