@@ -8,6 +8,7 @@
 #include "app/commandline.h"
 #include "app/commands.h"
 #include "app/filelist.h"
+#include "app/indexlist.h"
 #include "app/mainscreen.h"
 #include "app/structedit.h"
 #include "colours/colours.h"
@@ -121,7 +122,7 @@ static constexpr CommandRow CommandTable[] = {
     {MatchLetter, 'A', CondMenu2, nullptr},                                   // 10 append blank
     {MatchLetter, 'P', CondMenu2 | CondTables, nullptr},                      // 11 pack
     {MatchLetter, 'D', CondMenu2 | CondTables, nullptr},                      // 12 delete tables
-    {MatchLetter, 'I', CondMenu2, nullptr},                                   // 13 index file list
+    {MatchLetter, 'I', CondMenu2, IndexListCommand},                          // 13 index file list
     {MatchLetter, 'Z', CondMenu2 | CondTables, nullptr},                      // 14 zap
     {MatchLetter, 'P', CondMenu1, PrintStructureCommand},                     // 15 print structure
     {MatchLetter, 'D', CondMenu1, nullptr},                                   // 16 path selection
