@@ -70,7 +70,8 @@ uint16_t ComputeHeaderLength();
 // The memo name of a table name; false when the name has no ".".
 bool MemoName(const char* tableName, char* memo, int size);
 [[nodiscard]] bool EnsureMemoFile();
-void DeleteMemoFile();
+// False when the memo file of an 83h table is there and cannot be deleted.
+[[nodiscard]] bool DeleteMemoFile();
 // Today in ScratchText[0..2] as years since 1900, month, day.
 void TodayAsHeaderDate();
 

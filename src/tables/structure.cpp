@@ -306,14 +306,14 @@ bool EnsureMemoFile() {
   return CreateEmptyMemo(memo);
 }
 
-// Deletes the memo file of a table with id byte 83h, when it opens.
-void DeleteMemoFile() {
+// Deletes the memo file of a table with id byte 83h, when there is one.
+bool DeleteMemoFile() {
   char memo[MemoNameLimit + 8];
-  if (!CurrentMemoName(memo, sizeof memo)) return;
-  int handle = OpenFile(memo, 1);
-  if (handle < 0) return;
-  (void)CloseFile(handle);
-  (void)FileDelete(memo);
+  if (!CurrentMemoName(memo, sizeof memo)) return true;
+  FileInfo info{};
+  FileStatus(memo, &info);
+  if (!info.exists) return true;
+  return !info.isDirectory && FileDelete(memo) == 0;
 }
 
 // Today as a header's last-update bytes.

@@ -4,7 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -121,6 +125,20 @@ inline std::string ReadWithDbfread(const std::string& path, bool needMemo = fals
   std::string out = RunPython(script, &status);
   if (status != 0) return "reader failed: " + out;
   return out;
+}
+
+// Makes a file unwritable even for root (immutable), or reports that it cannot.
+inline bool MakeUnwritable(const std::string& path) {
+  chmod(path.c_str(), 0444);
+  if (access(path.c_str(), W_OK) != 0) return true;
+  std::string command = "chattr +i '" + path + "' 2>/dev/null";
+  return std::system(command.c_str()) == 0 && access(path.c_str(), W_OK) != 0;
+}
+
+inline void MakeWritable(const std::string& path) {
+  std::string command = "chattr -i '" + path + "' 2>/dev/null";
+  (void)std::system(command.c_str());
+  chmod(path.c_str(), 0644);
 }
 
 // A directory of the test's own, current while the test runs, with the

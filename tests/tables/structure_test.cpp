@@ -399,11 +399,15 @@ TEST_F(StructureTest, EnsureAndDeleteMemoFile) {
   EXPECT_TRUE(EnsureMemoFile());
   EXPECT_EQ(dir_.Read("CUSTOMER.DBT"), "kept memo");
   Structure.Header.idByte = IdWithoutMemo;
-  DeleteMemoFile();
+  EXPECT_TRUE(DeleteMemoFile());
   EXPECT_TRUE(std::filesystem::exists(dir_.File("CUSTOMER.DBT")));
   Structure.Header.idByte = IdWithMemo;
-  DeleteMemoFile();
+  FilesFailNth(FileOpDelete, 1);
+  EXPECT_FALSE(DeleteMemoFile());
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("CUSTOMER.DBT")));
+  EXPECT_TRUE(DeleteMemoFile());
   EXPECT_FALSE(std::filesystem::exists(dir_.File("CUSTOMER.DBT")));
+  EXPECT_TRUE(DeleteMemoFile());  // nothing left to delete
   EXPECT_TRUE(EnsureMemoFile());
   EXPECT_EQ(std::filesystem::file_size(dir_.File("CUSTOMER.DBT")), 512u);
   NewStructure("NODOT", IdWithMemo);

@@ -151,20 +151,6 @@ TEST_F(WriteStructureTest, AChangedLayoutAsksWhatToDo) {
   }
 }
 
-// Makes a file unwritable even for root (immutable), or reports that it cannot.
-bool MakeUnwritable(const std::string& path) {
-  chmod(path.c_str(), 0444);
-  if (access(path.c_str(), W_OK) != 0) return true;
-  std::string command = "chattr +i '" + path + "' 2>/dev/null";
-  return std::system(command.c_str()) == 0 && access(path.c_str(), W_OK) != 0;
-}
-
-void MakeWritable(const std::string& path) {
-  std::string command = "chattr -i '" + path + "' 2>/dev/null";
-  (void)std::system(command.c_str());
-  chmod(path.c_str(), 0644);
-}
-
 TEST_F(WriteStructureTest, RefusesAReadOnlyTable) {
   const Bytes original = MakeTable({"NAME,C,10"}, {{"ALICE"}});
   for (const char* layout : {"NAME,C,10", "NAME,C,20"}) {  // unchanged and changed

@@ -1,0 +1,309 @@
+// Pack, append blank, delete and zap on the current table.  Pack and
+// append never leave a table claiming records it does not hold: every
+// failure after the first change puts the original back, byte for byte,
+// under the table's own name.
+//
+// A packed table as this code writes it:
+//   OFFSET                      SIZE           DESCRIPTION
+//   0                           32             the header, today's date, the count written
+//   32                          hl - 32        the original's bytes up to its header length hl
+//   hl + rl * (k - 1)           rl             live record k, as read from the backup
+// An appended record is rl bytes of 20h (flag and every field blank).
+#include "tables/maintenance.h"
+
+#include <cstring>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tables/dbf.h"
+#include "tables/restructure.h"
+#include "tables/writestructure.h"
+
+namespace {
+
+constexpr int RecordBufferSize = MaxRecordLength + 1;
+constexpr uint64_t RegionLimit = MaxRecordLength;  // one transfer moves at most this
+constexpr unsigned char DeletedFlag = '*';
+constexpr unsigned char Blank = ' ';
+
+// One record at a time, and a header region or a table's tail bytes:
+// nothing is allocated, whatever the table's size.
+unsigned char Record[RecordBufferSize];
+unsigned char Region[RecordBufferSize];
+
+const char* TableName() { return Structure.CurrentTableName; }
+
+// The header's date becomes today's.
+void SetHeaderToday(DbfHeader* header) {
+  LocalTime now{};
+  GetLocalTime(&now);
+  header->updateYear = static_cast<unsigned char>((now.year - 1900) & 0xFF);
+  header->updateMonth = static_cast<unsigned char>(now.month);
+  header->updateDay = static_cast<unsigned char>(now.day);
+}
+
+// The table must be a file the user may write; refreshes CurrentFileSize.
+int CheckTable() {
+  FileInfo info{};
+  FileStatus(TableName(), &info);
+  if (!info.exists || info.isDirectory) return TableNotFound;
+  Structure.CurrentFileSize = info.size;
+  return info.readOnly ? TableReadOnly : MaintenanceDone;
+}
+
+// A file under the backup name goes only when the caller agreed.
+int ClearBackupName(const char* backup, bool replaceBackup) {
+  FileInfo info{};
+  FileStatus(backup, &info);
+  if (!info.exists) return MaintenanceDone;
+  if (!replaceBackup) return BackupExists;
+  if (info.isDirectory || FileDelete(backup) != 0) return BackupNotDeleted;
+  return MaintenanceDone;
+}
+
+// Calls the progress display for the record when its interval says so.
+void ShowProgress(const MaintenanceProgress* progress, uint32_t record, uint32_t interval) {
+  if (progress != nullptr && progress->show != nullptr && record % interval == 0)
+    progress->show(record);
+}
+
+bool StopRequested(const MaintenanceProgress* progress) {
+  return progress != nullptr && progress->stop != nullptr && progress->stop();
+}
+
+// The header as its 32 bytes at the start of an open file.
+bool WriteHeaderBlock(int handle, const DbfHeader& header) {
+  unsigned char bytes[DbfHeaderSize];
+  EncodeHeader(header, bytes);
+  return WriteBlock(handle, DbfHeaderSize, 1, bytes) == DbfHeaderSize;
+}
+
+// The partial new table goes and the backup takes the table's name again.
+int PutOriginalBack(const char* backup, int code) {
+  FileInfo info{};
+  FileStatus(TableName(), &info);
+  bool cleared = !info.exists || FileDelete(TableName()) == 0;
+  if (cleared && FileRename(backup, TableName()) == 0) return code;
+  return code | DataOnlyInBackup;
+}
+
+// The backup's bytes up to the header length, claiming no records yet.
+bool WriteHeaderRegion(int source, int target, uint16_t headerLength) {
+  if (ReadBlock(source, headerLength, 1, Region) < 0) return false;
+  DbfHeader header = Structure.Header;
+  header.recordCount = 0;
+  EncodeHeader(header, Region);
+  return WriteBlock(target, headerLength, 1, Region) == headerLength;
+}
+
+// Copies every live record the backup holds; the count in *written.  A
+// record wholly past the end of the file is not there to copy; one the
+// file ends inside is copied as read, its missing bytes zero.
+int CopyLiveRecords(int source, int target, const MaintenanceProgress* progress,
+                    uint32_t* written) {
+  const DbfHeader& header = Structure.Header;
+  uint32_t interval = ProgressInterval(header.recordCount);
+  *written = 0;
+  for (uint32_t i = 1; i <= header.recordCount && i != 0; ++i) {
+    int64_t got = ReadRecord(source, header.recordLength, i, Record, header.headerLength);
+    if (got < 0) return PackFailed;
+    if (got == 0) break;
+    if (Record[0] != DeletedFlag) {
+      if (WriteRecord(target, header.recordLength, *written + 1, Record, header.headerLength) !=
+          header.recordLength) {
+        return PackFailed;
+      }
+      ++*written;
+    }
+    ShowProgress(progress, i, interval);
+    if (StopRequested(progress)) return MaintenanceStopped;
+  }
+  return MaintenanceDone;
+}
+
+// Region, records and final header into the new table, flushed to the disk.
+int FillNewTable(int source, int target, const MaintenanceProgress* progress) {
+  if (!WriteHeaderRegion(source, target, Structure.Header.headerLength)) return PackFailed;
+  uint32_t written = 0;
+  int rc = CopyLiveRecords(source, target, progress, &written);
+  if (rc != MaintenanceDone) return rc;
+  DbfHeader header = Structure.Header;
+  header.recordCount = written;
+  SetHeaderToday(&header);
+  if (!WriteHeaderBlock(target, header) || FlushFile(target) != 0) return PackFailed;
+  Structure.Header = header;
+  return MaintenanceDone;
+}
+
+// Opens both files and copies; on any failure the original goes back.
+int CopyIntoNewTable(const char* backup, const MaintenanceProgress* progress) {
+  int source = OpenForReading(backup);
+  if (source < 0) return PutOriginalBack(backup, SourceNotOpened);
+  int target = OpenFile(TableName(), 4);  // creates: the name was just freed
+  if (target < 0) {
+    (void)CloseFile(source);
+    return PutOriginalBack(backup, DestinationNotOpened);
+  }
+  DbfHeader loaded = Structure.Header;
+  int rc = FillNewTable(source, target, progress);
+  if (CloseFile(target) != 0 && rc == MaintenanceDone) rc = PackFailed;
+  (void)CloseFile(source);
+  if (rc == MaintenanceDone) return rc;
+  Structure.Header = loaded;
+  return PutOriginalBack(backup, rc);
+}
+
+// What an append overwrites and must be able to put back: the header, and
+// the bytes from where the first new record goes to the end of the file.
+struct AppendUndo {
+  unsigned char header[DbfHeaderSize];  // the file's first 32 bytes
+  uint64_t size;                        // bytes: the file's length before
+  uint64_t tailStart;                   // bytes: where the first new record goes
+  uint64_t tailLength;                  // bytes of Region saved from tailStart
+};
+
+// Notes the header and the tail; false when they cannot be read or the
+// tail (bytes after the records the header counts) is too long to keep.
+bool NoteAppendUndo(int handle, AppendUndo* undo) {
+  const DbfHeader& header = Structure.Header;
+  undo->size = Structure.CurrentFileSize;
+  undo->tailStart = header.headerLength + uint64_t{header.recordCount} * header.recordLength;
+  undo->tailLength = undo->tailStart < undo->size ? undo->size - undo->tailStart : 0;
+  if (ReadBlock(handle, DbfHeaderSize, 1, undo->header) != DbfHeaderSize) return false;
+  if (undo->tailLength == 0) return true;
+  if (undo->tailLength > RegionLimit) return false;
+  int64_t length = static_cast<int64_t>(undo->tailLength);
+  return ReadRecord(handle, length, 1, Region, undo->tailStart) == length;
+}
+
+// Sets the file back as NoteAppendUndo found it.
+void UndoAppend(int handle, const AppendUndo& undo) {
+  if (undo.tailLength > 0) {
+    (void)WriteRecord(handle, static_cast<int64_t>(undo.tailLength), 1, Region, undo.tailStart);
+  }
+  (void)SetFileLength(handle, undo.size);
+  (void)WriteBlock(handle, DbfHeaderSize, 1, undo.header);
+  (void)FlushFile(handle);
+}
+
+// Writes the blank records from the one after the last counted.
+int WriteBlankRecords(int handle, uint32_t count, const MaintenanceProgress* progress) {
+  const DbfHeader& header = Structure.Header;
+  std::memset(Record, Blank, header.recordLength);
+  uint32_t interval = ProgressInterval(count);
+  for (uint32_t i = 1; i <= count; ++i) {
+    if (WriteRecord(handle, header.recordLength, int64_t{header.recordCount} + i, Record,
+                    header.headerLength) != header.recordLength) {
+      return ExtendFailed;
+    }
+    ShowProgress(progress, i, interval);
+    if (StopRequested(progress)) return MaintenanceStopped;
+  }
+  return MaintenanceDone;
+}
+
+// Length, records, header and flush; the new header only after all of them.
+int ExtendOpenTable(int handle, uint32_t count, const MaintenanceProgress* progress) {
+  const DbfHeader& loaded = Structure.Header;
+  if (SetFileLength(handle, Structure.CurrentFileSize + uint64_t{count} * loaded.recordLength) != 0)
+    return ExtendFailed;
+  int rc = WriteBlankRecords(handle, count, progress);
+  if (rc != MaintenanceDone) return rc;
+  DbfHeader header = loaded;
+  header.recordCount += count;
+  SetHeaderToday(&header);
+  if (!WriteHeaderBlock(handle, header) || FlushFile(handle) != 0) return ExtendFailed;
+  Structure.Header = header;
+  return MaintenanceDone;
+}
+
+// Nothing to append to, or a count the header cannot hold.
+bool CannotExtend(uint32_t count) {
+  const DbfHeader& header = Structure.Header;
+  return header.recordLength == 0 || count > UINT32_MAX - header.recordCount;
+}
+
+// Opens, extends, and on any failure sets the file back.
+int ExtendTable(uint32_t count, const MaintenanceProgress* progress) {
+  int handle = OpenFile(TableName(), FileReadWrite);
+  if (handle < 0) return TableNotOpened;
+  AppendUndo undo{};
+  DbfHeader loaded = Structure.Header;
+  if (!NoteAppendUndo(handle, &undo)) {
+    (void)CloseFile(handle);
+    return ExtendFailed;
+  }
+  int rc = ExtendOpenTable(handle, count, progress);
+  if (rc != MaintenanceDone) UndoAppend(handle, undo);
+  if (CloseFile(handle) != 0 && rc == MaintenanceDone) {
+    rc = ExtendFailed;
+    handle = OpenFile(TableName(), FileReadWrite);  // the records may not all be there
+    if (handle >= 0) UndoAppend(handle, undo);
+    if (handle >= 0) (void)CloseFile(handle);
+  }
+  if (rc != MaintenanceDone) {
+    Structure.Header = loaded;
+    return rc;
+  }
+  Structure.CurrentFileSize = undo.size + uint64_t{count} * loaded.recordLength;
+  return rc;
+}
+
+// Deletes the table; TableNotDeleted when it stays.
+int DeleteTableFile() {
+  FileInfo info{};
+  FileStatus(TableName(), &info);
+  if (info.isDirectory) return TableNotDeleted;
+  return FileDelete(TableName()) == 0 ? MaintenanceDone : TableNotDeleted;
+}
+
+}  // namespace
+
+int CheckFreeSpace(uint64_t needed) {
+  uint64_t free = 0;
+  if (FreeDiskBytes(&free) != 0) return FreeSpaceUnknown;
+  return needed <= free ? MaintenanceDone : NotEnoughDiskSpace;
+}
+
+int PackTableFile(bool replaceBackup, const MaintenanceProgress* progress) {
+  char backup[BackupNameSize];
+  if (!BackupName(TableName(), backup, sizeof backup)) return NoBackupName;
+  int rc = CheckTable();
+  if (rc == MaintenanceDone) rc = ClearBackupName(backup, replaceBackup);
+  if (rc == MaintenanceDone) rc = CheckFreeSpace(Structure.CurrentFileSize);
+  if (rc != MaintenanceDone) return rc;
+  // Records at an offset inside the header would overwrite it.
+  if (Structure.Header.headerLength < DbfHeaderSize) return PackFailed;
+  if (FileRename(TableName(), backup) != 0) return RenameFailed;
+  rc = CopyIntoNewTable(backup, progress);
+  if (rc == MaintenanceDone) (void)EnsureMemoFile();
+  return rc;
+}
+
+int AppendBlankRecords(int32_t count, const MaintenanceProgress* progress) {
+  if (count < 1) return MaintenanceDone;
+  int rc = CheckTable();
+  uint32_t records = static_cast<uint32_t>(count);
+  uint64_t needed = uint64_t{records} * Structure.Header.recordLength + Structure.CurrentFileSize;
+  if (rc == MaintenanceDone) rc = CheckFreeSpace(needed);
+  if (rc != MaintenanceDone) return rc;
+  if (CannotExtend(records)) return ExtendFailed;
+  return ExtendTable(records, progress);
+}
+
+int DeleteTableFiles() {
+  FileInfo info{};
+  FileStatus(TableName(), &info);
+  if (info.exists && info.readOnly) return TableReadOnly;
+  if (DeleteTableFile() != MaintenanceDone) return TableNotDeleted;
+  return DeleteMemoFile() ? MaintenanceDone : MemoNotDeleted;
+}
+
+int ZapTableFile() {
+  int rc = DeleteTableFiles();
+  if (rc == TableReadOnly || rc == TableNotDeleted) return rc;
+  Structure.Header.recordCount = 0;
+  SetHeaderToday(&Structure.Header);
+  if (!WriteHeaderAndDescriptors(true)) return TableNotCreated;
+  return rc;
+}

@@ -1,0 +1,402 @@
+// Pack, append blank, delete and zap on the format alone: the bytes they
+// write, what other readers make of them, and the failures after which the
+// table's own name must still hold the original byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tables/maintenance.h"
+#include "tables/restructure_support.h"
+
+namespace {
+
+using namespace structures_test;
+using Bytes = std::string;
+
+const Bytes Today("\x7E\x0C\x16", 3);  // the fixed clock's 22 December 2026
+
+// What the stock reader (no parser of ours) makes of a table: one line
+// per record, "live" or "deleted" and the values.
+std::string ReadStock(const std::string& path) {
+  int status = -1;
+  std::string out = RunPython(
+      "import dbfread\n"
+      "t = dbfread.DBF('" + path + "', encoding='latin-1', ignore_missing_memofile=True)\n"
+      "for r in t: print('live', list(r.values()))\n"
+      "for r in t.deleted: print('deleted', list(r.values()))\n",
+      &status);
+  return status == 0 ? out : "reader failed: " + out;
+}
+
+// A table of five records whose flags are the given bytes.
+Bytes FiveRecords(const Bytes& flags) {
+  Bytes table = MakeTable({"NAME,C,6", "AMOUNT,N,5,1"},
+                          {{"ANN", "1.5"}, {"BOB", "2.5"}, {"CARL", "3.5"}, {"DORA", "4.5"},
+                           {"EVE", "5.5"}});
+  TableBytes parts = SplitTable(table);
+  for (size_t r = 0; r < flags.size(); ++r) table[parts.headerLength + r * parts.recordLength] = flags[r];
+  return table;
+}
+
+// One failure of a file operation or of the free-space query.
+struct Fault {
+  const char* name;
+  FileOperation operation;  // the call that fails (FileOpCount: none)
+  int nth;
+  int64_t freeBytes;        // the free space reported; -1 the real figure, -2 the query fails
+  int expected;             // the operation's result
+};
+
+// Runs the operation with the fault in place, and clears it.
+int WithFault(const Fault& fault, int (*operation)()) {
+  if (fault.operation != FileOpCount) FilesFailNth(fault.operation, fault.nth);
+  if (fault.freeBytes >= 0) FilesSetFreeBytes(fault.freeBytes);
+  FilesFailFreeBytes(fault.freeBytes == -2);
+  int rc = operation();
+  if (fault.operation != FileOpCount) FilesFailNth(fault.operation, 0);
+  FilesSetFreeBytes(-1);
+  FilesFailFreeBytes(false);
+  return rc;
+}
+
+class MaintenanceTest : public TableDirTest {
+ protected:
+  void Load(const Bytes& table, const char* name = "T.DBF") {
+    dir_.Write(name, table);
+    std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", name);
+    ASSERT_TRUE(LoadStructure()) << name;
+  }
+};
+
+TEST_F(MaintenanceTest, PackKeepsEveryRecordButThoseFlaggedStar) {
+  struct Case { const char* name; Bytes flags; std::vector<int> kept; };
+  const Case cases[] = {
+      {"records 2 and 4 deleted", " * * ", {0, 2, 4}},
+      {"none deleted", "     ", {0, 1, 2, 3, 4}},
+      {"flags 00h and X are live", Bytes("\0*X**", 5), {0, 2}},
+      {"all deleted", "*****", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    const Bytes original = FiveRecords(c.flags);
+    Load(original);
+    ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+    const TableBytes before = SplitTable(original);
+    const Bytes packed = dir_.Read("T.DBF");
+    const TableBytes after = SplitTable(packed);
+    EXPECT_EQ(dir_.Read("T.OLD"), original);
+    EXPECT_EQ(packed.substr(1, 3), Today);
+    EXPECT_EQ(after.recordCount, c.kept.size());
+    EXPECT_EQ(packed.substr(4 + 4, before.headerLength - 8), original.substr(8, before.headerLength - 8));
+    ASSERT_EQ(packed.size(), before.headerLength + c.kept.size() * before.recordLength);
+    for (size_t k = 0; k < c.kept.size(); ++k) EXPECT_EQ(after.records[k], before.records[c.kept[k]]);
+    EXPECT_EQ(Structure.Header.recordCount, c.kept.size());
+  }
+}
+
+TEST_F(MaintenanceTest, PackedTableReadsBackInBothReaders) {
+  Load(FiveRecords(" * * "));
+  ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+  EXPECT_EQ(ReadStock(dir_.File("T.DBF")),
+            "live ['ANN', 1.5]\nlive ['CARL', 3.5]\nlive ['EVE', 5.5]\n");
+  std::memset(&Structure, 0, sizeof Structure);
+  std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
+  ASSERT_TRUE(LoadStructure());
+  EXPECT_EQ(Structure.Header.recordCount, 3u);
+  EXPECT_EQ(Structure.FieldCount, 2);
+}
+
+// A header claiming more records than the file holds: nothing is made up.
+TEST_F(MaintenanceTest, PackWritesOnlyRecordsTheFileHolds) {
+  struct Case { const char* name; char lastFlag; uint32_t expected; };
+  const Case cases[] = {{"cut record copied", ' ', 4}, {"cut record deleted", '*', 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    Bytes table = FiveRecords("     ");
+    TableBytes parts = SplitTable(table);
+    table[4] = 9;  // nine claimed, five held
+    table.resize(parts.headerLength + 3 * parts.recordLength + 4);  // record 4 cut after "DOR"
+    table[parts.headerLength + 3 * parts.recordLength] = c.lastFlag;
+    Load(table);
+    ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+    TableBytes after = SplitTable(dir_.Read("T.DBF"));
+    EXPECT_EQ(after.recordCount, c.expected);
+    ASSERT_EQ(after.records.size(), c.expected);
+    const Bytes cut = c.expected == 4 ? after.records[3] : Bytes(" DOR") + Bytes(8, '\0');
+    EXPECT_EQ(cut, Bytes(" DOR") + Bytes(8, '\0'));
+  }
+}
+
+TEST_F(MaintenanceTest, PackAsksBeforeReplacingABackup) {
+  const Bytes original = FiveRecords(" *   ");
+  Load(original);
+  dir_.Write("T.OLD", "older backup");
+  EXPECT_EQ(PackTableFile(false, nullptr), BackupExists);
+  EXPECT_EQ(dir_.Read("T.DBF"), original);
+  EXPECT_EQ(dir_.Read("T.OLD"), "older backup");
+  EXPECT_EQ(PackTableFile(true, nullptr), MaintenanceDone);
+  EXPECT_EQ(dir_.Read("T.OLD"), original);
+  EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).recordCount, 4u);
+
+  std::filesystem::remove(dir_.File("T.OLD"));
+  std::filesystem::create_directory(dir_.File("T.OLD"));
+  const Bytes packed = dir_.Read("T.DBF");
+  EXPECT_EQ(PackTableFile(true, nullptr), BackupNotDeleted);
+  EXPECT_EQ(dir_.Read("T.DBF"), packed);
+}
+
+TEST_F(MaintenanceTest, PackStopsWhenAskedAndPutsTheOriginalBack) {
+  const Bytes original = FiveRecords(" *   ");
+  Load(original);
+  static std::vector<uint32_t> shown;
+  shown.clear();
+  MaintenanceProgress progress = {[](uint32_t record) { shown.push_back(record); },
+                                  [] { return shown.size() == 2; }};
+  EXPECT_EQ(PackTableFile(false, &progress), MaintenanceStopped);
+  EXPECT_EQ(shown, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(dir_.Read("T.DBF"), original);
+  EXPECT_FALSE(Exists("T.OLD"));
+  EXPECT_EQ(Structure.Header.recordCount, 5u);
+}
+
+// Every way a pack can fail: the result, and where the original is after it.
+TEST_F(MaintenanceTest, PackFailuresLeaveTheOriginalUnderItsName) {
+  const Bytes original = FiveRecords(" * * ");
+  const int64_t size = static_cast<int64_t>(original.size());
+  const Fault cases[] = {
+      {"free space unknown", FileOpCount, 0, -2, FreeSpaceUnknown},
+      {"one byte too little space", FileOpCount, 0, size - 1, NotEnoughDiskSpace},
+      {"rename to the backup", FileOpRename, 1, -1, RenameFailed},
+      {"backup does not open", FileOpOpen, 1, -1, SourceNotOpened},
+      {"new table not created", FileOpCreate, 1, -1, DestinationNotOpened},
+      {"header region read", FileOpRead, 1, -1, PackFailed},
+      {"record read", FileOpRead, 2, -1, PackFailed},
+      {"header region write", FileOpWrite, 1, -1, PackFailed},
+      {"record write", FileOpWrite, 2, -1, PackFailed},
+      {"final header write", FileOpWrite, 3, -1, PackFailed},
+      {"flush", FileOpSync, 1, -1, PackFailed},
+      {"close of the new table", FileOpClose, 1, -1, PackFailed},
+  };
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    Load(original);
+    EXPECT_EQ(WithFault(c, [] { return PackTableFile(false, nullptr); }), c.expected);
+    EXPECT_EQ(dir_.Read("T.DBF"), original);
+    EXPECT_FALSE(Exists("T.OLD"));
+    EXPECT_EQ(Structure.Header.recordCount, 5u);
+  }
+}
+
+TEST_F(MaintenanceTest, PackSaysWhenTheOriginalStaysInTheBackup) {
+  const Bytes original = FiveRecords(" * * ");
+  Load(original);
+  FilesFailNth(FileOpSync, 1);
+  FilesFailNth(FileOpRename, 2);  // the rename back
+  EXPECT_EQ(PackTableFile(false, nullptr), PackFailed | DataOnlyInBackup);
+  EXPECT_EQ(dir_.Read("T.OLD"), original);
+  EXPECT_FALSE(Exists("T.DBF"));  // no partial table looks like the original
+}
+
+TEST_F(MaintenanceTest, PackRefusals) {
+  const Bytes original = FiveRecords(" * * ");
+  Load(original, "NODOT");
+  EXPECT_EQ(PackTableFile(false, nullptr), NoBackupName);
+  Bytes shortHeader = original;
+  shortHeader[8] = 20, shortHeader[9] = 0;  // records would overwrite the header
+  Load(shortHeader);
+  EXPECT_EQ(PackTableFile(false, nullptr), PackFailed);
+  EXPECT_EQ(dir_.Read("T.DBF"), shortHeader);
+  Load(original);
+  std::filesystem::remove(dir_.File("T.DBF"));
+  EXPECT_EQ(PackTableFile(false, nullptr), TableNotFound);
+  EXPECT_FALSE(Exists("T.OLD"));
+}
+
+TEST_F(MaintenanceTest, ReadOnlyTablesAreLeftAlone) {
+  const Bytes original = FiveRecords(" * * ");
+  Load(original);
+  if (!MakeUnwritable(dir_.File("T.DBF"))) GTEST_SKIP() << "no way to make a file read-only here";
+  int pack = PackTableFile(false, nullptr);
+  int append = AppendBlankRecords(2, nullptr);
+  int erase = DeleteTableFiles();
+  int zap = ZapTableFile();
+  MakeWritable(dir_.File("T.DBF"));
+  EXPECT_EQ(pack, TableReadOnly);
+  EXPECT_EQ(append, TableReadOnly);
+  EXPECT_EQ(erase, TableReadOnly);
+  EXPECT_EQ(zap, TableReadOnly);
+  EXPECT_EQ(dir_.Read("T.DBF"), original);
+  EXPECT_FALSE(Exists("T.OLD"));
+}
+
+TEST_F(MaintenanceTest, AppendAddsBlankRecordsBothReadersOpen) {
+  std::vector<std::vector<std::string>> ten;
+  for (int i = 1; i <= 10; ++i) ten.push_back({"N" + std::to_string(i), std::to_string(i), "T", "20260101"});
+  const Bytes original = MakeTable({"NAME,C,4", "QTY,N,3,0", "OK,L,1", "SEEN,D,8"}, ten);
+  Load(original);
+  ASSERT_EQ(AppendBlankRecords(3, nullptr), MaintenanceDone);
+  const Bytes extended = dir_.Read("T.DBF");
+  const TableBytes parts = SplitTable(extended);
+  EXPECT_EQ(extended.size(), original.size() + 3 * parts.recordLength);
+  EXPECT_EQ(parts.recordCount, 13u);
+  EXPECT_EQ(extended.substr(1, 3), Today);
+  EXPECT_EQ(extended.substr(8), original.substr(8) + Bytes(3 * parts.recordLength, ' '));
+  EXPECT_EQ(Structure.Header.recordCount, 13u);
+  EXPECT_EQ(Structure.CurrentFileSize, extended.size());
+
+  std::string stock = ReadStock(dir_.File("T.DBF"));
+  EXPECT_NE(stock.find("live ['N10', 10, True, datetime.date(2026, 1, 1)]\n"
+                       "live ['', None, None, None]\nlive ['', None, None, None]\n"
+                       "live ['', None, None, None]\n"),
+            std::string::npos)
+      << stock;
+}
+
+// A table ending in 1Ah: the first new record takes its place, and a failed
+// append gives it back.
+TEST_F(MaintenanceTest, AppendFailuresSetTheFileBack) {
+  const Bytes original = MakeTable({"NAME,C,4"}, {{"ANN"}, {"BOB"}}) + "\x1A";
+  const int64_t size = static_cast<int64_t>(original.size());
+  const Fault cases[] = {
+      {"free space unknown", FileOpCount, 0, -2, FreeSpaceUnknown},
+      {"one byte too little space", FileOpCount, 0, size + 3 * 5 - 1, NotEnoughDiskSpace},
+      {"table does not open", FileOpOpen, 1, -1, TableNotOpened},
+      {"header not read", FileOpRead, 1, -1, ExtendFailed},
+      {"length not set", FileOpSetLength, 1, -1, ExtendFailed},
+      {"first record not written", FileOpWrite, 1, -1, ExtendFailed},
+      {"held-back records not written", FileOpWrite, 2, -1, ExtendFailed},
+      {"header not written", FileOpWrite, 3, -1, ExtendFailed},
+      {"flush", FileOpSync, 1, -1, ExtendFailed},
+      {"close", FileOpClose, 1, -1, ExtendFailed},
+  };
+  for (const Fault& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(original);
+    EXPECT_EQ(WithFault(c, [] { return AppendBlankRecords(3, nullptr); }), c.expected);
+    EXPECT_EQ(dir_.Read("T.DBF"), original);
+    EXPECT_EQ(Structure.Header.recordCount, 2u);
+  }
+  Load(original);
+  FilesSetFreeBytes(size + 3 * 5);  // exactly enough
+  ASSERT_EQ(AppendBlankRecords(3, nullptr), MaintenanceDone);
+  EXPECT_EQ(dir_.Read("T.DBF").substr(8), original.substr(8, size - 9) + Bytes(15, ' ') + Bytes(1, '\0'));
+}
+
+TEST_F(MaintenanceTest, AppendRefusesCountsTheHeaderCannotHold) {
+  struct Case { const char* name; Bytes table; int32_t count; int expected; };
+  Bytes full = MakeTable({"NAME,C,4"}, {{"ANN"}});
+  full.replace(4, 4, "\xFF\xFF\xFF\xFF");  // the highest count there is
+  Bytes noLength = MakeTable({}, {});
+  noLength[10] = 0;  // record length 0
+  const Case cases[] = {
+      {"count past 32 bits", full, 1, ExtendFailed},
+      {"record length 0", noLength, 5, ExtendFailed},
+      {"largest count, no room", MakeTable({"NAME,C,250"}, {}), INT32_MAX, NotEnoughDiskSpace},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load(c.table);
+    FilesSetFreeBytes(int64_t{1} << 31);  // a count * length cut to 32 bits would fit
+    EXPECT_EQ(AppendBlankRecords(c.count, nullptr), c.expected);
+    EXPECT_EQ(dir_.Read("T.DBF"), c.table);
+  }
+}
+
+TEST_F(MaintenanceTest, ZapEmptiesTheTableAndRenewsItsMemo) {
+  const Bytes emptyMemo = Bytes("\x01\0\0\0\x1A\x1A", 6) + Bytes(506, '\0');
+  for (unsigned char id : {IdWithMemo, IdWithoutMemo}) {
+    SCOPED_TRACE(int(id));
+    Bytes table = MakeTable({"NAME,C,4", "NOTE,M,10"}, {{"ANN", "         1"}, {"*BOB", ""}});
+    table[0] = static_cast<char>(id);
+    dir_.Write("T.DBT", "old memo blocks");
+    Load(table);
+    ASSERT_EQ(ZapTableFile(), MaintenanceDone);
+    const Bytes zapped = dir_.Read("T.DBF");
+    const TableBytes parts = SplitTable(zapped);
+    EXPECT_EQ(parts.recordCount, 0u);
+    EXPECT_EQ(zapped.substr(1, 3), Today);
+    EXPECT_EQ(zapped.substr(8, parts.headerLength - 8), table.substr(8, parts.headerLength - 8));
+    EXPECT_EQ(zapped.size(), parts.headerLength + 31u);  // the 0Dh block
+    EXPECT_EQ(dir_.Read("T.DBT"), id == IdWithMemo ? emptyMemo : "old memo blocks");
+    EXPECT_EQ(ReadStock(dir_.File("T.DBF")), "");
+  }
+}
+
+TEST_F(MaintenanceTest, DeleteTakesTheMemoOnlyWithTheMemoId) {
+  for (unsigned char id : {IdWithMemo, IdWithoutMemo}) {
+    SCOPED_TRACE(int(id));
+    Bytes table = MakeTable({"NAME,C,4"}, {{"ANN"}});
+    table[0] = static_cast<char>(id);
+    dir_.Write("T.DBT", "memo");
+    Load(table);
+    ASSERT_EQ(DeleteTableFiles(), MaintenanceDone);
+    EXPECT_FALSE(Exists("T.DBF"));
+    EXPECT_EQ(Exists("T.DBT"), id == IdWithoutMemo);
+    EXPECT_FALSE(Exists("T.OLD"));
+  }
+}
+
+// Delete and zap say which file could not be deleted or made again.
+TEST_F(MaintenanceTest, DeleteAndZapReportWhatFailed) {
+  Bytes table = MakeTable({"NAME,C,4", "NOTE,M,10"}, {{"ANN", ""}});
+  table[0] = static_cast<char>(IdWithMemo);
+  struct Case { const char* name; bool zap; FileOperation operation; int nth; int expected;
+                bool tableKept; bool memoKept; };
+  const Case cases[] = {
+      {"delete: table stays", false, FileOpDelete, 1, TableNotDeleted, true, true},
+      {"delete: memo stays", false, FileOpDelete, 2, MemoNotDeleted, false, true},
+      {"zap: table stays", true, FileOpDelete, 1, TableNotDeleted, true, true},
+      {"zap: memo stays", true, FileOpDelete, 2, MemoNotDeleted, true, true},
+      {"zap: table not made again", true, FileOpCreate, 2, TableNotCreated, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir_.Write("T.DBT", "memo");
+    Load(table);
+    FilesFailNth(c.operation, c.nth);
+    EXPECT_EQ(c.zap ? ZapTableFile() : DeleteTableFiles(), c.expected);
+    FilesFailNth(c.operation, 0);
+    EXPECT_EQ(Exists("T.DBF"), c.tableKept);
+    EXPECT_EQ(Exists("T.DBT"), c.memoKept);
+    if (c.expected == TableNotDeleted) {
+      EXPECT_EQ(dir_.Read("T.DBF"), table);
+    }
+  }
+}
+
+// Real tables of other programs: with every third record marked deleted,
+// the packed table holds exactly the live records for the stock reader,
+// and appending keeps every value.
+TEST_F(MaintenanceTest, CorpusTablesPackAndExtendKeepingEveryValue) {
+  for (const auto& entry : std::filesystem::directory_iterator(TALVOR_TEST_DATA)) {
+    const std::string name = entry.path().filename().string();
+    if (entry.path().extension() != ".DBF") continue;
+    SCOPED_TRACE(name);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    dir_.CopyFixture(name, "T.DBF");
+    Bytes table = dir_.Read("T.DBF");
+    const TableBytes parts = SplitTable(table);
+    for (size_t r = 0; r < parts.records.size(); r += 3) table[parts.headerLength + r * parts.recordLength] = '*';
+    Load(table);
+    ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+    std::string live = ReadStock(dir_.File("T.OLD"));
+    ASSERT_EQ(live.find("reader failed"), std::string::npos) << live;
+    live = live.substr(0, live.find("deleted "));
+    EXPECT_EQ(ReadStock(dir_.File("T.DBF")), live);
+
+    ASSERT_EQ(AppendBlankRecords(2, nullptr), MaintenanceDone);
+    std::string extended = ReadStock(dir_.File("T.DBF"));
+    EXPECT_EQ(extended.substr(0, live.size()), live);
+    EXPECT_EQ(std::count(extended.begin(), extended.end(), '\n'),
+              std::count(live.begin(), live.end(), '\n') + 2);
+  }
+}
+
+}  // namespace
