@@ -9,6 +9,12 @@
 //          never written
 // Each line is read with at most four characters (three and the line end),
 // as the file has always been read; a longer line spills into the next read.
+//
+// The file read is the first found of: the TALVOR directory when TALVOR is
+// set, else the current directory; the user's configuration directory; the
+// copy installed beside the program.  The built-in defaults hide the
+// highlights, so a user without a file of their own still gets one that
+// shows them.
 #include <cstdio>
 #include <cstring>
 #include "colours/colours.h"
@@ -19,6 +25,7 @@ uint16_t ColourScheme[ColourSlotCount];
 uint16_t DefaultBackground = 1;
 uint16_t ReportLineWidth = 80;
 uint16_t ReportPageLength = 58;
+ColourFilePlace ColourFileSource = ColourFileNowhere;
 
 namespace {
 
@@ -93,6 +100,54 @@ uint16_t ReadReportSetting(int handle, uint16_t low, uint16_t high, uint16_t fal
   return value >= low && value <= high ? value : fallback;
 }
 
+// A variable that names an absolute path, whole; false when it is unset,
+// relative or longer than the buffer.
+bool ReadPathVariable(const char* name, char* buffer, int size) {
+  if (!GetEnvironment(name, buffer, size) || buffer[0] != '/') return false;
+  return std::strlen(buffer) < size_t(size - 1);
+}
+
+// directory and tail as one path; false (and empty) when it does not fit.
+bool JoinPath(char* buffer, int size, const char* directory, const char* tail) {
+  int length = std::snprintf(buffer, size_t(size), "%s%s", directory, tail);
+  if (length > 0 && length < size) return true;
+  buffer[0] = 0;
+  return false;
+}
+
+// The path of one place of the search; false when the place has none.
+bool ColourFileAt(ColourFilePlace place, char* path, int size) {
+  char variable[2];
+  bool named = GetEnvironment("TALVOR", variable, sizeof variable) && variable[0] != 0;
+  switch (place) {
+    case ColourFileTalvor:
+    case ColourFileCurrent:
+      if (named != (place == ColourFileTalvor)) return false;
+      ColourFilePath(path, size);
+      return path[0] != 0;
+    case ColourFileUser: return UserColourFilePath(path, size);
+    case ColourFileInstalled: return InstalledColourFilePath(path, size);
+    case ColourFileNowhere: break;
+  }
+  return false;
+}
+
+// Opens the first colour file of the search and notes its place; -1 when
+// none opens.
+int OpenFirstColourFile(ColourFilePlace* found) {
+  static constexpr ColourFilePlace Order[] = {ColourFileTalvor, ColourFileCurrent, ColourFileUser,
+                                              ColourFileInstalled};
+  char path[ColourSearchPathSize];
+  for (ColourFilePlace place : Order) {
+    int handle = ColourFileAt(place, path, sizeof path) ? TextOpenRead(path) : -1;
+    if (handle < 0) continue;
+    *found = place;
+    return handle;
+  }
+  *found = ColourFileNowhere;
+  return -1;
+}
+
 }  // namespace
 
 // The defaults for the DefaultBackground and the default report settings.
@@ -121,11 +176,29 @@ void ColourFilePath(char* buffer, int size) {
   if (length < 0 || length > ColourPathLimit || length >= size) buffer[0] = 0;
 }
 
+// The user's file under XDG_CONFIG_HOME, else under HOME.
+bool UserColourFilePath(char* buffer, int size) {
+  char base[ColourSearchPathSize];
+  buffer[0] = 0;
+  const char* tail = "/talvor/TALVOR.CLR";
+  if (!ReadPathVariable("XDG_CONFIG_HOME", base, sizeof base)) {
+    if (!ReadPathVariable("HOME", base, sizeof base)) return false;
+    tail = "/.config/talvor/TALVOR.CLR";
+  }
+  return JoinPath(buffer, size, base, tail);
+}
+
+// The file installed with the program, found from where the program lies.
+bool InstalledColourFilePath(char* buffer, int size) {
+  char directory[ColourSearchPathSize];
+  buffer[0] = 0;
+  if (GetProgramDirectory(directory, sizeof directory) != 0) return false;
+  return JoinPath(buffer, size, directory, "/../share/talvor/TALVOR.CLR");
+}
+
 // Reads the scheme and the report settings; the defaults when there is no file.
 void ReadColourFile() {
-  char path[ColourPathLimit + 1];
-  ColourFilePath(path, sizeof path);
-  int handle = path[0] != 0 ? TextOpenRead(path) : -1;
+  int handle = OpenFirstColourFile(&ColourFileSource);
   if (handle < 0) {
     SetDefaultScheme();
     return;

@@ -11,6 +11,11 @@ int PutEnvironment(const char* assignment);
 // Runs a program with its own name as the only argument and waits for it,
 // with the terminal handed over. -1 when it cannot be started.
 int RunProgram(const char* path);
+// The directory that holds the running program's file, cut to size - 1
+// characters. 0, or -1 when it cannot be found or does not fit.
+[[nodiscard]] int GetProgramDirectory(char* buffer, int size);
+// Makes GetProgramDirectory answer this directory; nullptr gives the real one.
+void ProcessSetProgramDirectory(const char* directory);
 // Zero-filled memory, nullptr on failure; a test can make the nth fail.
 void* AllocateMemory(size_t bytes);
 void ReleaseMemory(void* block);

@@ -29,6 +29,7 @@ struct EndPlan {
 // process_posix.cpp: the end hooks and the allocation the test hook fails.
 constinit EndPlan Ending = {};
 constinit int AllocationsToFailure = 0;
+constinit const char* ProgramDirectoryOverride = nullptr;  // set by tests only
 
 // Calls every hook once, whichever road ends the program.
 void RunEndHooks() {
@@ -138,6 +139,26 @@ int RunProgram(const char* path) {
   TerminalResume();
   return rc;
 }
+
+// The program's directory: the link /proc/self/exe without its last part.
+int GetProgramDirectory(char* buffer, int size) {
+  if (size < 2) return -1;
+  if (ProgramDirectoryOverride != nullptr) {
+    size_t length = std::strlen(ProgramDirectoryOverride);
+    if (length >= static_cast<size_t>(size)) return -1;
+    std::memcpy(buffer, ProgramDirectoryOverride, length + 1);
+    return 0;
+  }
+  ssize_t length = readlink("/proc/self/exe", buffer, static_cast<size_t>(size));
+  if (length <= 0 || length >= size) return -1;
+  buffer[length] = 0;
+  char* slash = std::strrchr(buffer, '/');
+  if (slash == nullptr) return -1;
+  slash[slash == buffer ? 1 : 0] = 0;
+  return 0;
+}
+
+void ProcessSetProgramDirectory(const char* directory) { ProgramDirectoryOverride = directory; }
 
 // Zero-filled memory; the test hook can make one call fail.
 void* AllocateMemory(size_t bytes) {

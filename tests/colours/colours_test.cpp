@@ -1,10 +1,12 @@
 // The colour scheme's defaults and the colour file's reading and writing rules.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include "colours/colours.h"
+#include "platform/process.h"
 #include "support/harness.h"
 
 namespace {
@@ -16,14 +18,28 @@ const Slots MonochromeDefaults = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 7, 15,
 
 class ColourFileTest : public ::testing::Test {
  protected:
+  // The run happens in dir_/work, the user's home is dir_/home and the
+  // program lies in dir_/prefix/bin, none of them with a colour file yet.
   void SetUp() override {
     saved_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.Path());
+    for (const char* name : {"work", "home", "prefix/bin"})
+      std::filesystem::create_directories(dir_.File(name));
+    std::filesystem::current_path(dir_.File("work"));
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME"})
+      if (const char* value = getenv(name)) savedEnvironment_.emplace_back(name, value);
     unsetenv("TALVOR");
+    unsetenv("XDG_CONFIG_HOME");
+    setenv("HOME", dir_.File("home").c_str(), 1);
+    programDirectory_ = dir_.File("prefix/bin");
+    ProcessSetProgramDirectory(programDirectory_.c_str());
     DefaultBackground = 1;
   }
   void TearDown() override {
     unsetenv("TALVOR");
+    unsetenv("HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    for (const auto& [name, value] : savedEnvironment_) setenv(name.c_str(), value.c_str(), 1);
+    ProcessSetProgramDirectory(nullptr);
     DefaultBackground = 1;
     std::filesystem::current_path(saved_);
   }
@@ -38,8 +54,15 @@ class ColourFileTest : public ::testing::Test {
     for (unsigned value : values) text += std::to_string(value) + end;
     return text;
   }
+  // Writes a colour file of sixteen slots of one value, making its directory.
+  void WriteScheme(const std::string& name, unsigned value) {
+    std::filesystem::create_directories(std::filesystem::path(dir_.File(name)).parent_path());
+    dir_.Write(name, Lines(Slots(16, value), "\n") + "80\n");
+  }
   TempDir dir_;
   std::filesystem::path saved_;
+  std::string programDirectory_;
+  std::vector<std::pair<std::string, std::string>> savedEnvironment_;
 };
 
 TEST_F(ColourFileTest, DefaultsFollowTheBackground) {
@@ -86,7 +109,7 @@ TEST_F(ColourFileTest, ReadingRules) {
       {"width read as three characters", Lines(sixteen, "\n") + "1000\n", sixteen, 100, 58},
   };
   for (const Case& c : cases) {
-    dir_.Write("TALVOR.CLR", c.content);
+    dir_.Write("work/TALVOR.CLR", c.content);
     Scribble();
     ReadColourFile();
     EXPECT_EQ(Scheme(), c.slots) << c.what;
@@ -107,7 +130,7 @@ TEST_F(ColourFileTest, WritesSeventeenRightAlignedLines) {
   for (const char* line : {" 31", " 31", " 31", " 31", " 31", " 31", "  0", "  7", " 31", " 31",
                            " 23", "255", " 31", " 31", " 79", " 49", "132"})
     expected += std::string(line) + "\r\n";
-  EXPECT_EQ(dir_.Read("TALVOR.CLR"), expected);
+  EXPECT_EQ(dir_.Read("work/TALVOR.CLR"), expected);
   Slots written = Scheme();
   Scribble();
   ReadColourFile();
@@ -138,12 +161,82 @@ TEST_F(ColourFileTest, LocationFollowsTheTalvorVariable) {
   std::filesystem::create_directory(dir_.File("conf"));
   setenv("TALVOR", (dir_.Path() + "/conf").c_str(), 1);
   dir_.Write("conf/TALVOR.CLR", Lines(Slots(16, 2), "\n") + "99\n");
-  dir_.Write("TALVOR.CLR", Lines(Slots(16, 3), "\n"));
+  dir_.Write("work/TALVOR.CLR", Lines(Slots(16, 3), "\n"));
   ReadColourFile();
   EXPECT_EQ(Scheme(), Slots(16, 2));
   EXPECT_EQ(ReportLineWidth, 99);
   setenv("TALVOR", (dir_.Path() + "/missing").c_str(), 1);
   ASSERT_EQ(WriteColourFile(), -1);
+}
+
+// Each step of the search, with the files of the earlier steps missing or
+// passed over: the value read tells which file won.
+TEST_F(ColourFileTest, SearchTakesTheFirstFileFound) {
+  const std::string talvor = dir_.File("conf"), xdg = dir_.File("xdg");
+  struct Case {
+    const char* what;
+    const char* talvorValue;  // nullptr: unset
+    const char* xdgValue;     // nullptr: unset; "xdg": the xdg directory
+    std::vector<const char*> files;
+    unsigned slot;            // value of every slot read, 0 for the defaults
+    ColourFilePlace place;
+  };
+  const std::vector<const char*> all = {"conf/TALVOR.CLR", "work/TALVOR.CLR", "xdg/talvor/TALVOR.CLR",
+                                        "home/.config/talvor/TALVOR.CLR",
+                                        "prefix/share/talvor/TALVOR.CLR"};
+  const Case cases[] = {
+      {"the TALVOR directory first", "conf", "xdg", all, 2, ColourFileTalvor},
+      {"without TALVOR the current directory", nullptr, "xdg", all, 3, ColourFileCurrent},
+      {"an empty TALVOR is unset", "", "xdg", all, 3, ColourFileCurrent},
+      {"TALVOR without a file: the user's, never the current directory's", "conf", "xdg",
+       {"work/TALVOR.CLR", "xdg/talvor/TALVOR.CLR"}, 4, ColourFileUser},
+      {"then XDG_CONFIG_HOME", nullptr, "xdg", {all.begin() + 2, all.end()}, 4, ColourFileUser},
+      {"then ~/.config without XDG_CONFIG_HOME", nullptr, nullptr, {all.begin() + 2, all.end()}, 5,
+       ColourFileUser},
+      {"a relative XDG_CONFIG_HOME counts as unset", nullptr, "xdg-relative",
+       {all.begin() + 2, all.end()}, 5, ColourFileUser},
+      {"XDG_CONFIG_HOME without a file passes over ~/.config", nullptr, "xdg",
+       {all.begin() + 3, all.end()}, 6, ColourFileInstalled},
+      {"then the installed default", nullptr, nullptr, {all.begin() + 4, all.end()}, 6,
+       ColourFileInstalled},
+      {"no file anywhere: the defaults", "conf", "xdg", {}, 0, ColourFileNowhere},
+  };
+  const unsigned values[] = {2, 3, 4, 5, 6};
+  for (const Case& c : cases) {
+    for (const char* name : all) std::filesystem::remove(dir_.File(name));
+    for (const char* name : c.files)
+      WriteScheme(name, values[std::find(all.begin(), all.end(), std::string_view(name)) - all.begin()]);
+    if (c.talvorValue) setenv("TALVOR", c.talvorValue[0] ? talvor.c_str() : "", 1);
+    else unsetenv("TALVOR");
+    if (!c.xdgValue) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", std::string(c.xdgValue) == "xdg" ? xdg.c_str() : "xdg", 1);
+    Scribble();
+    ReadColourFile();
+    EXPECT_EQ(Scheme(), c.slot ? Slots(16, c.slot) : ColourDefaults) << c.what;
+    EXPECT_EQ(ColourFileSource, c.place) << c.what;
+  }
+}
+
+// Paths that do not fit, a home that is not absolute and a program whose
+// directory is unknown leave their step out rather than read another file.
+TEST_F(ColourFileTest, SearchSkipsStepsWithoutAPath) {
+  char path[ColourSearchPathSize];
+  setenv("XDG_CONFIG_HOME", ("/" + std::string(ColourSearchPathSize, 'x')).c_str(), 1);
+  EXPECT_TRUE(UserColourFilePath(path, sizeof path)) << "an overlong XDG_CONFIG_HOME counts as unset";
+  EXPECT_EQ(std::string(path), dir_.File("home") + "/.config/talvor/TALVOR.CLR");
+  setenv("HOME", "relative/home", 1);
+  EXPECT_FALSE(UserColourFilePath(path, sizeof path));
+  EXPECT_EQ(path[0], 0);
+  unsetenv("HOME");
+  EXPECT_FALSE(UserColourFilePath(path, sizeof path));
+  ASSERT_TRUE(InstalledColourFilePath(path, sizeof path));
+  EXPECT_EQ(std::string(path), programDirectory_ + "/../share/talvor/TALVOR.CLR");
+  const std::string deep = "/" + std::string(ColourSearchPathSize - 20, 'd');
+  ProcessSetProgramDirectory(deep.c_str());
+  EXPECT_FALSE(InstalledColourFilePath(path, sizeof path));
+  ProcessSetProgramDirectory(nullptr);
+  ASSERT_TRUE(InstalledColourFilePath(path, sizeof path)) << "the real program's directory";
+  EXPECT_NE(std::string(path).find("/../share/talvor/TALVOR.CLR"), std::string::npos);
 }
 
 }  // namespace

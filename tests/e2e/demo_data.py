@@ -3,7 +3,7 @@
 tables an independent reader accepts, and a colour file that shows the
 highlights.
 
-    demo_data.py <talvor_demo_data binary>
+    demo_data.py <talvor_demo_data binary> <installed TALVOR.CLR>
 
 Exit 0 passed, 1 failed.
 """
@@ -83,6 +83,9 @@ def check_other_files(directory):
     slots = [int(line) for line in lines[:17]]
     check(slots[2] != slots[1] and slots[4] != slots[3] and slots[5] != slots[0],
           "TALVOR.CLR: highlighted slots differ from the plain ones")
+    installed = open(sys.argv[2], "rb").read()
+    check(open(os.path.join(directory, "TALVOR.CLR"), "rb").read() == installed,
+          "TALVOR.CLR: the installed default is not the demo's scheme")
 
 
 def main():

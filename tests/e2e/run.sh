@@ -1,7 +1,7 @@
 #!/bin/sh
 # End-to-end test: the built talvor in a real terminal (tmux, 80x25) on a
 # copy of a few tables, driven with keys as a user would press them.
-#   run.sh <talvor binary> <data directory>
+#   run.sh <talvor binary> <data directory> [<build directory>]
 # Exit 0 passed, 1 failed, 77 skipped (tmux cannot start at all).
 set -u
 # tmux and the program see UTF-8 whatever the caller's locale.
@@ -9,6 +9,7 @@ LC_ALL=C.UTF-8
 export LC_ALL
 case $1 in /*) prog=$1 ;; *) prog=$(pwd)/$1 ;; esac
 case $2 in /*) data=$2 ;; *) data=$(pwd)/$2 ;; esac
+build=${3:-}  # the build directory, for an installation under a prefix of the test's own
 python=/usr/bin/python3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/talvor-e2e.XXXXXX") || exit 1
@@ -190,5 +191,28 @@ wait_for "Are you sure you wish to quit? (Y/N)"
 press y
 wait_for "TALVOR Done."
 ended_well
+# Installed under a prefix of its own, the program finds its default colour
+# file: in a directory and a home without one the highlight shows.
+if [ -n "$build" ]; then
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null 2>"$work/install.err" ||
+    fail "cmake --install: $(cat "$work/install.err")"
+  [ -s "$work/prefix/share/man/man1/talvor.1" ] || fail "the manual page was not installed"
+  mkdir "$work/bare" "$work/home" && cp "$data/LUX.DBF" "$data/SIDS.DBF" "$work/bare/" || fail "cannot copy"
+  chmod u+w "$work/bare"/*
+  cd "$work/bare" || exit 1
+  prog=$work/prefix/bin/talvor
+  launch installed HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" ||
+    fail "cannot start the installed program"
+  wait_for "(press any key to continue)"
+  press Space
+  wait_for "DBF File Name : LUX.DBF"
+  settle
+  highlighted LUX.DBF || fail "the installed colours do not show the highlight"
+  press q
+  wait_for "Are you sure you wish to quit? (Y/N)"
+  press y
+  wait_for "TALVOR Done."
+  ended_well
+fi
 echo "PASS: end to end"
 exit 0

@@ -95,9 +95,12 @@ void DecodeFrame(const unsigned char* frame, ScreenShot* shot) {
 
 // Sets the child's environment: the run's own settings and nothing inherited
 // that would change what the program reads.
-void PrepareEnvironment(const RunOptions& options) {
+void PrepareEnvironment(const std::string& directory, const RunOptions& options) {
   unsetenv("TALVOR");
   unsetenv("NO_COLOR");
+  // The user's own colour file never reaches a test; one that saves colours
+  // there saves them inside its directory.
+  setenv("XDG_CONFIG_HOME", (directory + "/.config").c_str(), 1);
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
 }
 
@@ -106,7 +109,7 @@ void PrepareEnvironment(const RunOptions& options) {
                            const RunOptions& options, int snapshotFd, int endFd) {
   alarm(ChildTimeoutSeconds);
   if (chdir(directory.c_str()) != 0) _exit(126);
-  PrepareEnvironment(options);
+  PrepareEnvironment(directory, options);
   HeadlessSetTerminal(options.colours, options.utf8);
   std::vector<KeyPress> script;
   if (options.skipBanner) script.push_back(KeyPress{' ', 57});
