@@ -109,7 +109,8 @@ bool PathWritable(const char* path, bool mayCreate) {
     close(fd);
     return true;
   }
-  if (errno != ENOENT || !mayCreate) return false;
+  struct stat entry;
+  if (errno != ENOENT || !mayCreate || lstat(path, &entry) == 0) return false;  // a link to nothing
   char directory[PathBytes];
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return access(".", W_OK | X_OK) == 0;
@@ -147,9 +148,13 @@ int ClaimSlot(ReportStreamSlot* slot, int kind, int descriptor, pid_t child) {
 
 // Opens a device path for writing: created or emptied when it is a file.
 // Opened without waiting (a serial line without carrier), then blocking.
+// Nothing is created through a symbolic link: one is followed only to
+// something that exists.
 int OpenDevicePath(const char* path, bool mayCreate) {
-  int create = mayCreate ? O_CREAT : 0;
-  int fd = open(path, O_WRONLY | create | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  int access = O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  int fd = open(path, access | (mayCreate ? O_CREAT | O_NOFOLLOW : 0), 0666);
+  struct stat target;
+  if (fd < 0 && mayCreate && errno == ELOOP && stat(path, &target) == 0) fd = open(path, access);
   if (fd < 0) return -1;
   int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);

@@ -28,9 +28,15 @@ struct FileInfo {
 // Opens an existing file; -1 when it cannot be opened. Handles are above 4.
 [[nodiscard]] int FileOpen(const char* path, FileAccessMode mode);
 // Creates the file when it does not exist (never truncates) and opens it
-// for reading and writing; -1 on failure.
+// for reading and writing; -1 on failure.  Nothing is ever created through
+// a symbolic link: a link to an existing file opens that file, a link to
+// nothing fails.
 [[nodiscard]] int FileCreate(const char* path);
-// Creates the file, or empties an existing one, and opens it for writing.
+// Creates a file that must not exist yet (no entry, no link), for reading
+// and writing; -1 (EEXIST) when the name is taken.
+[[nodiscard]] int FileCreateNew(const char* path);
+// Creates the file, or empties an existing one, and opens it for writing;
+// links as for FileCreate.
 [[nodiscard]] int FileCreateEmpty(const char* path);
 // 0, or -1 when closing reported an error.
 int FileClose(int handle);
@@ -69,6 +75,14 @@ enum FileOperation : int {
 };
 // The nth call (from 1) of the operation from now on fails; 0 clears.
 void FilesFailNth(FileOperation operation, int nth);
+// The nth call (from 1) of any operation from now on fails, all of them
+// counted together; with forGood every later call fails as well, as on a
+// disk that has gone.  0 clears.  Also restarts the two figures below.
+void FilesFailNthCall(int nth, bool forGood);
+// The operation the first injected failure hit since FilesFailNthCall, or
+// FileOpCount; and the number of failures injected since then.
+FileOperation FilesFirstInjectedFailure();
+int FilesInjectedFailureCount();
 // Makes DiskFreeBytes report this figure; a negative value clears it.
 void FilesSetFreeBytes(int64_t bytes);
 // Makes QueryDiskFreeBytes fail while fail is true.

@@ -19,15 +19,21 @@ namespace {
 constexpr int LowestHandle = 5;     // handles 0-4 are the standard devices
 constexpr mode_t NewFileMode = 0666;  // the umask decides the rest
 
-// The test hook: which call of each operation fails.
+// The test hook: which call of each operation fails, and which call of
+// all of them counted together.
 struct FailurePlan {
   int failAt[FileOpCount];   // call number that fails, 0 none
   int calls[FileOpCount];    // calls counted since the plan was set
   int64_t freeBytes;         // DiskFreeBytes figure, negative: the real one
+  int anyFailAt;             // call of any operation that fails first, 0 none
+  int anyCalls;              // calls of any operation since that was set
+  bool anyForGood;           // every call after anyFailAt fails too
+  int firstFailed;           // operation of the first injected failure, FileOpCount none
+  int failedCount;           // failures injected since the plan was set
 };
 
 // files_posix.cpp: the failures and free space tests ask for.
-constinit FailurePlan Plan = {{}, {}, -1};
+constinit FailurePlan Plan = {{}, {}, -1, 0, 0, false, FileOpCount, 0};
 
 // The errno a failing call of the operation reports.
 int InjectedError(FileOperation operation) {
@@ -60,7 +66,12 @@ bool IsOpenable(int fd, bool allowDevice) {
 bool FailThisCall(FileOperation operation) {
   if (operation < 0 || operation >= FileOpCount) return false;
   int call = ++Plan.calls[operation];
-  if (Plan.failAt[operation] == 0 || call != Plan.failAt[operation]) return false;
+  int anyCall = ++Plan.anyCalls;
+  bool fail = Plan.failAt[operation] != 0 && call == Plan.failAt[operation];
+  if (Plan.anyFailAt != 0)
+    fail = fail || anyCall == Plan.anyFailAt || (Plan.anyForGood && anyCall > Plan.anyFailAt);
+  if (!fail) return false;
+  if (Plan.failedCount++ == 0) Plan.firstFailed = operation;
   errno = InjectedError(operation);
   return true;
 }
@@ -79,6 +90,20 @@ int OpenSystemFile(const char* systemPath, int flags, bool allowDevice) {
     return -1;
   }
   return RaiseHandle(fd);
+}
+
+// Opens with O_CREAT but never creates through a symbolic link: a link to
+// an existing file opens that file (a table that is a link is written
+// where it points), a link to nothing is refused (ELOOP).
+int OpenOrCreateSystemFile(const char* systemPath, int flags, bool allowDevice) {
+  int fd = OpenSystemFile(systemPath, flags | O_NOFOLLOW, allowDevice);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  struct stat target;
+  if (stat(systemPath, &target) != 0) {
+    errno = ELOOP;
+    return -1;
+  }
+  return OpenSystemFile(systemPath, flags & ~(O_CREAT | O_EXCL), allowDevice);
 }
 
 // Opens an existing file in one of the three access modes.
@@ -100,7 +125,16 @@ int FileCreate(const char* path) {
   char systemPath[SystemPathSize];
   if (FailThisCall(FileOpCreate)) return -1;
   if (ResolveName(path, NameNew, systemPath, sizeof systemPath) < 0) return -1;
-  return OpenSystemFile(systemPath, O_RDWR | O_CREAT, false);
+  return OpenOrCreateSystemFile(systemPath, O_RDWR | O_CREAT, false);
+}
+
+// Creates a file that must be new: an existing entry of the name (a
+// symbolic link too) makes it fail with EEXIST.
+int FileCreateNew(const char* path) {
+  char systemPath[SystemPathSize];
+  if (FailThisCall(FileOpCreate)) return -1;
+  if (ResolveName(path, NameNew, systemPath, sizeof systemPath) < 0) return -1;
+  return OpenSystemFile(systemPath, O_RDWR | O_CREAT | O_EXCL, false);
 }
 
 // Creates the file or empties an existing one, for writing.
@@ -108,7 +142,7 @@ int FileCreateEmpty(const char* path) {
   char systemPath[SystemPathSize];
   if (FailThisCall(FileOpCreate)) return -1;
   if (ResolveName(path, NameNew, systemPath, sizeof systemPath) < 0) return -1;
-  return OpenSystemFile(systemPath, O_WRONLY | O_CREAT | O_TRUNC, false);
+  return OpenOrCreateSystemFile(systemPath, O_WRONLY | O_CREAT | O_TRUNC, false);
 }
 
 // Closes a handle the program opened; the standard devices stay open.
@@ -287,6 +321,19 @@ void FilesFailNth(FileOperation operation, int nth) {
   Plan.failAt[operation] = nth > 0 ? nth : 0;
   Plan.calls[operation] = 0;
 }
+
+// Counts every operation together from now on; 0 clears.
+void FilesFailNthCall(int nth, bool forGood) {
+  Plan.anyFailAt = nth > 0 ? nth : 0;
+  Plan.anyCalls = 0;
+  Plan.anyForGood = forGood;
+  Plan.firstFailed = FileOpCount;
+  Plan.failedCount = 0;
+}
+
+// What the plan has failed since it was set.
+FileOperation FilesFirstInjectedFailure() { return static_cast<FileOperation>(Plan.firstFailed); }
+int FilesInjectedFailureCount() { return Plan.failedCount; }
 
 // Overrides the free-space figure; negative goes back to the real one.
 void FilesSetFreeBytes(int64_t bytes) { Plan.freeBytes = bytes < 0 ? -1 : bytes; }

@@ -12,12 +12,21 @@ constexpr KeyPress HeadlessSnapshotKey = {0, 0xFF};
 // asked for it, so that a flush of the keyboard drops it.
 constexpr KeyPress HeadlessTypeAheadKey = {0, 0xFE};
 
+// A marker key: calls the hook of HeadlessSetMarkHook and is then skipped,
+// so that a test can start something (a fault plan) at a point of a script.
+constexpr KeyPress HeadlessMarkKey = {0, 0xFD};
+
 // Replaces the key queue. When the queue runs dry, input has ended.
 void HeadlessSetKeys(const KeyPress* keys, size_t count);
 // Number of colours the pretend terminal has (0, 8 or 256) and its locale.
 void HeadlessSetTerminal(int colours, bool utf8);
 // Where snapshots go: a file descriptor, or -1 for nowhere.
 void HeadlessSetSnapshotFd(int fd);
+// With every true, a snapshot is also sent before each key is handed to the
+// program (and when the script has run dry): every screen that waited for a key.
+void HeadlessSetSnapshotEveryKey(bool every);
+// What a marker key calls (nullptr: nothing).
+void HeadlessSetMarkHook(void (*hook)());
 // The cells the pretend terminal shows now, and its cursor.
 const ScreenCell* HeadlessShownCells();
 int HeadlessCursorColumn();

@@ -2,7 +2,8 @@
 #pragma once
 #include <cstddef>
 
-// Keeps Ctrl+C and Ctrl+Break from ending the program.
+// Keeps Ctrl+C and Ctrl+Break from ending the program, and a write past
+// the file-size limit from killing it (the write fails with EFBIG).
 void IgnoreInterrupt();
 // Copies the variable's value into buffer; false when it is not set.
 bool GetEnvironment(const char* name, char* buffer, int size);

@@ -44,6 +44,7 @@ void RunEndHooks() {
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -84,10 +85,12 @@ int ForkAndWait(const char* systemPath, bool search) {
 
 }  // namespace
 
-// Ctrl+C and the quit key do not end the program.
+// Ctrl+C and the quit key do not end the program; nor does the file-size
+// limit (ulimit -f): a write past it fails with EFBIG and is reported.
 void IgnoreInterrupt() {
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 // Copies a variable's value, cut to the buffer.

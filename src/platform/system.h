@@ -11,3 +11,6 @@ bool FailThisCall(FileOperation operation);
 // for a new file, moves the handle above 4 and refuses what is not a
 // regular file (character devices too, unless allowDevice).  -1 on failure.
 [[nodiscard]] int OpenSystemFile(const char* systemPath, int flags, bool allowDevice);
+// As OpenSystemFile with O_CREAT in flags, but a symbolic link of the name
+// is followed only to a file that exists: nothing is created through one.
+[[nodiscard]] int OpenOrCreateSystemFile(const char* systemPath, int flags, bool allowDevice);

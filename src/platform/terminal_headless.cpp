@@ -17,6 +17,8 @@ struct HeadlessTerminal {
   int colours = 256;                  // 0, 8 or 256
   bool utf8 = true;
   int snapshotFd = -1;
+  bool snapshotEveryKey = false;      // a snapshot before each key read
+  void (*markHook)() = nullptr;       // what a marker key calls
   bool fullScreen;
   std::string plain;                  // text written outside full-screen mode
   long cellsSent;
@@ -46,6 +48,9 @@ void SendSnapshot() {
 bool IsSnapshot(const KeyPress& key) {
   return key.character == HeadlessSnapshotKey.character && key.scan == HeadlessSnapshotKey.scan;
 }
+bool IsMark(const KeyPress& key) {
+  return key.character == HeadlessMarkKey.character && key.scan == HeadlessMarkKey.scan;
+}
 bool IsTypeAhead(const KeyPress& key) {
   return key.character == HeadlessTypeAheadKey.character && key.scan == HeadlessTypeAheadKey.scan;
 }
@@ -56,10 +61,13 @@ void SkipTypeAheadMarkers() {
     Terminal.next++;
 }
 
-// Takes snapshot keys off the front of the queue.
+// Takes snapshot and marker keys off the front of the queue.
 void SkipSnapshots() {
-  while (Terminal.next < Terminal.keys.size() && IsSnapshot(Terminal.keys[Terminal.next])) {
-    SendSnapshot();
+  while (Terminal.next < Terminal.keys.size()) {
+    const KeyPress& key = Terminal.keys[Terminal.next];
+    if (IsSnapshot(key)) SendSnapshot();
+    else if (!IsMark(key)) return;
+    else if (Terminal.markHook != nullptr) Terminal.markHook();
     Terminal.next++;
   }
 }
@@ -74,6 +82,8 @@ void HeadlessSetTerminal(int colours, bool utf8) {
   Terminal.utf8 = utf8;
 }
 void HeadlessSetSnapshotFd(int fd) { Terminal.snapshotFd = fd; }
+void HeadlessSetSnapshotEveryKey(bool every) { Terminal.snapshotEveryKey = every; }
+void HeadlessSetMarkHook(void (*hook)()) { Terminal.markHook = hook; }
 const ScreenCell* HeadlessShownCells() { return Terminal.shown; }
 int HeadlessCursorColumn() { return Terminal.column; }
 int HeadlessCursorRow() { return Terminal.row; }
@@ -121,6 +131,7 @@ void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look)
 int TerminalReadKey(KeyPress* key) {
   SkipSnapshots();
   SkipTypeAheadMarkers();
+  if (Terminal.snapshotEveryKey) SendSnapshot();
   if (Terminal.next >= Terminal.keys.size()) return -1;
   *key = Terminal.keys[Terminal.next++];
   return 0;

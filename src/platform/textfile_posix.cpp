@@ -113,7 +113,7 @@ int TextOpenWrite(const char* path) {
   char systemPath[SystemPathSize];
   if (FailThisCall(FileOpCreate)) return -1;
   if (ResolveName(path, NameNew, systemPath, sizeof systemPath) < 0) return -1;
-  return AdoptHandle(OpenSystemFile(systemPath, O_WRONLY | O_CREAT | O_TRUNC, true), true);
+  return AdoptHandle(OpenOrCreateSystemFile(systemPath, O_WRONLY | O_CREAT | O_TRUNC, true), true);
 }
 
 // Opens an existing text file for reading.

@@ -1,12 +1,16 @@
 // Handles, positioned transfers, rename and delete, free space, write
 // permission and the test hook that makes calls fail.
 #include <errno.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <functional>
 
 #include "platform/directory.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "platform/textfile.h"
 #include "platform_fixture.h"
 
 namespace {
@@ -110,6 +114,80 @@ TEST_F(FilesTest, TheNthCallOfEachOperationCanBeMadeToFail) {
   EXPECT_EQ(FileWriteAt(handle, 0, "y", 1), -1);
   FileClose(handle);
   EXPECT_EQ(Get("f.dbf"), "x123456789");  // the failed write stored nothing
+}
+
+// A link that points nowhere is never a way to create a file elsewhere; a
+// link to an existing file is written where it points and stays a link.
+TEST_F(FilesTest, NothingIsCreatedThroughASymbolicLink) {
+  ASSERT_EQ(mkdir("elsewhere", 0777), 0);
+  ASSERT_EQ(symlink("elsewhere/T.DBT", "T.DBT"), 0);
+  ASSERT_EQ(symlink("elsewhere/R.TXT", "R.TXT"), 0);
+  const std::function<int()> creates[] = {
+      [] { return FileCreate("T.DBT"); }, [] { return FileCreateEmpty("T.DBT"); },
+      [] { return FileCreateNew("T.DBT"); }, [] { return TextOpenWrite("R.TXT"); }};
+  for (const auto& create : creates) EXPECT_EQ(create(), -1);
+  EXPECT_EQ(DiskNames("elsewhere"), std::vector<std::string>{});
+
+  Put("elsewhere/REAL.DBF", "old bytes");
+  ASSERT_EQ(symlink("elsewhere/REAL.DBF", "L.DBF"), 0);
+  int handle = FileCreate("L.DBF");
+  ASSERT_GT(handle, 4);
+  EXPECT_EQ(FileWriteAt(handle, 0, "new", 3), 3);
+  EXPECT_EQ(FileClose(handle), 0);
+  EXPECT_EQ(FileCreateNew("L.DBF"), -1);
+  EXPECT_EQ(errno, EEXIST);
+  struct stat entry;
+  ASSERT_EQ(lstat("L.DBF", &entry), 0);
+  EXPECT_TRUE(S_ISLNK(entry.st_mode));
+  EXPECT_EQ(Get("elsewhere/REAL.DBF"), "new bytes");
+  handle = FileCreateNew("N.DBF");
+  EXPECT_GT(handle, 4);
+  EXPECT_EQ(FileClose(handle), 0);
+  EXPECT_EQ(FileCreateNew("n.dbf"), -1);  // the same name in another case
+}
+
+// Past the file-size limit a write fails with EFBIG instead of the signal
+// ending the program.
+TEST_F(FilesTest, AWritePastTheFileSizeLimitFailsAndTheProgramLives) {
+  pid_t child = fork();
+  if (child == 0) {
+    IgnoreInterrupt();
+    rlimit limit = {4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    int handle = FileCreate("BIG.DBF");
+    char block[8192] = {};
+    bool ok = FileWriteAt(handle, 0, block, 4096) == 4096 &&
+              FileWriteAt(handle, 4096, block, sizeof block) == -1 && errno == EFBIG;
+    _exit(ok && FileClose(handle) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// All operations counted together: one failure, or a failure from the nth
+// call on; the first failed operation is remembered.
+TEST_F(FilesTest, TheNthCallOfAnyOperationCanFailOnceOrForGood) {
+  Put("f.dbf", "0123456789");
+  char byte;
+  auto readOnce = [&] {  // three calls: open, read, close
+    int handle = FileOpen("F.DBF", FileReadOnly);
+    bool ok = handle > 4 && FileReadAt(handle, 0, &byte, 1) == 1;
+    return FileClose(handle) == 0 && ok;
+  };
+  for (bool forGood : {false, true}) {
+    FilesFailNthCall(5, forGood);
+    EXPECT_TRUE(readOnce());
+    EXPECT_EQ(FilesFirstInjectedFailure(), FileOpCount);
+    EXPECT_FALSE(readOnce()) << "the read, call 5, fails";
+    EXPECT_EQ(FilesFirstInjectedFailure(), FileOpRead);
+    EXPECT_EQ(readOnce(), !forGood);
+    EXPECT_EQ(FilesInjectedFailureCount(), forGood ? 3 : 1);  // read, close; then the open
+  }
+  FilesFailNthCall(0, false);
+  EXPECT_TRUE(readOnce());
+  EXPECT_EQ(FilesInjectedFailureCount(), 0);
 }
 
 TEST_F(FilesTest, FreeSpaceIsCountedInSixtyFourBits) {

@@ -32,6 +32,7 @@ class PlatformDirTest : public ::testing::Test {
   }
   void TearDown() override {
     for (int op = 0; op < FileOpCount; ++op) FilesFailNth(static_cast<FileOperation>(op), 0);
+    FilesFailNthCall(0, false);
     FilesSetFreeBytes(-1);
     if (chdir(oldCwd_.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << oldCwd_;
     nftw(dir_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);

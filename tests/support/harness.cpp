@@ -8,7 +8,9 @@
 // then 'P', a 4-byte little-endian length and the plain-terminal text.
 #include "support/harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -35,6 +37,7 @@ constexpr size_t FrameBytes = ScreenCellCount * 2 + 4;
 constexpr unsigned ChildTimeoutSeconds = 120;  // a hung program is killed, not waited for
 
 int EndReportFd = -1;  // the child's end-report pipe
+RunOptions ChildOptions;  // the child's run options, for the {ARM} hook
 
 // Writes all bytes to a descriptor, retrying short writes.
 void WriteAll(int fd, const void* data, size_t count) {
@@ -61,6 +64,34 @@ void EncodeShownFrame(unsigned char* frame) {
   frame[ScreenCellCount * 2 + 3] = 0;
 }
 
+// Writes a 4-byte little-endian number.
+void WriteNumber(int fd, uint32_t value) {
+  unsigned char bytes[4] = {static_cast<unsigned char>(value), static_cast<unsigned char>(value >> 8),
+                            static_cast<unsigned char>(value >> 16),
+                            static_cast<unsigned char>(value >> 24)};
+  WriteAll(fd, bytes, 4);
+}
+
+// The files under the current directory that a descriptor still holds,
+// one name a line.
+std::string OpenFilesHere() {
+  char here[PATH_MAX];
+  if (getcwd(here, sizeof here) == nullptr) return "";
+  std::string prefix = std::string(here) + "/", names;
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return "";
+  while (dirent* entry = readdir(fds)) {
+    char link[300], target[PATH_MAX];
+    snprintf(link, sizeof link, "/proc/self/fd/%s", entry->d_name);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = 0;
+    if (strncmp(target, prefix.c_str(), prefix.size()) == 0) names += std::string(target + prefix.size()) + "\n";
+  }
+  closedir(fds);
+  return names;
+}
+
 // The child's end hook: final screen and plain output to the parent.
 void SendEndReport() {
   if (EndReportFd < 0) return;
@@ -78,6 +109,12 @@ void SendEndReport() {
   WriteAll(EndReportFd, "P", 1);
   WriteAll(EndReportFd, lengthBytes, 4);
   WriteAll(EndReportFd, plain, length);
+  std::string open = OpenFilesHere();
+  WriteAll(EndReportFd, "X", 1);
+  WriteNumber(EndReportFd, static_cast<uint32_t>(FilesInjectedFailureCount()));
+  WriteNumber(EndReportFd, static_cast<uint32_t>(FilesFirstInjectedFailure()));
+  WriteNumber(EndReportFd, static_cast<uint32_t>(open.size()));
+  WriteAll(EndReportFd, open.data(), open.size());
   close(EndReportFd);
   EndReportFd = -1;
 }
@@ -104,6 +141,9 @@ void PrepareEnvironment(const std::string& directory, const RunOptions& options)
   for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
 }
 
+// The {ARM} key: the run's fault plan starts counting.
+void ArmFaultPlan() { FilesFailNthCall(ChildOptions.failNthCall, ChildOptions.failForGood); }
+
 // The child: sets up the headless platform and runs the program.
 [[noreturn]] void RunChild(const std::string& directory, const std::vector<KeyPress>& keys,
                            const RunOptions& options, int snapshotFd, int endFd) {
@@ -118,6 +158,10 @@ void PrepareEnvironment(const std::string& directory, const RunOptions& options)
   if (options.fixedClock) SetFixedClock(&options.clock);
   FilesSetFreeBytes(options.freeBytes);
   HeadlessSetSnapshotFd(snapshotFd);
+  HeadlessSetSnapshotEveryKey(options.snapEveryKey);
+  ChildOptions = options;
+  FilesFailNthCall(0, false);
+  HeadlessSetMarkHook(ArmFaultPlan);
   EndReportFd = endFd;
   AtProgramEnd(SendEndReport);
   EndProgram(RunTalvor());
@@ -157,6 +201,16 @@ void ParseEndReport(const std::string& report, RunResult* result) {
   const unsigned char* l = reinterpret_cast<const unsigned char*>(report.data()) + at + 1;
   size_t length = l[0] | (l[1] << 8) | (l[2] << 16) | (static_cast<size_t>(l[3]) << 24);
   result->plainOutput = report.substr(at + 5, length);
+  at += 5 + length;
+  if (at + 13 > report.size() || report[at] != 'X') return;
+  auto number = [&](size_t offset) {
+    const unsigned char* b = reinterpret_cast<const unsigned char*>(report.data()) + at + offset;
+    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  };
+  result->injectedFailures = static_cast<int>(number(1));
+  result->firstFailedOperation = result->injectedFailures > 0 ? static_cast<int>(number(5)) : -1;
+  std::istringstream names(report.substr(at + 13, number(9)));
+  for (std::string name; std::getline(names, name);) result->openFiles.push_back(name);
 }
 
 // The scan code a PC keyboard gives a printable character.
@@ -191,7 +245,7 @@ bool NamedKey(const std::string& name, KeyPress* key) {
       {"HOME", {0, ScanHome}},   {"END", {0, ScanEnd}},     {"INS", {0, ScanIns}},
       {"DEL", {0, ScanDel}},     {"ENTER", {KeyEnter, 28}}, {"ESC", {KeyEscape, 1}},
       {"BS", {KeyBackspace, 14}}, {"TAB", {9, 15}},         {"{", {'{', 26}},
-      {"SNAP", HeadlessSnapshotKey}, {"AHEAD", HeadlessTypeAheadKey},
+      {"SNAP", HeadlessSnapshotKey}, {"AHEAD", HeadlessTypeAheadKey}, {"ARM", HeadlessMarkKey},
   };
   for (const auto& entry : names) {
     if (name == entry.name) {

@@ -33,6 +33,9 @@ struct RunOptions {
   LocalTime clock = {2026, 12, 22, 14, 30, 5, 2};
   int64_t freeBytes = -1;     // DiskFreeBytes override; negative: the real figure
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
+  bool snapEveryKey = false;  // also a snapshot whenever the program waits for a key
+  int failNthCall = 0;        // from {ARM} on, the nth file call of any kind fails (FilesFailNthCall)
+  bool failForGood = false;   // ... and every call after it
 };
 
 struct RunResult {
@@ -40,13 +43,17 @@ struct RunResult {
   std::vector<ScreenShot> shots;     // one per {SNAP} in the script
   ScreenShot final;                  // the screen when the program ended
   std::string plainOutput;           // what went to the plain terminal
+  int injectedFailures = 0;          // file calls failed by failNthCall
+  int firstFailedOperation = -1;     // the FileOperation of the first of them, or -1
+  std::vector<std::string> openFiles;  // files of the directory still open at the end
   std::string Describe() const;      // status and final screen, for messages
 };
 
 // Keys of a script: a plain character is that key; braces name others:
 // {UP} {DOWN} {LEFT} {RIGHT} {PGUP} {PGDN} {HOME} {END} {INS} {DEL}
 // {F1}..{F10} {ENTER} {ESC} {BS} {TAB} {CTRL-T} {CTRL-U} {{} (a brace),
-// {SNAP} (take a snapshot), {AHEAD} (the next key is typed ahead).
+// {SNAP} (take a snapshot), {AHEAD} (the next key is typed ahead),
+// {ARM} (the failNthCall plan starts counting here).
 std::vector<KeyPress> ParseKeys(const std::string& script);
 
 // Runs the program in directory with the script; input ends after the last key
