@@ -3,6 +3,7 @@
 #pragma once
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utime.h>
 
@@ -22,6 +23,12 @@ inline std::string DistinctColourFile() {
     text += line;
   }
   return text + " 80\r\n";
+}
+
+// True when two screens show the same characters in the same attributes
+// (a hidden cursor may stand anywhere).
+inline bool SameCells(const ScreenShot& a, const ScreenShot& b) {
+  return std::memcmp(a.cells, b.cells, sizeof a.cells) == 0;
 }
 
 // Sets a file's modification time to noon local time of a day.

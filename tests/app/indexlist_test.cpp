@@ -25,7 +25,7 @@ std::string EntryName(const ScreenShot& shot, int i) {
   return name;
 }
 
-TEST(IndexList, WholeWindow) {
+TEST(IndexListScreens, WholeWindow) {
   TempDir dir;
   MakeListDirectory(dir);
   dir.Write("custname.ntx", NtxFile("UPPER(NAME)"));
@@ -39,7 +39,7 @@ TEST(IndexList, WholeWindow) {
   RunResult run = RunTalvorScript(dir.Path(), "2I{SNAP}");
   ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
   const ScreenShot& shot = run.shots[0];
-  EXPECT_EQ(CompareWithScreenFile(shot, "index_list"), "");
+  ExpectRecordedScreen("index_list", shot, dir);
   // The points of the layout the file above must hold, named.
   // The directory gives names in their order on disk: upper case first.
   EXPECT_EQ(shot.Text(23, 8, 56), "UPPER(LASTNAME)+UPPER(FIRSTNAME)+DTOS(BIRTHDAY)+STR(CUST");
@@ -111,7 +111,7 @@ TEST(IndexList, LeavingShowsTheFirstMenuAgain) {
     // X, a command of the menus, does nothing inside the list.
     RunResult run = RunTalvorScript(dir.Path(), std::string("{SNAP}2IX") + leave + "{SNAP}");
     ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
-    EXPECT_EQ(ScreenFileText(run.shots[1]), ScreenFileText(run.shots[0]));
+    EXPECT_TRUE(SameCells(run.shots[1], run.shots[0])) << run.shots[1].Dump();
   }
 }
 
@@ -143,7 +143,7 @@ TEST(IndexList, PrintoutBreaksPagesBeforeThe57thFile) {
   ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
   EXPECT_EQ(dir.Read("TALVOR.TXT"), expected);
   // Printing leaves the list for the first menu.
-  EXPECT_EQ(ScreenFileText(run.shots[1]), ScreenFileText(run.shots[0]));
+  EXPECT_TRUE(SameCells(run.shots[1], run.shots[0])) << run.shots[1].Dump();
 }
 
 TEST(IndexList, CancelledDeviceChoiceKeepsTheList) {

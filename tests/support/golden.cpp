@@ -1,99 +1,122 @@
-// Golden screens: a screen written out as text and compared with its file.
+// Golden screens: a screen rendered as text and compared with its recording.
 #include "support/golden.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <vector>
 
 #include "platform/codepage.h"
 
 namespace {
 
-// Appends a character as UTF-8.
-void AppendUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
+const char RecordVariable[] = "TALVOR_RECORD_SCREENS";
+const char AttributeLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-std::string ScreenPath(const std::string& name) {
+std::string ScreenFile(const std::string& name) {
   return std::string(TALVOR_TEST_DATA) + "/screens/" + name + ".txt";
 }
 
-constexpr int DirectoryRow = 19;
-constexpr int DirectoryColumn = 22;
-constexpr int DirectoryWidth = 55;
+// One cell's character as UTF-8; a zero byte, which a terminal shows as a
+// blank, is written as a symbol no cell can hold, so it is told from 20h.
+void AppendGlyph(std::string* text, unsigned char byte) {
+  char32_t c = byte == 0 ? U'\u2400' : CodePage437ToUnicode(byte);
+  if (c < 0x80) {
+    *text += char(c);
+  } else if (c < 0x800) {
+    *text += char(0xC0 | (c >> 6));
+    *text += char(0x80 | (c & 0x3F));
+  } else {
+    *text += char(0xE0 | (c >> 12));
+    *text += char(0x80 | ((c >> 6) & 0x3F));
+    *text += char(0x80 | (c & 0x3F));
+  }
+}
 
-// True for a cell of the main screen's directory line.
-bool IsDirectoryCell(const ScreenShot& shot, int column, int row) {
-  return row == DirectoryRow && column >= DirectoryColumn && column < DirectoryColumn + DirectoryWidth &&
-         shot.Text(2, DirectoryRow, 19) == "Current Directory :";
+// The letters standing for attributes, in the order they first appear.
+std::string AttributeLegend(const ScreenShot& shot, std::string* letterOf) {
+  std::string legend;
+  int used = 0;
+  for (const ScreenCell& cell : shot.cells) {
+    if ((*letterOf)[cell.attribute] != 0) continue;
+    char letter = used < int(sizeof AttributeLetters) - 1 ? AttributeLetters[used++] : '?';
+    (*letterOf)[cell.attribute] = letter;
+    char entry[8];
+    std::snprintf(entry, sizeof entry, " %c=%02X", letter, cell.attribute);
+    legend += entry;
+  }
+  return legend;
 }
 
 }  // namespace
 
-std::string ScreenFileText(const ScreenShot& shot) {
-  std::string text;
-  char directory[DirectoryWidth + 1];
-  std::snprintf(directory, sizeof directory, "%-55s", "<directory>");
+std::string RenderScreen(const ScreenShot& shot, const std::string& directory) {
+  std::string text = "characters:\n";
   for (int row = 0; row < ScreenRows; ++row) {
-    for (int column = 0; column < ScreenColumns; ++column) {
-      unsigned char c = shot.Character(column, row);
-      if (IsDirectoryCell(shot, column, row)) c = static_cast<unsigned char>(directory[column - DirectoryColumn]);
-      AppendUtf8(&text, CodePage437ToUnicode(c));
-    }
-    text += "\n";
+    std::string line = shot.Row(row);
+    size_t at = line.find(directory);
+    if (at != std::string::npos && directory.size() > 6)
+      line.replace(at + directory.size() - 6, 6, "XXXXXX");
+    text += '|';
+    for (unsigned char c : line) AppendGlyph(&text, c);
+    text += "|\n";
   }
-  text += "--\n";
-  char hex[3];
+  std::string letterOf(256, '\0');
+  text += "attributes:" + AttributeLegend(shot, &letterOf) + "\n";
   for (int row = 0; row < ScreenRows; ++row) {
-    for (int column = 0; column < ScreenColumns; ++column) {
-      std::snprintf(hex, sizeof hex, "%02X", shot.Attribute(column, row));
-      text += hex;
-    }
-    text += "\n";
+    text += '|';
+    for (int column = 0; column < ScreenColumns; ++column)
+      text += letterOf[shot.Attribute(column, row)];
+    text += "|\n";
   }
-  return text;
+  char cursor[64];
+  std::snprintf(cursor, sizeof cursor, "cursor: column %d row %d look %d\n", shot.cursorColumn,
+                shot.cursorRow, int(shot.look));
+  return text + cursor;
 }
 
-std::string CompareWithScreenFile(const ScreenShot& shot, const std::string& name) {
-  const std::string actual = ScreenFileText(shot);
-  const char* update = std::getenv("TALVOR_UPDATE_SCREENS");
-  if (update != nullptr && std::string(update) == "1") {
-    std::ofstream(ScreenPath(name), std::ios::binary) << actual;
-    return "";
-  }
-  std::ifstream in(ScreenPath(name), std::ios::binary);
-  if (!in) return "no screen file " + ScreenPath(name);
-  std::stringstream expected;
-  expected << in.rdbuf();
-  if (expected.str() == actual) return "";
-  std::vector<std::string> want = Lines(expected.str()), have = Lines(actual);
-  std::string report = "screen differs from " + name + ":\n";
-  for (size_t i = 0; i < want.size() || i < have.size(); ++i) {
-    const std::string w = i < want.size() ? want[i] : "<none>";
-    const std::string h = i < have.size() ? have[i] : "<none>";
-    if (w == h) continue;
-    const bool attributes = i > static_cast<size_t>(ScreenRows);
-    const size_t row = attributes ? i - ScreenRows - 1 : i;
-    report += (attributes ? "attributes of row " : "row ") + std::to_string(row) + "\n  want " + w +
-              "\n  have " + h + "\n";
+namespace {
+
+std::string ReadWhole(const std::string& path, bool* found) {
+  std::ifstream in(path, std::ios::binary);
+  *found = in.good();
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The lines where two renderings differ, numbered, for the failure message.
+std::string DifferingLines(const std::string& expected, const std::string& actual) {
+  std::istringstream a(expected), b(actual);
+  std::string report;
+  for (int line = 1; a || b; ++line) {
+    std::string left, right;
+    std::getline(a, left);
+    std::getline(b, right);
+    if (left == right) continue;
+    report += "line " + std::to_string(line) + "\n  recorded: " + left + "\n  now:      " + right + "\n";
   }
   return report;
 }
+
+}  // namespace
+
+void ExpectRecordedScreen(const std::string& name, const ScreenShot& shot, const TempDir& dir) {
+  std::string actual = RenderScreen(shot, dir.Path());
+  std::string path = ScreenFile(name);
+  const char* record = std::getenv(RecordVariable);
+  if (record != nullptr && record[0] == '1') {
+    std::ofstream(path, std::ios::binary) << actual;
+    std::printf("recorded screen %s\n", path.c_str());
+    return;
+  }
+  bool found = false;
+  std::string expected = ReadWhole(path, &found);
+  ASSERT_TRUE(found) << path << " is missing; record it with " << RecordVariable << "=1\n"
+                     << actual;
+  EXPECT_EQ(expected, actual) << name << " differs from " << path << ":\n"
+                              << DifferingLines(expected, actual);
+}
+

@@ -1,17 +1,14 @@
-// Whole 80x25 screens compared with files of tests/data/screens: every
-// cell's character and attribute.  A screen file holds 25 rows of the
-// characters (as UTF-8), a line "--", then 25 rows of the attributes as two
-// hex digits a cell.  With TALVOR_UPDATE_SCREENS=1 in the environment the
-// file is written from the screen instead, to be read over before it is
-// committed.  The directory on the main screen's directory line (columns
-// 22-76 of row 19) is a temporary one that differs from run to run: it is
-// written as "<directory>".
+// Whole screens, characters and attributes, compared with the screens
+// recorded in tests/data/screens.  A deliberate change is recorded again
+// with TALVOR_RECORD_SCREENS=1 and reviewed in the diff of the files.
 #pragma once
 #include <string>
 
 #include "support/harness.h"
 
-// The screen in the file's form.
-std::string ScreenFileText(const ScreenShot& shot);
-// "" when the screen equals the named file, else which rows differ.
-std::string CompareWithScreenFile(const ScreenShot& shot, const std::string& name);
+// The screen as text: 25 rows of glyphs, the attribute legend, 25 rows of
+// attribute letters, and the cursor.  The test directory's random part is
+// written as XXXXXX so the directory line compares on every run.
+std::string RenderScreen(const ScreenShot& shot, const std::string& directory);
+// Compares a screen with its recording, or records it when asked to.
+void ExpectRecordedScreen(const std::string& name, const ScreenShot& shot, const TempDir& dir);
