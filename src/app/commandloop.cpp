@@ -10,6 +10,7 @@
 #include "app/filelist.h"
 #include "app/indexlist.h"
 #include "app/mainscreen.h"
+#include "app/mempane.h"
 #include "app/structedit.h"
 #include "colours/colours.h"
 #include "console/screen.h"
@@ -70,10 +71,7 @@ void FocusLeftPane() {
 
 // Row 20: back to the file list, offering to save a changed memory file.
 void FocusFileList() {
-  if (MemModified != 0) {
-    (void)MessageBox(" MODIFIED MEM FILE ", "Do You Wish To Save Modified MEM File? (Y/N) ");
-    MemModified = 0;
-  }
+  OfferToSaveMemFile();
   if (ListKind == MemFileMode) {
     ShowHighlightedFile();
     DrawFieldRow(CurrentSlot, FieldPaneRow, SlotAttribute(FieldDisplay));
@@ -135,10 +133,10 @@ static constexpr CommandRow CommandTable[] = {
     {MatchLetter, 'B', CondMenu1 | CondTables, BrowseCommand},                // 23 browse records
     {MatchLetter, 'N', CondMenu1 | CondTables, EditTableName},                // 24 edit table name
     {MatchLetter, 'H', CondMenu1 | CondTables, EditHeader},                   // 25 edit header
-    {MatchLetter, 'F', CondMenu1 | CondMemFiles | CondMemVars, nullptr},      // 26 variable editor
+    {MatchLetter, 'F', CondMenu1 | CondMemFiles | CondMemVars, EditMemVariable}, // 26 variable editor
     {MatchLetter, 'F', CondMenu1 | CondTables, EditFields},                   // 27 edit fields
     {MatchAnyKey, 0, CondLeftFocus | CondTables, ScrollFieldPaneWithLastKey}, // 28 scroll field pane
-    {MatchVerticalKeys, 0, CondLeftFocus | CondMemFiles, nullptr},            // 29 variable movement
+    {MatchVerticalKeys, 0, CondLeftFocus | CondMemFiles, MoveMemVariableCursor}, // 29 variable movement
     {MatchLetter, 'A', CondMenu1, ToggleAutoFieldDisplay},                    // 30 auto field display
     {MatchAnyKey, 0, CondLeftFocus, nullptr},                                 // 31 left pane: nothing
     {MatchTagKeys, 0, CondListFocus, TagCommand},                             // 32 tags
@@ -314,8 +312,15 @@ void CommandLoop() {
   }
 }
 
-// Q: asks, then ends the program on the plain terminal.
+// Q: offers to save a changed memory file, asks, then ends the program on
+// the plain terminal.
 void QuitProgram() {
+  if (MemModified != 0) {
+    OfferToSaveMemFile();
+    // What was not saved is gone, as when the pane is left: show the file as it is.
+    ShowHighlightedFile();
+    if (Loop.PaneFocus == 1) DrawFieldRow(CurrentSlot, FieldPaneRow, SlotAttribute(BrowseWindowHighlighted));
+  }
   unsigned char answer = MessageBox(" QUIT TALVOR ", "Are you sure you wish to quit? (Y/N) ");
   if ((answer & 0xDF) != 'Y') return;
   ReleaseStores();

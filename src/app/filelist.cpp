@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/mainscreen.h"
+#include "app/mempane.h"
 #include "app/state.h"
 #include "colours/colours.h"
 #include "console/editors.h"
@@ -177,6 +178,12 @@ void DrawFileRow(unsigned colour, int paneRow, int entry) {
   if (strlen(row) < static_cast<size_t>(RowCells)) WriteText(PaneRight, PaneTop + paneRow, SlotAttribute(MainScreen), " ");
 }
 
+// The table loader hands memory files to the memory-file loader.
+bool LoadCurrentFile() {
+  if (ListKind == MemFileMode) return LoadMemFileShown();
+  return LoadStructure();
+}
+
 // Makes the highlighted entry the current file and shows its structure.
 void ShowHighlightedFile() {
   memset(Structure.CurrentTableName, 0, sizeof Structure.CurrentTableName);
@@ -187,7 +194,7 @@ void ShowHighlightedFile() {
   // unreadable file, or no file at all) shows an empty structure, header
   // values included, as no message is given: the previous file's header
   // would read as this one's.
-  if (!LoadStructure() && ListKind == TableMode) Structure.Header = DbfHeader{};
+  if (!LoadCurrentFile() && ListKind == TableMode) Structure.Header = DbfHeader{};
   ShowHeaderValues();
   DrawFieldPane(0);
 }

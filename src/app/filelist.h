@@ -30,6 +30,8 @@ void ScanDirectory();
 void DrawFileList(int firstEntry, bool highlight);
 void DrawFileRow(unsigned colour, int paneRow, int entry);
 void ShowHighlightedFile();
+// Loads the current file: its structure, or in memory-file mode its variables.
+bool LoadCurrentFile();
 void RememberHighlight();
 void RestoreHighlight();
 bool EnterMask();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/filelist.h"
+#include "app/mempane.h"
 #include "app/state.h"
 #include "colours/colours.h"
 #include "console/scratch.h"
@@ -229,7 +230,10 @@ void WriteHelpLine(int row, unsigned colour, const char* text) {
 
 // The header values of the current table (memory files show their own).
 void ShowHeaderValues() {
-  if (ListKind == MemFileMode) return;
+  if (ListKind == MemFileMode) {
+    ShowMemVariableCount();
+    return;
+  }
   const DbfHeader& header = Structure.Header;
   unsigned colour = SlotAttribute(FieldDisplay);
   WriteText(18, 2, colour, FormatScratch("%02X", header.idByte));
@@ -248,7 +252,10 @@ void ShowFieldCount() { WriteHeaderValue(75, 1, FieldCountWidest, FormatScratch(
 // The left pane from a slot: fields, or blank rows for empty slots.
 void DrawFieldPane(int firstSlot) {
   ScrollUp(1, 7, 44, 17, 0, SlotAttribute(FieldDisplay));
-  if (ListKind == MemFileMode) return;
+  if (ListKind == MemFileMode) {
+    DrawMemVariablePane(firstSlot);
+    return;
+  }
   for (int row = 0; row < PaneRows; row++) {
     int slot = firstSlot + row;
     if (slot < 0) continue;
@@ -261,7 +268,10 @@ void DrawFieldPane(int firstSlot) {
 
 // One left-pane row: number, name, type, length, and decimals for N.
 void DrawFieldRow(int slot, int paneRow, unsigned colour) {
-  if (ListKind == MemFileMode) return;
+  if (ListKind == MemFileMode) {
+    (void)DrawMemVariableRow(slot, paneRow, colour);
+    return;
+  }
   if (slot < 0 || slot >= DescriptorSlotCount || paneRow < 0 || paneRow >= PaneRows) return;
   const FieldDescriptor& field = Structure.Descriptors[slot];
   if (field.name[0] == '\0') {

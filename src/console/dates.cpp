@@ -52,6 +52,8 @@ int32_t DateToDayNumber(const char* text) {
          3 * ((y + 4900 + a) / 100) / 4;
 }
 
+int32_t FullYearOfTwoDigits(int32_t twoDigits) { return twoDigits + (twoDigits >= 69 ? 1900 : 2000); }
+
 // Writes the day number as month/day/year, cut to the buffer's size.
 void DayNumberToDate(int32_t dayNumber, char* buffer, int size) {
   if (buffer == nullptr || size < 1) return;

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "console/dates.h"
+
 namespace {
 
 // Index of the first character that is not a blank.
@@ -58,7 +60,7 @@ void TypedDateToStored(const char* text, int centuryHint, char* stored) {
   if (centuryHint >= 0)
     year += centuryHint * 100;
   else
-    year += year >= 69 ? 1900 : 2000;
+    year = FullYearOfTwoDigits(year);
   const int parts[3][2] = {{year % 10000, 4}, {month % 100, 2}, {day % 100, 2}};
   int at = 0;
   for (const auto& part : parts) {

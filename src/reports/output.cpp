@@ -154,7 +154,7 @@ int SelectDiskFile() {
 bool LoadListedFile(const char* name) {
   std::memset(Structure.CurrentTableName, 0, TableNameSize);
   std::memcpy(Structure.CurrentTableName, name, 12);
-  return LoadStructure();
+  return LoadCurrentFile();
 }
 
 // True when a key waits and it is ESC (the key is read either way).
@@ -191,7 +191,7 @@ void RestoreCurrentFile(const char* noted, bool tagged, ReportCallback callback)
     return;
   }
   std::memcpy(Structure.CurrentTableName, noted, TableNameSize);
-  if (LoadStructure() && !tagged) callback();
+  if (LoadCurrentFile() && !tagged) callback();
 }
 
 }  // namespace

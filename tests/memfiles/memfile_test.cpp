@@ -12,37 +12,17 @@
 #include "memfiles/memfile.h"
 #include "platform/files.h"
 #include "support/harness.h"
+#include "support/mem_bytes.h"
 
 namespace {
 
-// A double as the 8 little-endian bytes of a file.
-std::string Double(double value) {
-  unsigned char bytes[8];
-  std::memcpy(bytes, &value, 8);
-  return std::string(reinterpret_cast<char*>(bytes), 8);
+std::string Double(double value) { return MemDouble(value); }
+std::string Entry(const std::string& name, unsigned char type, unsigned char length, unsigned char decimals,
+                  char fill = 0) {
+  return MemEntry(name, type, length, decimals, fill);
 }
-
-// An entry header: name (padded with zero bytes to 11, or 11 bytes as
-// given), type byte, length and decimals bytes; reserved bytes set to fill.
-std::string Entry(const std::string& name, unsigned char type, unsigned char length,
-                  unsigned char decimals, char fill = 0) {
-  std::string header = name.substr(0, 11);
-  header.resize(11, '\0');
-  header += char(type);
-  header += std::string(4, fill);
-  header += char(length);
-  header += char(decimals);
-  header += std::string(14, fill);
-  return header;
-}
-
-// A character entry holding text and its zero byte, the length counted right.
-std::string TextEntry(const std::string& name, const std::string& text, char fill = 0) {
-  size_t stored = text.size() + 1;
-  return Entry(name, 0xC3, stored & 0xFF, stored >> 8, fill) + text + '\0';
-}
-
-const std::string End(1, '\x1A');
+std::string TextEntry(const std::string& name, const std::string& text) { return MemTextEntry(name, text); }
+const std::string End = MemEnd;
 
 class MemFileTest : public ::testing::Test {
  protected:
