@@ -16,6 +16,12 @@ constexpr KeyPress HeadlessTypeAheadKey = {0, 0xFE};
 // so that a test can start something (a fault plan) at a point of a script.
 constexpr KeyPress HeadlessMarkKey = {0, 0xFD};
 
+// Markers around keys that reach the program together, in one read (a
+// burst from a terminal driver).  With a type-ahead marker before it the
+// whole burst is typed ahead.
+constexpr KeyPress HeadlessBurstStartKey = {0, 0xFC};
+constexpr KeyPress HeadlessBurstEndKey = {0, 0xFB};
+
 // Replaces the key queue. When the queue runs dry, input has ended.
 void HeadlessSetKeys(const KeyPress* keys, size_t count);
 // Number of colours the pretend terminal has (0, 8 or 256) and its locale.

@@ -2,6 +2,7 @@
 // turned into PC character and scan codes, and the plain terminal used
 // around full-screen mode (banner, shell, the closing line).
 #include "platform/terminal_curses.h"
+#include "platform/keyqueue.h"
 
 #include <curses.h>
 #include <term.h>
@@ -105,8 +106,11 @@ struct CursesTerminal {
   int shownLook;                       // shape the terminal shows, -1 unknown
   const char* shapeSet;                // terminfo Ss (cursor style), or null
   const char* shapeReset;              // terminfo Se (terminal's own style), or null
-  bool hasPending;                     // a key read by TerminalKeyWaiting
-  KeyPress pending;                    // that key
+  const char* pasteOn;                 // terminfo BE (bracketed paste on), or null
+  const char* pasteOff;                // terminfo BD, or null
+  int pasteStartCode;                  // key codes given to the paste markers
+  int pasteEndCode;
+  bool inPaste;                        // between a paste's start and end markers
 };
 CursesTerminal Terminal;
 
@@ -257,6 +261,15 @@ bool Translate(int result, wint_t code, KeyPress* key) {
   return name != nullptr && KeyOfExtendedName(name, key);
 }
 
+// Notes a paste's start and end markers; true for either.
+bool IsPasteMarker(int code) {
+  if (Terminal.pasteStartCode == 0) return false;
+  if (code == Terminal.pasteStartCode) Terminal.inPaste = true;
+  else if (code == Terminal.pasteEndCode) Terminal.inPaste = false;
+  else return false;
+  return true;
+}
+
 // One get_wch in the current timeout mode: 1 with a key, 0 when the read
 // should be repeated (resize, no key for the program), -1 when nothing came.
 int ReadOneKey(KeyPress* key) {
@@ -268,6 +281,7 @@ int ReadOneKey(KeyPress* key) {
     CheckSize();
     return 0;
   }
+  if (result == KEY_CODE_YES && IsPasteMarker(static_cast<int>(code))) return 0;
   if (Terminal.tooSmall) return 0;  // keys typed while the screen is too small are dropped
   return Translate(result, code, key) ? 1 : 0;
 }
@@ -446,6 +460,39 @@ int TerminalWaitPlainKey() {
   return StopRequested ? -1 : rc;
 }
 
+// A key code that no key of this terminal uses yet.
+int FreeKeyCode(int from) {
+  for (int code = from; code < from + 4096; code++) {
+    char* bound = keybound(code, 0);
+    if (bound == nullptr) return code;
+    free(bound);
+  }
+  return 0;
+}
+
+// Where terminfo describes bracketed paste, a paste arrives between two
+// markers that are given key codes of their own.
+static void SetUpPaste() {
+  Terminal.pasteOn = Capability("BE");
+  Terminal.pasteOff = Capability("BD");
+  const char* start = Capability("PS");
+  const char* end = Capability("PE");
+  Terminal.pasteStartCode = Terminal.pasteEndCode = 0;
+  Terminal.inPaste = false;
+  if (Terminal.pasteOn == nullptr || Terminal.pasteOff == nullptr || start == nullptr || end == nullptr) {
+    Terminal.pasteOn = Terminal.pasteOff = nullptr;
+    return;
+  }
+  Terminal.pasteStartCode = FreeKeyCode(KEY_MAX + 1);
+  if (Terminal.pasteStartCode != 0) define_key(start, Terminal.pasteStartCode);
+  Terminal.pasteEndCode = FreeKeyCode(Terminal.pasteStartCode + 1);
+  if (Terminal.pasteEndCode != 0) define_key(end, Terminal.pasteEndCode);
+  if (Terminal.pasteStartCode == 0 || Terminal.pasteEndCode == 0) {
+    Terminal.pasteOn = Terminal.pasteOff = nullptr;
+    Terminal.pasteStartCode = 0;
+  }
+}
+
 int TerminalStart() {
   if (Terminal.screen != nullptr) return 0;
   if (!TerminalAvailable()) return -1;
@@ -466,9 +513,11 @@ int TerminalStart() {
   Terminal.shapeSet = Capability("Ss");
   Terminal.shapeReset = Capability("Se");
   Terminal.suspended = false;
-  Terminal.hasPending = false;
   Terminal.shownLook = -1;
+  ClearKeyQueue();
+  SetUpPaste();
   CheckSize();
+  SendShape(Terminal.pasteOn);
   return 0;
 }
 
@@ -477,6 +526,7 @@ static void RestoreTerminalCursor() {
   curs_set(1);
   refresh();
   SendShape(Terminal.shapeReset);
+  SendShape(Terminal.pasteOff);
   Terminal.shownLook = -1;
 }
 
@@ -505,6 +555,7 @@ void TerminalResume() {
   reset_prog_mode();
   Terminal.suspended = false;
   CheckSize();
+  SendShape(Terminal.pasteOn);
 }
 
 bool TerminalIsMonochrome() {
@@ -521,13 +572,8 @@ void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look)
   Paint();
 }
 
-int TerminalReadKey(KeyPress* key) {
-  if (Terminal.hasPending) {
-    Terminal.hasPending = false;
-    *key = Terminal.pending;
-    return 0;
-  }
-  if (Terminal.screen == nullptr) return -1;
+// Waits for a key as long as it takes.
+static int WaitForKey(KeyPress* key) {
   timeout(-1);
   for (;;) {
     if (StopRequested) return -1;
@@ -537,6 +583,30 @@ int TerminalReadKey(KeyPress* key) {
     // when the terminal has gone): reading again would spin.
     if (got < 0 && (StopRequested || errno != EINTR)) return -1;
   }
+}
+
+// How long the rest of a paste may take to arrive once it has begun.
+constexpr int PasteWaitMilliseconds = 200;
+
+// A key the terminal holds now; inside a paste its rest is waited for, so
+// that a paste split over several reads still arrives whole.
+static bool TakeReadyKey(KeyPress* key, KeyMoment) {
+  if (Terminal.screen == nullptr || StopRequested) return false;
+  int got;
+  do {
+    timeout(Terminal.inPaste ? PasteWaitMilliseconds : 0);
+    got = ReadOneKey(key);
+  } while (got == 0 || (got < 0 && Terminal.inPaste && errno == EINTR && !StopRequested));
+  timeout(-1);
+  if (got < 0) Terminal.inPaste = false;
+  return got == 1;
+}
+
+constexpr KeySource TerminalKeys = {WaitForKey, TakeReadyKey};
+
+int TerminalReadKey(KeyPress* key) {
+  if (Terminal.screen == nullptr) return -1;
+  return ReadQueuedKey(TerminalKeys, key);
 }
 
 // Long operations ask once per record; asking the terminal costs a system
@@ -552,18 +622,14 @@ bool PollIsDue() {
 }
 
 bool TerminalKeyWaiting() {
-  if (Terminal.hasPending || StopRequested) return true;
-  if (Terminal.screen == nullptr || !PollIsDue()) return false;
-  timeout(0);
-  int got;
-  while ((got = ReadOneKey(&Terminal.pending)) == 0) {
-  }
-  timeout(-1);
-  Terminal.hasPending = got == 1;
-  return Terminal.hasPending;
+  if (StopRequested) return true;
+  if (Terminal.screen == nullptr) return false;
+  static const KeySource due = {WaitForKey, [](KeyPress* key, KeyMoment moment) {
+    return PollIsDue() && TakeReadyKey(key, moment);
+  }};
+  return QueuedKeyWaiting(due);
 }
 
 void TerminalFlushKeys() {
-  Terminal.hasPending = false;
-  if (Terminal.screen != nullptr) flushinp();
+  if (Terminal.screen != nullptr) FlushQueuedKeys(TerminalKeys);
 }

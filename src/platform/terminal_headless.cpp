@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "platform/headless.h"
+#include "platform/keyqueue.h"
 
 namespace {
 struct HeadlessTerminal {
@@ -14,6 +15,7 @@ struct HeadlessTerminal {
   CursorLook look;
   std::vector<KeyPress> keys;         // the script
   size_t next;                        // next key of the script
+  size_t arrivalEnd;                  // end of the keys typed so far
   int colours = 256;                  // 0, 8 or 256
   bool utf8 = true;
   int snapshotFd = -1;
@@ -45,37 +47,96 @@ void SendSnapshot() {
   }
 }
 
-bool IsSnapshot(const KeyPress& key) {
-  return key.character == HeadlessSnapshotKey.character && key.scan == HeadlessSnapshotKey.scan;
-}
-bool IsMark(const KeyPress& key) {
-  return key.character == HeadlessMarkKey.character && key.scan == HeadlessMarkKey.scan;
-}
-bool IsTypeAhead(const KeyPress& key) {
-  return key.character == HeadlessTypeAheadKey.character && key.scan == HeadlessTypeAheadKey.scan;
+bool Is(const KeyPress& key, const KeyPress& marker) {
+  return key.character == marker.character && key.scan == marker.scan;
 }
 
-// Drops type-ahead markers that stand before an ordinary key.
-void SkipTypeAheadMarkers() {
-  while (Terminal.next < Terminal.keys.size() && IsTypeAhead(Terminal.keys[Terminal.next]))
-    Terminal.next++;
-}
-
-// Takes snapshot and marker keys off the front of the queue.
+// Takes snapshot and marker keys off the front of the script.
 void SkipSnapshots() {
   while (Terminal.next < Terminal.keys.size()) {
     const KeyPress& key = Terminal.keys[Terminal.next];
-    if (IsSnapshot(key)) SendSnapshot();
-    else if (!IsMark(key)) return;
+    if (Is(key, HeadlessSnapshotKey)) SendSnapshot();
+    else if (!Is(key, HeadlessMarkKey)) return;
     else if (Terminal.markHook != nullptr) Terminal.markHook();
     Terminal.next++;
   }
 }
+
+// Starts the arrival at the front of the script: its markers are passed
+// and the keys up to arrivalEnd count as typed.  False at the end.
+bool StartArrival() {
+  const std::vector<KeyPress>& keys = Terminal.keys;
+  size_t at = Terminal.next;
+  if (at < keys.size() && Is(keys[at], HeadlessTypeAheadKey)) at++;
+  if (at < keys.size() && Is(keys[at], HeadlessBurstStartKey)) {
+    size_t end = ++at;
+    while (end < keys.size() && !Is(keys[end], HeadlessBurstEndKey)) end++;
+    Terminal.next = at;
+    Terminal.arrivalEnd = end;
+    return at < end;
+  }
+  Terminal.next = at;
+  Terminal.arrivalEnd = at + 1;
+  return at < keys.size();
+}
+
+// Takes the next typed key; past its arrival the end marker is passed.
+KeyPress TakeTyped() {
+  KeyPress key = Terminal.keys[Terminal.next++];
+  if (Terminal.next == Terminal.arrivalEnd && Terminal.next < Terminal.keys.size() &&
+      Is(Terminal.keys[Terminal.next], HeadlessBurstEndKey))
+    Terminal.next++;
+  return key;
+}
+
+// True when the rest of the current arrival still waits to be read.
+bool ArrivalLeft() {
+  return Terminal.next < Terminal.arrivalEnd && Terminal.next < Terminal.keys.size() &&
+         !Is(Terminal.keys[Terminal.next], HeadlessSnapshotKey) &&
+         !Is(Terminal.keys[Terminal.next], HeadlessMarkKey);
+}
+
+// True when the front of the script was typed while the program was busy.
+bool TypedAheadNext() {
+  return Terminal.next < Terminal.keys.size() && Is(Terminal.keys[Terminal.next], HeadlessTypeAheadKey);
+}
+
+// The script's keys are typed when the program waits for one: the next
+// arrival, which may be a burst.
+int WaitScripted(KeyPress* key) {
+  SkipSnapshots();
+  if (!ArrivalLeft() && !StartArrival()) return -1;
+  SkipSnapshots();
+  if (!ArrivalLeft()) return -1;
+  *key = TakeTyped();
+  return 0;
+}
+
+// What a read without waiting finds: the rest of the current arrival; at a
+// flush also an arrival typed ahead; at a poll any next key, since a poll
+// is the program asking for one.  Snapshots wait for a read that follows
+// a sent screen.
+bool TakeScripted(KeyPress* key, KeyMoment moment) {
+  if (moment == MomentPolled) SkipSnapshots();
+  if (!ArrivalLeft()) {
+    if (moment == MomentWaited) return false;
+    if (moment == MomentFlushed && !TypedAheadNext()) return false;
+    if (!StartArrival()) return false;
+    if (moment == MomentPolled) SkipSnapshots();
+    if (!ArrivalLeft()) return false;
+  }
+  *key = TakeTyped();
+  return true;
+}
+
+constexpr KeySource ScriptedKeys = {WaitScripted, TakeScripted};
 }  // namespace
 
 void HeadlessSetKeys(const KeyPress* keys, size_t count) {
   Terminal.keys.assign(keys, keys + count);
   Terminal.next = 0;
+  Terminal.arrivalEnd = 0;
+  ClearKeyQueue();
 }
 void HeadlessSetTerminal(int colours, bool utf8) {
   Terminal.colours = colours;
@@ -129,23 +190,10 @@ void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look)
 }
 
 int TerminalReadKey(KeyPress* key) {
-  SkipSnapshots();
-  SkipTypeAheadMarkers();
   if (Terminal.snapshotEveryKey) SendSnapshot();
-  if (Terminal.next >= Terminal.keys.size()) return -1;
-  *key = Terminal.keys[Terminal.next++];
-  return 0;
+  return ReadQueuedKey(ScriptedKeys, key);
 }
 
-bool TerminalKeyWaiting() {
-  SkipSnapshots();
-  return Terminal.next < Terminal.keys.size();
-}
+bool TerminalKeyWaiting() { return QueuedKeyWaiting(ScriptedKeys); }
 
-// A script's keys are typed when the program asks for them, so a flush
-// drops only the keys marked as typed ahead.
-// Snapshots wait for the next read, when the screen has been sent.
-void TerminalFlushKeys() {
-  while (Terminal.next + 1 < Terminal.keys.size() && IsTypeAhead(Terminal.keys[Terminal.next]))
-    Terminal.next += 2;
-}
+void TerminalFlushKeys() { FlushQueuedKeys(ScriptedKeys); }

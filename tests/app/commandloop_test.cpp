@@ -136,6 +136,38 @@ TEST_F(CommandLoopTest, KeysTypedDuringACommandAreDropped) {
   EXPECT_EQ(HighlightedPaneRow(run.shots[0]), 0);
 }
 
+// Keys that reach the program in one read are all commands; keys typed
+// while a command ran (a burst included) are dropped before the next one.
+struct BurstCase {
+  const char* name;
+  const char* keys;
+  int row;  // the highlighted pane row at the end
+};
+
+void PrintTo(const BurstCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandLoopBurstTest : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(CommandLoopBurstTest, HighlightMovesOnlyForKeysNotTypedAhead) {
+  TempDir dir;
+  MakeNumberedTables(dir, 6);
+  RunResult run = RunTalvorScript(dir.Path(), std::string(GetParam().keys) + "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_EQ(HighlightedPaneRow(run.shots[0]), GetParam().row) << run.shots[0].Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, CommandLoopBurstTest,
+    ::testing::Values(
+        BurstCase{"ThreeDownsTogether", "{BURST}{DOWN}{DOWN}{DOWN}{/BURST}", 3},
+        BurstCase{"BurstThenCommandThenBurstTypedDuringIt",
+                  "{BURST}{DOWN}{DOWN}{/BURST}S{AHEAD}{BURST}{DOWN}{DOWN}{DOWN}{/BURST}{DOWN}", 3},
+        BurstCase{"BurstEndingInACommandKeepsTheKeysAfterIt",
+                  "{BURST}{DOWN}S{DOWN}{/BURST}", 2},
+        BurstCase{"BurstTypedDuringAValidation",
+                  "VD{ENTER}{ENTER}{BURST}{DOWN}{DOWN}{DOWN}{/BURST}{DOWN}", 1}),
+    [](const ::testing::TestParamInfo<BurstCase>& info) { return std::string(info.param.name); });
+
 // The colour file: missing (defaults), garbled (taken as read), monochrome.
 TEST(CommandLoopColours, ColourFileDecidesTheAttributes) {
   struct Case {

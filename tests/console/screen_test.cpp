@@ -298,6 +298,56 @@ TEST_F(Screen, FlushKeyboardDropsTypeAhead) {
   EXPECT_EQ(ReadKey(&character, &scan), 'y');
 }
 
+// A script and what the program does with it: R reads a key, P polls as a
+// long operation does (+ or - in the result), F flushes the keyboard.
+struct QueueCase {
+  const char* name;
+  std::vector<KeyPress> keys;
+  const char* actions;
+  const char* result;  // the characters read and the poll answers
+};
+
+void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyQueueTest : public ::testing::TestWithParam<QueueCase> {};
+
+TEST_P(KeyQueueTest, FlushDropsOnlyKeysTypedWhileTheProgramWasBusy) {
+  SetKeys(GetParam().keys);
+  std::string result;
+  for (const char* action = GetParam().actions; *action != '\0'; action++) {
+    unsigned char character, scan;
+    if (*action == 'R') result += static_cast<char>(ReadKey(&character, &scan));
+    if (*action == 'P') result += KeyWaiting() ? '+' : '-';
+    if (*action == 'F') FlushKeyboard();
+  }
+  EXPECT_EQ(result, GetParam().result);
+}
+
+const KeyPress Ahead = HeadlessTypeAheadKey;
+const KeyPress Burst = HeadlessBurstStartKey;
+const KeyPress BurstEnd = HeadlessBurstEndKey;
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, KeyQueueTest,
+    ::testing::Values(
+        QueueCase{"BurstOutlivesFlushes", {Burst, Char('a'), Char('b'), Char('c'), BurstEnd},
+                  "RFRFR", "abc"},
+        QueueCase{"BurstTypedAheadIsDropped",
+                  {Char('a'), Ahead, Burst, Char('x'), Char('y'), BurstEnd, Char('b')}, "RFR", "ab"},
+        QueueCase{"QueuedRestKeptWhileALaterBurstGoes",
+                  {Burst, Char('a'), Char('b'), BurstEnd, Ahead, Burst, Char('x'), Char('y'), BurstEnd,
+                   Char('c')},
+                  "RFRFR", "abc"},
+        QueueCase{"KeyFoundByAPollIsDropped", {Char('a'), Char('x'), Char('b')}, "RPFR", "a+b"},
+        QueueCase{"BurstMetByAPollIsDroppedWhole",
+                  {Char('a'), Burst, Char('x'), Char('y'), Char('z'), BurstEnd, Char('b')}, "RPFR",
+                  "a+b"},
+        QueueCase{"PollSeesTheQueuedRestOfABurst", {Burst, Char('a'), Char('b'), BurstEnd}, "RPFPR",
+                  "a++b"},
+        QueueCase{"WithoutAFlushTypeAheadIsRead", {Char('a'), Ahead, Char('x')}, "RR", "ax"},
+        QueueCase{"PolledKeyReadBeforeAFlush", {Char('a'), Char('x'), Char('b')}, "RPRFR", "a+xb"}),
+    [](const ::testing::TestParamInfo<QueueCase>& info) { return std::string(info.param.name); });
+
 // Reads a key from an empty script: input has ended.
 void ReadKeyAfterInputEnded() {
   HeadlessSetKeys(nullptr, 0);

@@ -191,6 +191,53 @@ wait_for "Are you sure you wish to quit? (Y/N)"
 press y
 wait_for "TALVOR Done."
 ended_well
+# Keys sent in one write are all commands, and a paste fills an entry whole.
+burst=$work/burst
+mkdir "$burst"
+for t in CO45_D90.DBF KIRITIMA.DBF LUX.DBF SIDS.DBF; do
+  cp "$data/$t" "$burst/" || fail "cannot copy $t"
+done
+chmod u+w "$burst"/*
+cp "$tables/TALVOR.CLR" "$burst/"
+cd "$burst" || exit 1
+launch burst || fail "cannot start a third session"
+wait_for "(press any key to continue)"
+press Space
+wait_for "DBF File Name : CO45_D90.DBF"
+settle
+press Down Down Down
+settle
+highlighted SIDS.DBF || fail "three Downs sent together did not move three rows"
+press Up Up Up
+settle
+highlighted CO45_D90.DBF || fail "three Ups sent together did not move back"
+# Browse the NAME field (the seventh), then locate a pasted value in it.
+press b Down Down Down Down Down Down s b
+wait_for "Current Record Number : 1"
+settle
+press l
+wait_for "FIELD SELECT"
+press Enter
+wait_for "LOCATE VALUE ENTRY"
+settle
+tmux -S "$sock" set-buffer -b value "Spartanburg County" || fail "cannot set the paste buffer"
+tmux -S "$sock" paste-buffer -p -d -b value -t "$session" || fail "cannot paste"
+wait_for "Sequence/Value To Locate : Spartanburg County"
+for window in "LOCATE VALUE ENTRY" "BROWSE" "Field Select"; do
+  press Escape
+  tries=0
+  while screen | grep -qF -- "$window"; do
+    tries=$((tries + 1))
+    [ $tries -gt 200 ] && fail "Esc did not close \"$window\""
+    sleep 0.05
+  done
+done
+settle
+press q
+wait_for "Are you sure you wish to quit? (Y/N)"
+press y
+wait_for "TALVOR Done."
+ended_well
 # Installed under a prefix of its own, the program finds its default colour
 # file: in a directory and a home without one the highlight shows.
 if [ -n "$build" ]; then

@@ -53,7 +53,8 @@ struct RunResult {
 // {UP} {DOWN} {LEFT} {RIGHT} {PGUP} {PGDN} {HOME} {END} {INS} {DEL}
 // {F1}..{F10} {ENTER} {ESC} {BS} {TAB} {CTRL-T} {CTRL-U} {{} (a brace),
 // {SNAP} (take a snapshot), {AHEAD} (the next key is typed ahead),
-// {ARM} (the failNthCall plan starts counting here).
+// {ARM} (the failNthCall plan starts counting here),
+// {BURST}...{/BURST} (keys that reach the program in one read).
 std::vector<KeyPress> ParseKeys(const std::string& script);
 
 // Runs the program in directory with the script; input ends after the last key
