@@ -55,6 +55,7 @@ constexpr TypeName TypeNames[] = {
     {'L', "Logic      "},  // logical field
     {'M', "Memo       "},  // memo field
     {'N', "Numeric    "},  // numeric field
+    {'F', "Float      "},  // floating number, stored as text like N
 };
 constexpr const char* UnknownTypeText = "Unknown    ";
 
@@ -112,7 +113,8 @@ void FormatTypeText(char type, char* text, int size) {
 // one must give those cells back.
 constexpr int FieldCountWidest = 4;     // 1024
 constexpr int DateWidest = 10;          // 255/255/99 from damaged bytes
-constexpr int RecordCountWidest = 10;   // 4294967295
+constexpr int RecordCountWidest = 9;    // columns 18-26; "Offset" begins in column 27
+constexpr int RecordCountColumn = 18;
 constexpr int LengthWidest = 5;         // 65535
 
 // Writes a header value, then puts the label back on the cells up to the
@@ -126,6 +128,17 @@ void WriteHeaderValue(int column, int row, int widest, const char* text) {
     char label[2] = {at >= 0 && at < 76 ? labels[at] : ' ', '\0'};
     WriteText(c, row, SlotAttribute(MainScreen), label);
   }
+}
+
+// The record count from column 18; a count of ten digits starts in the
+// blank after the label's colon, so it never covers the "O" of "Offset".
+void ShowRecordCount(uint32_t count) {
+  const char* text = FormatScratch("%7llu", static_cast<unsigned long long>(count));
+  int length = static_cast<int>(strlen(text));
+  int column = RecordCountColumn;
+  if (length > RecordCountWidest) column -= length - RecordCountWidest;
+  else WriteText(RecordCountColumn - 1, 3, SlotAttribute(MainScreen), " ");
+  WriteHeaderValue(column, 3, RecordCountColumn + RecordCountWidest - column, text);
 }
 
 // The directory line: the last 55 characters of a longer directory.
@@ -239,8 +252,7 @@ void ShowHeaderValues() {
   WriteText(18, 2, colour, FormatScratch("%02X", header.idByte));
   WriteHeaderValue(52, 2, DateWidest, FormatScratch("%02u/%02u/%02u", header.updateMonth, header.updateDay,
                                                     header.updateYear % 100u));
-  WriteHeaderValue(18, 3, RecordCountWidest,
-                   FormatScratch("%7llu", static_cast<unsigned long long>(header.recordCount)));
+  ShowRecordCount(header.recordCount);
   WriteHeaderValue(52, 3, LengthWidest, FormatScratch("%4u", header.headerLength));
   WriteHeaderValue(74, 3, LengthWidest, FormatScratch("%4u", header.recordLength));
   ShowFieldCount();
@@ -266,7 +278,7 @@ void DrawFieldPane(int firstSlot) {
   }
 }
 
-// One left-pane row: number, name, type, length, and decimals for N.
+// One left-pane row: number, name, type, length, and decimals for N and F.
 void DrawFieldRow(int slot, int paneRow, unsigned colour) {
   if (ListKind == MemFileMode) {
     (void)DrawMemVariableRow(slot, paneRow, colour);
@@ -284,7 +296,7 @@ void DrawFieldRow(int slot, int paneRow, unsigned colour) {
             FormatScratch("%3u %-10.10s %-13.13s  %4u     ", static_cast<unsigned>(slot + 1),
                           field.name, typeText, FieldLength(field)));
   char decimals[8] = "";
-  if (field.type == 'N') snprintf(decimals, sizeof decimals, "%2u   ", field.decimals);
+  if (IsNumberType(field.type)) snprintf(decimals, sizeof decimals, "%2u   ", field.decimals);
   // Cut to five cells so an odd decimals byte never covers the pane divider.
   WriteText(DecimalsColumn, 7 + paneRow, colour, FormatScratch("%-*.*s", DecimalsWidth, DecimalsWidth, decimals));
 }

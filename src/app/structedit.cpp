@@ -48,6 +48,7 @@ constexpr int LastPaneRow = 10;
 constexpr int EntryTextSize = 80;   // bytes of ScratchText cleared per entry
 constexpr int MaxCharacterLength = 9999;
 constexpr int MaxNumericLength = 19;
+constexpr int MaxFloatLength = 20;
 constexpr int MaxDecimals = 15;
 
 // The screen row of a position: the field positions follow the pane row.
@@ -60,6 +61,13 @@ int PositionRow(int position) {
 void ShowAtPosition(int position, ColourSlot slot, const char* text) {
   WriteText(EditPositionTable[position - 1].column, PositionRow(position), SlotAttribute(slot),
             text);
+}
+
+// The stored table name at position 1.
+void ShowTableName() {
+  char shown[48];
+  std::snprintf(shown, sizeof shown, "%-40.40s", Structure.CurrentTableName);
+  ShowAtPosition(PositionName, DbfFiles, shown);
 }
 
 // One entry at EditPosition into ScratchText; the result goes to the loop.
@@ -118,20 +126,40 @@ unsigned char YearSince1900(int64_t typed) {
 
 FieldDescriptor& CurrentDescriptor() { return Structure.Descriptors[CurrentSlot]; }
 
-// Position 1: the name, upper-cased, with ".DBF" written over its extension.
+// The last name of a path: what follows its last separator or drive colon.
+char* LastPathName(char* path) {
+  char* name = path;
+  for (char* p = path; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/' || (p == path + 1 && *p == ':')) name = p + 1;
+  return name;
+}
+
+// ".DBF" over the last name's text from its first "." (ABC.TXTX becomes
+// ABC.DBFX), or after a name without one; a "." of a directory never
+// counts.  False when the result would not fit in the 40 characters.  The
+// text has room for 5 bytes past its 40th.
+bool PutTableExtension(char* text) {
+  char* name = LastPathName(text);
+  if (std::strstr(name, ".DBF") != nullptr) return true;
+  char* dot = std::strchr(name, '.');
+  char* at = dot != nullptr ? dot : name + std::strlen(name);
+  size_t end = static_cast<size_t>(at - text) + 4;
+  if (end > TableNameSize - 1) return false;
+  std::memcpy(at, ".DBF", dot != nullptr ? 4 : 5);
+  return true;
+}
+
+// Position 1: the name, upper-cased, with ".DBF" as its extension.
 void ApplyName(char* text) {
   if (Loop.LastResult == ScanF7) text[0] = '\0';
   TrimTrailingBlanks(text);
   UpperCaseText(text);
-  if (std::strstr(text, ".DBF") == nullptr) {
-    char* dot = std::strchr(text, '.');
-    char* at = dot != nullptr ? dot : text + std::strlen(text);
-    std::memcpy(at, ".DBF", dot != nullptr ? 4 : 5);
+  if (!PutTableExtension(text)) {
+    Loop.LastResult = EntryRefused;
+    return;
   }
   std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", text);
-  char shown[48];
-  std::snprintf(shown, sizeof shown, "%-40.40s", Structure.CurrentTableName);
-  ShowAtPosition(PositionName, DbfFiles, shown);
+  ShowTableName();
 }
 
 // Position 3: MM/DD/YY, each part checked and replaced by 1 when out of range.
@@ -204,6 +232,7 @@ void ApplyFieldType(char* text) {
     case 'L': shown = "L-Logic"; SetFixedLength(1); break;
     case 'M': shown = "M-Memo"; SetFixedLength(10); break;
     case 'N': shown = "N-Numeric"; break;
+    case 'F': shown = "F-Float"; break;
     default: Loop.LastResult = EntryRefused; return;
   }
   char padded[16];
@@ -217,7 +246,8 @@ void ApplyFieldLength(const char* text) {
   if (field.type == 'D' || field.type == 'L' || field.type == 'M') return;
   unsigned value = static_cast<uint16_t>(ReadDecimal(text));
   bool refused = field.type == 'C' ? (value == 0 || value > MaxCharacterLength)
-                                   : ((value & 0xFF) == 0 || (field.type == 'N' && value > MaxNumericLength));
+                                   : ((value & 0xFF) == 0 || (field.type == 'N' && value > MaxNumericLength) ||
+                                      (field.type == 'F' && value > MaxFloatLength));
   if (refused) {
     Loop.LastResult = EntryRefused;
     return;
@@ -229,10 +259,10 @@ void ApplyFieldLength(const char* text) {
   ShowAtPosition(PositionFieldLength, CurrentInputArea, shown);
 }
 
-// Position 11: the decimals of an N field, at most 15 and length - 2.
+// Position 11: the decimals of an N or F field, at most 15 and length - 2.
 void ApplyDecimals(const char* text) {
   FieldDescriptor& field = CurrentDescriptor();
-  if (field.type != 'N') {
+  if (!IsNumberType(field.type)) {
     ShowAtPosition(PositionDecimals, CurrentInputArea, "     ");
     return;
   }
@@ -310,8 +340,9 @@ void DeleteCurrentSlot() {
 int NextFieldPosition() {
   char type = CurrentDescriptor().type;
   if (EditPosition == PositionFieldName) return PositionFieldType;
-  if (EditPosition == PositionFieldType && (type == 'C' || type == 'N')) return PositionFieldLength;
-  if (EditPosition == PositionFieldLength && type == 'N') return PositionDecimals;
+  if (EditPosition == PositionFieldType && (type == 'C' || IsNumberType(type)))
+    return PositionFieldLength;
+  if (EditPosition == PositionFieldLength && IsNumberType(type)) return PositionDecimals;
   return 0;
 }
 
@@ -348,6 +379,23 @@ bool HandleFieldResult() {
     default: AcceptFieldEntry(); break;
   }
   return true;
+}
+
+// The entries of N: a refused name is typed again, or left with ESC (the
+// stored name shown again).  True when a name was stored.
+bool EnterTableName() {
+  for (;;) {
+    EditOneEntry();
+    int ended = Loop.LastResult;
+    if (ended == EditEnterUnchanged) return false;
+    ApplyEntry();
+    // F7 clears the name and leaves 41h behind, but ".DBF" always fits.
+    if (Loop.LastResult != EntryRefused || ended == ScanF7) return true;
+    if (ended == EditEscape) {
+      ShowTableName();
+      return false;
+    }
+  }
 }
 
 // The header's next position, 2 after 6.
@@ -424,9 +472,7 @@ void ClearStructure() {
 void EditTableName() {
   ShowEditHelp();
   EditPosition = PositionName;
-  EditOneEntry();
-  if (Loop.LastResult != EditEnterUnchanged) {
-    ApplyEntry();
+  if (EnterTableName()) {
     FileInfo info;
     FileStatus(Structure.CurrentTableName, &info);
     if (info.exists) {

@@ -21,6 +21,10 @@ constexpr int PrinterPortCount = 3;            // LPT1-LPT3 are ports 0-2
 unsigned PrinterStatus(int port);
 // True for the five device names, in either case.
 bool IsDeviceName(const char* name);
+// True for a disk file name a DOS disk cannot hold: one with a wildcard or a
+// control character (Linux could hold both, and a newline in a name breaks
+// every listing of the directory).
+bool IsUnusableDiskName(const char* name);
 
 // Opens a report stream ("wt": created or emptied) on a device or a disk
 // file. A handle, or -1.

@@ -257,13 +257,18 @@ unsigned PrinterStatus(int port) {
 
 bool IsDeviceName(const char* name) { return FindDevice(name) >= 0; }
 
+bool IsUnusableDiskName(const char* name) {
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p != 0; ++p)
+    if (*p == '?' || *p == '*' || *p < 0x20 || *p == 0x7F) return true;
+  return false;
+}
+
 int ReportOpen(const char* name) {
   ReportStreamSlot* slot = FreeSlot();
   if (slot == nullptr || name == nullptr || name[0] == '\0') return -1;
   int device = FindDevice(name);
   if (device < 0) {
-    // A DOS disk cannot hold a name with wildcards; Linux could.
-    if (std::strpbrk(name, "?*") != nullptr) return -1;
+    if (IsUnusableDiskName(name)) return -1;
     int handle = FileCreateEmpty(name);
     return handle < 0 ? -1 : ClaimSlot(slot, StreamDiskFile, handle, 0);
   }

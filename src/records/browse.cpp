@@ -10,6 +10,7 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "records/range.h"
 #include "records/selection.h"
 #include "records/values.h"
 
@@ -23,6 +24,8 @@ constexpr int LastRow = 16;
 constexpr int PageRows = 9;
 constexpr int LastDataColumn = 78;
 constexpr int HeadingLineSize = 255;
+constexpr int LeastGotoWidth = 6;     // goto cells below 1,000,000 records
+constexpr int LeastNumberWidth = 7;   // the current record number's cells
 
 unsigned BrowseColour() { return SlotAttribute(BrowseWindow); }
 unsigned HighlightColour() { return SlotAttribute(BrowseWindowHighlighted); }
@@ -128,14 +131,17 @@ void ShowBottom() {
   DrawBrowseRow(BrowseCursorRow, HighlightColour());
 }
 
-// G: a typed record number goes to the top row; anything out of range does nothing.
+// G: a typed record number goes to the top row; anything out of range does
+// nothing.  The entry holds every record number of the table, the window
+// widening with it.
 void GotoRecord() {
-  int window = OpenWindow(1, 21, 24, 3, SlotForeground(SpecialWindow),
+  int width = RecordNumberWidth(RecordCount(), LeastGotoWidth);
+  int window = OpenWindow(1, 21, 18 + width, 3, SlotForeground(SpecialWindow),
                           SlotBackground(SpecialWindow), " GOTO RECORD ");
   WriteText(3, 22, SlotAttribute(SpecialWindow), "Goto Record :");
   SetCursorShape(Loop.StartupCursorShape);
-  char typed[10] = {};
-  (void)EditField(16, 22, 6, typed, SlotForeground(SpecialWindowHighlighted),
+  char typed[12] = {};
+  (void)EditField(16, 22, width, typed, SlotForeground(SpecialWindowHighlighted),
                   SlotBackground(SpecialWindowHighlighted));
   SetCursorShape(HiddenCursor);
   CloseWindow(window);
@@ -251,7 +257,8 @@ void DrawBrowseRow(int row, unsigned attribute) {
       case 'C':
       case 'L':
       case 'M':
-      case 'N': DrawTextColumn(column, row, attribute); break;
+      case 'N':
+      case 'F': DrawTextColumn(column, row, attribute); break;
       case 'D': DrawDateColumn(column, row, attribute); break;
       default: break;
     }
@@ -306,7 +313,9 @@ void BrowseRecords() {
   DrawBrowseHeadings();
   DrawBrowsePage(CurrentRecordNumber, HighlightColour());
   for (;;) {
-    WriteText(26, 23, BrowseColour(), FormatScratch("%-7u", CurrentRecordNumber));
+    WriteText(26, 23, BrowseColour(),
+              FormatScratch("%-*u", RecordNumberWidth(RecordCount(), LeastNumberWidth),
+                            CurrentRecordNumber));
     unsigned char character = 0, scan = 0;
     ReadKey(&character, &scan);
     if (!BrowseKey(character, scan)) break;

@@ -20,7 +20,8 @@ constexpr uint32_t LongEntryWidth = 40;
 struct LocateValueState {
   char text[MaxRecordLength + 2];  // typed, cut to the field's width, converted by type
   size_t length;                   // bytes of text before its terminator
-  double number;                   // type N: the value as a number
+  double number;                   // types N and F: the value as a number
+  bool anyCentury;                 // type D typed as MM/DD/YY: the century is not compared
 };
 LocateValueState LocateValue;
 
@@ -57,8 +58,11 @@ bool NormaliseLogical() {
 }
 
 // Type D: a typed MM/DD/YY becomes YYYYMMDD; the value is at most 8 bytes.
+// Browse shows two digits of the year, so a date typed as it is shown must
+// find that day in whichever century it lies.
 void NormaliseDate() {
-  if (std::strchr(LocateValue.text, '/') != nullptr) {
+  LocateValue.anyCentury = std::strchr(LocateValue.text, '/') != nullptr;
+  if (LocateValue.anyCentury) {
     char stored[9];
     TypedDateToStored(LocateValue.text, -1, stored);
     std::memcpy(LocateValue.text, stored, sizeof stored);
@@ -77,7 +81,7 @@ bool ConvertValue(const BrowseColumn& column) {
     for (char* c = LocateValue.text; *c != 0; ++c) *c = static_cast<char>(Capital(*c));
   }
   LocateValue.length = std::strlen(LocateValue.text);
-  if (column.type == 'N')
+  if (IsNumberType(column.type))
     LocateValue.number = ReadLeadingDecimal(LocateValue.text, LocateValue.length);
   return true;
 }
@@ -119,6 +123,18 @@ bool TextContains(const unsigned char* field, size_t length) {
   return false;
 }
 
+bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Type D: the stored 8 bytes equal the value's (a shorter value never
+// matches); with any century, only a stored century of two digits is asked.
+bool DateMatches(const unsigned char* field, uint32_t inside) {
+  unsigned char stored[8] = {}, wanted[8] = {};
+  std::memcpy(stored, field, inside < 8 ? inside : 8);
+  std::memcpy(wanted, LocateValue.text, LocateValue.length);
+  if (!LocateValue.anyCentury) return std::memcmp(stored, wanted, 8) == 0;
+  return IsDigit(stored[0]) && IsDigit(stored[1]) && std::memcmp(stored + 2, wanted + 2, 6) == 0;
+}
+
 // Whether the field of a column in RecordBuffer matches the value.
 bool FieldMatches(const BrowseColumn& column) {
   uint32_t inside = ColumnBytesInRecord(column);
@@ -126,12 +142,7 @@ bool FieldMatches(const BrowseColumn& column) {
   size_t length = inside > 0 ? strnlen(reinterpret_cast<const char*>(field), inside) : 0;
   switch (column.type) {
     case 'C': return TextContains(field, length);
-    case 'D': {
-      unsigned char stored[8] = {}, wanted[8] = {};
-      std::memcpy(stored, field, inside < 8 ? inside : 8);
-      std::memcpy(wanted, LocateValue.text, LocateValue.length);
-      return std::memcmp(stored, wanted, 8) == 0;
-    }
+    case 'D': return DateMatches(field, inside);
     case 'L': {
       unsigned char c = length > 0 ? field[0] : 0;
       if (LocateValue.text[0] == 'T') return c == 'T' || c == 't' || c == 'Y' || c == 'y';
@@ -140,6 +151,7 @@ bool FieldMatches(const BrowseColumn& column) {
       return c == '?';
     }
     case 'N':
+    case 'F':
       return ReadLeadingDecimal(reinterpret_cast<const char*>(field), length) == LocateValue.number;
     default: return false;
   }

@@ -13,24 +13,34 @@
 
 namespace {
 
+constexpr int LeastRangeWidth = 7;  // the cells of each number below 10,000,000 records
+
 unsigned Special() { return SlotAttribute(SpecialWindow); }
 
-// A record number in the range window's "%-7.0lu" form.
+// The cells of each number: every record number of the table fits.
+int RangeWidth() { return RecordNumberWidth(Structure.Header.recordCount, LeastRangeWidth); }
+
+// The thru number's column; the label before it moves with a wider from.
+int ThruColumn(int x) { return x + 29 + RangeWidth(); }
+
+// A record number left-aligned in the range window's cells.
 void ShowNumber(int column, int row, uint32_t value) {
-  WriteText(column, row, Special(), FormatScratch("%-7u", value));
+  WriteText(column, row, Special(), FormatScratch("%-*u", RangeWidth(), value));
 }
 
 // The label line with both numbers, as the window first shows it.
 void ShowRangeLine(int x, int y, uint32_t from, uint32_t thru) {
-  WriteText(x + 2, y + 1, Special(), "Record Range From :         Thru:        ");
+  int width = RangeWidth();
+  WriteText(x + 2, y + 1, Special(),
+            FormatScratch("Record Range From :%*sThru:%*s", width + 2, "", width + 1, ""));
   ShowNumber(x + 22, y + 1, from);
-  ShowNumber(x + 36, y + 1, thru);
+  ShowNumber(ThruColumn(x), y + 1, thru);
 }
 
-// A 7-character number entry starting from what the window shows there.
+// A number entry starting from what the window shows there.
 uint32_t EnterNumber(int column, int row) {
-  char typed[8] = {};
-  (void)EditField(column, row, 7, typed, SlotForeground(SpecialWindowHighlighted),
+  char typed[12] = {};
+  (void)EditField(column, row, RangeWidth(), typed, SlotForeground(SpecialWindowHighlighted),
                   SlotBackground(SpecialWindowHighlighted));
   int64_t value = ReadLeadingInteger(typed, strnlen(typed, sizeof typed));
   // A sign is no part of a record number: "-5" counts as no digits.
@@ -57,14 +67,14 @@ void RunRangeEntry(int x, int y, uint32_t* from, uint32_t* thru) {
     *from = value;
     ShowNumber(x + 22, y + 1, *from);
     if (*from == 0) return;
-    value = EnterNumber(x + 36, y + 1);
+    value = EnterNumber(ThruColumn(x), y + 1);
     if (value < *from) {
-      ShowNumber(x + 36, y + 1, *thru);
+      ShowNumber(ThruColumn(x), y + 1, *thru);
       continue;
     }
     if (ExceedsCount(value)) continue;
     *thru = value;
-    ShowNumber(x + 36, y + 1, *thru);
+    ShowNumber(ThruColumn(x), y + 1, *thru);
     WriteText(x + 2, y + 1, Special(),
               FormatScratch("Record Range Of %u Thru %u Okay? (Y/N/Q) : ", *from, *thru));
     unsigned char character = 0, scan = 0;
@@ -82,6 +92,12 @@ void RunRangeEntry(int x, int y, uint32_t* from, uint32_t* thru) {
 }
 
 }  // namespace
+
+int RecordNumberWidth(uint32_t count, int least) {
+  int digits = 1;
+  for (; count >= 10; count /= 10) ++digits;
+  return digits > least ? digits : least;
+}
 
 // Picks one selected field with Up and Down; ENTER takes it, ESC gives -1.
 int ChooseBrowseField(int column, int row) {

@@ -3,6 +3,10 @@
 #pragma once
 #include <cstdint>
 
+// Cells for a record number of a table of count records: least, or as many
+// as count has digits when that is more (at most 10).
+int RecordNumberWidth(uint32_t count, int least);
+
 // Lets the user pick one of the selected fields in a window at (column, row).
 // Returns its index in BrowseColumnTable (from 0), or -1 on ESC, when no field
 // is selected, or when column > 20 or row > 21 (then no window opens).

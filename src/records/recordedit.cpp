@@ -40,7 +40,7 @@ void StoreValue(const BrowseColumn& column) {
   uint32_t inside = ColumnBytesInRecord(column);
   if (column.type == 'D')
     StoreDateText(column, inside);
-  else if (column.type == 'N')
+  else if (IsNumberType(column.type))
     StoreNumberText(column);
   size_t length = strnlen(EditValue, column.width);
   std::memset(StoredForm, ' ', column.width);

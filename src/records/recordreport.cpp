@@ -191,7 +191,8 @@ void AppendColumn(ReportLine* line, const BrowseColumn& column) {
     const unsigned char shown[8] = {stored[4], stored[5], '/', stored[6], stored[7], '/',
                                     stored[2], stored[3]};
     AppendField(line, shown, sizeof shown, column.displayWidth, column.width);
-  } else if (column.type == 'C' || column.type == 'L' || column.type == 'M' || column.type == 'N') {
+  } else if (column.type == 'C' || column.type == 'L' || column.type == 'M' ||
+             IsNumberType(column.type)) {
     AppendField(line, data, available, column.displayWidth, column.width);
   } else {
     return;
@@ -228,7 +229,10 @@ void StartReportPages() {
 
 void SingleRecordReport() {
   ReportStream = ReportOpen("LPT1");
-  if (ReportStream < 0) return;
+  if (ReportStream < 0) {
+    ShowPrinterNotAvailable(0);
+    return;
+  }
   StartReportPages();
   WriteSingleHeading(CurrentRecordNumber);
   uint64_t offset = 1;

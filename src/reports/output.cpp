@@ -89,15 +89,8 @@ int ChooseDeviceItem() {
 // The printer port of an item (0-2) is tested; nonzero when it is ready.
 int CheckPrinter(int port) {
   if (PrinterStatus(port) == PrinterReadyStatus) return -1;
-  char message[48];
-  std::snprintf(message, sizeof message, "Selected Printer (LPT%d) Not Available!", port + 1);
-  MessageBox(" PRINTER ERROR ", message);
+  ShowPrinterNotAvailable(port);
   return 0;
-}
-
-// True when the name holds a DOS wildcard.
-bool HasWildcard(const char* name) {
-  return std::strchr(name, '?') != nullptr || std::strchr(name, '*') != nullptr;
 }
 
 // Asks whether an existing file may be overwritten; nonzero for Y.
@@ -145,7 +138,7 @@ int EnterDiskName() {
 int SelectDiskFile() {
   if (EnterDiskName() == 0) return 0;
   FileInfo info = {};
-  if (!HasWildcard(OutputDeviceName)) FileStatus(OutputDeviceName, &info);
+  if (!IsUnusableDiskName(OutputDeviceName)) FileStatus(OutputDeviceName, &info);
   if (!info.exists || info.isDirectory) return -1;
   return ConfirmOverwrite();
 }
@@ -195,6 +188,12 @@ void RestoreCurrentFile(const char* noted, bool tagged, ReportCallback callback)
 }
 
 }  // namespace
+
+void ShowPrinterNotAvailable(int port) {
+  char message[64];
+  std::snprintf(message, sizeof message, "Selected Printer (LPT%d) Not Available!", port + 1);
+  (void)MessageBox(" PRINTER ERROR ", message);
+}
 
 int SelectOutputDevice() {
   int window = OpenDeviceWindow();

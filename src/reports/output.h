@@ -18,6 +18,8 @@ extern int ReportStream;                             // open report stream, else
 // Asks for the output device (and for DISK the file name and whether an
 // existing file may be overwritten). Nonzero to go on, 0 to cancel.
 [[nodiscard]] int SelectOutputDevice();
+// The PRINTER ERROR box for printer port 0-2 (LPT1-LPT3).
+void ShowPrinterNotAvailable(int port);
 // Runs the callback for every tagged file in list order (or once for the
 // current file), with ReportStream open on OutputDeviceName when
 // openStream is nonzero; the file current before is current again after.

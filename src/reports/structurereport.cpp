@@ -28,7 +28,7 @@ void ShowPrintedTable() {
   DrawFieldPane(0);
 }
 
-// One field line: number, name, type, length and, for N, the decimals.
+// One field line: number, name, type, length and, for N and F, the decimals.
 // Written by its length: a damaged type byte of 0 must not end the line.
 void WriteFieldLine(int slot) {
   const FieldDescriptor& field = Structure.Descriptors[slot];
@@ -36,7 +36,7 @@ void WriteFieldLine(int slot) {
   int n = std::snprintf(line, sizeof line, "%4u  %-10.10s    %c    %4u     ", unsigned(slot + 1),
                         field.name, field.type, FieldLength(field));
   if (n < 0 || size_t(n) >= sizeof line) return;
-  if (field.type == 'N') {
+  if (IsNumberType(field.type)) {
     int more = std::snprintf(line + n, sizeof line - size_t(n), "%4u", unsigned(field.decimals));
     if (more > 0 && size_t(n + more) < sizeof line) n += more;
   }

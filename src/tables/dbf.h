@@ -57,6 +57,8 @@ void EncodeDescriptor(const FieldDescriptor& descriptor, unsigned char* bytes);
 
 // A field's length: decimals * 256 + length for type C, else the length byte.
 unsigned FieldLength(const FieldDescriptor& descriptor);
+// N, and F (the floating numbers of a later format): numbers stored as text.
+inline bool IsNumberType(char type) { return type == 'N' || type == 'F'; }
 // A slot whose name begins with a byte of 41h or more.
 bool IsInUseDescriptor(const FieldDescriptor& descriptor);
 // Number of in-use slots in the leading run.

@@ -10,7 +10,8 @@
 namespace {
 
 const std::vector<std::string> AlphaFields = {
-    "NAME,C,10", "NOTES,C,300", "AMOUNT,N,8,2", "ODD,X,4", "WHEN,D,8", "OK,L,1", "REMARK,M,10"};
+    "NAME,C,10", "NOTES,C,300", "AMOUNT,N,8,2", "ODD,X,4", "WHEN,D,8", "OK,L,1", "REMARK,M,10",
+    "RATE,F,12,3"};
 
 class MainScreenTest : public ::testing::Test {
  protected:
@@ -62,13 +63,13 @@ TEST_F(MainScreenTest, HeaderPanelLabelsAndValues) {
   snprintf(sizeText, sizeof sizeText, "%9llu", static_cast<unsigned long long>(size));
   const Value values[] = {
       {18, 1, "ALPHA.DBF" + std::string(31, ' ')},
-      {75, 1, "  7"},
+      {75, 1, "  8"},
       {18, 2, "03"},
       {52, 2, "12/01/26"},
       {69, 2, sizeText},
       {18, 3, "      2"},
-      {52, 3, " 257"},
-      {74, 3, " 342"},
+      {52, 3, " 289"},
+      {74, 3, " 354"},
   };
   for (const Value& value : values) {
     EXPECT_EQ(shot.Text(value.column, value.row, static_cast<int>(value.text.size())), value.text);
@@ -86,13 +87,14 @@ TEST_F(MainScreenTest, FieldRowsOfEveryType) {
       "  5 WHEN       D-Date            8          ",
       "  6 OK         L-Logic           1          ",
       "  7 REMARK     M-Memo           10          ",
+      "  8 RATE       F-Float          12      3   ",  // a number, with its decimals
   };
-  for (int i = 0; i < 7; i++) {
+  for (int i = 0; i < 8; i++) {
     EXPECT_EQ(shot.Text(1, 7 + i, 44), rows[i]);
     EXPECT_EQ(shot.Attribute(1, 7 + i), SlotColour(FieldDisplay));
     EXPECT_EQ(shot.Attribute(44, 7 + i), SlotColour(FieldDisplay));
   }
-  for (int row = 14; row <= 17; row++) EXPECT_EQ(shot.Text(1, row, 44), std::string(44, ' '));
+  for (int row = 15; row <= 17; row++) EXPECT_EQ(shot.Text(1, row, 44), std::string(44, ' '));
 }
 
 TEST_F(MainScreenTest, PaneHeadingsAndMask) {
@@ -152,9 +154,10 @@ TEST(MainScreenDirectory, LongDirectoryShowsItsTail) {
   EXPECT_EQ(run.shots[0].Character(79, 19), 0xBA);
 }
 
-// Damaged headers give values wider than their fields; they show in full,
-// and the next file's header panel looks exactly as if it had been shown
-// first: no digit of the wide value stays behind.
+// Damaged headers give values wider than their fields; they show in full
+// (a ten-digit count from the blank after its label, so "Offset" stays
+// whole), and the next file's header panel looks exactly as if it had been
+// shown first: no digit of the wide value stays behind.
 TEST(MainScreenHeader, WideValuesLeaveNothingBehind) {
   std::string wide = MakeTable({"NAME,C,10"}, {{"X"}});
   for (int i = 4; i < 8; i++) wide[i] = static_cast<char>(0xFF);     // 4294967295 records
@@ -167,7 +170,7 @@ TEST(MainScreenHeader, WideValuesLeaveNothingBehind) {
   RunResult run = RunTalvorScript(all.Path(), "{SNAP}{DOWN}S{SNAP}{DOWN}S{SNAP}");
   ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
   EXPECT_EQ(run.shots[0].Text(75, 1, 4), "1024");  // no terminator: 1024 slots
-  EXPECT_EQ(run.shots[1].Text(18, 3, 10), "4294967295");
+  EXPECT_EQ(run.shots[1].Text(2, 3, 31), "Record Count .:4294967295Offset");
   EXPECT_EQ(run.shots[1].Text(52, 2, 10), "200/200/26");
   EXPECT_EQ(run.shots[1].Text(74, 3, 5), "65535");
   for (int i = 1; i < 3; i++) {

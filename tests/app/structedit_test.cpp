@@ -54,8 +54,10 @@ class ApplyEntryTest : public ::testing::Test {
   static FieldDescriptor& Slot() { return Structure.Descriptors[1]; }
 };
 
+// ".DBF" goes on the last name of a path only; a name it would push past
+// 40 characters is refused and the stored name stays.
 TEST_F(ApplyEntryTest, TableNameGetsTheDbfExtension) {
-  struct Case { const char* typed; int result; const char* stored; };
+  struct Case { std::string typed; int result; const char* stored; };  // nullptr: refused
   const Case cases[] = {
       {"cust", 0, "CUST.DBF"},
       {"cust.txt", 0, "CUST.DBF"},
@@ -63,11 +65,25 @@ TEST_F(ApplyEntryTest, TableNameGetsTheDbfExtension) {
       {"old.dbf", 0, "OLD.DBF"},
       {"cust                                    ", EditEscape, "CUST.DBF"},  // ESC keeps the blanks
       {"typed", ScanF7, ".DBF"},                                                // F7 clears first
+      {"data.v2\\t2", 0, "DATA.V2\\T2.DBF"},
+      {"..\\outside", 0, "..\\OUTSIDE.DBF"},
+      {"data.dbf/t2.txt", 0, "DATA.DBF/T2.DBF"},
+      {"c:data.v2", 0, "C:DATA.DBF"},
+      {std::string(36, 'A'), 0, "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA.DBF"},
+      {std::string(37, 'A'), 0, nullptr},
+      {"DIR\\" + std::string(32, 'B') + ".T", 0, "DIR\\BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB.DBF"},
+      {"DIR\\" + std::string(33, 'B') + ".T", 0, nullptr},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Refused(PositionName, c.typed, c.result), c.result == ScanF7);  // F7 stays put
-    EXPECT_STREQ(Structure.CurrentTableName, c.stored) << c.typed;
-    EXPECT_EQ(ScreenText(18, 1, 40), (c.stored + std::string(40, ' ')).substr(0, 40));
+    SCOPED_TRACE(c.typed);
+    std::strcpy(Structure.CurrentTableName, "KEPT.DBF");
+    std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
+    bool refused = c.stored == nullptr;
+    EXPECT_EQ(Refused(PositionName, c.typed.c_str(), c.result), refused || c.result == ScanF7);
+    EXPECT_STREQ(Structure.CurrentTableName, refused ? "KEPT.DBF" : c.stored);
+    if (!refused) {
+      EXPECT_EQ(ScreenText(18, 1, 40), (c.stored + std::string(40, ' ')).substr(0, 40));
+    }
   }
 }
 
@@ -155,6 +171,14 @@ TEST_F(ApplyEntryTest, TypeLengthAndDecimalsRules) {
       {'N', 19, 0, PositionDecimals, "16", true, 'N', 19, 0},
       {'N', 1, 0, PositionDecimals, "3", false, 'N', 1, 3},         // below 2 only 15 counts
       {'C', 20, 0, PositionDecimals, "5", false, 'C', 20, 0},
+      // F is a number: lengths 1-20, decimals as for N.
+      {'C', 12, 0, PositionFieldType, "f", false, 'F', 12, 0},
+      {'F', 8, 2, PositionFieldLength, "21", true, 'F', 8, 2},
+      {'F', 8, 2, PositionFieldLength, "20", false, 'F', 20, 2},
+      {'F', 8, 2, PositionFieldLength, "0", true, 'F', 8, 2},
+      {'F', 8, 0, PositionDecimals, "7", true, 'F', 8, 0},
+      {'F', 8, 0, PositionDecimals, "6", false, 'F', 8, 6},
+      {'F', 20, 0, PositionDecimals, "16", true, 'F', 20, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(1, c.type) + " position " + std::to_string(c.position) + " " + c.typed);
@@ -218,6 +242,27 @@ TEST_F(StructureEditorTest, BuildsANewTableFromNothing) {
   EXPECT_EQ(written.Text(52, 2, 8), "12/22/26");
   EXPECT_EQ(written.Text(69, 2, 9), "      128");
   EXPECT_EQ(written.Text(75, 1, 3), "  2");
+}
+
+// An F field is typed like an N field: Enter after the type goes on to the
+// length and then to the decimals.
+TEST_F(StructureEditorTest, FloatFieldTakesALengthAndDecimals) {
+  RunResult run = Run("CNrates{ENTER}FRATE{ENTER}f{ENTER}12{ENTER}3{ENTER}{ESC}{SNAP}W");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_EQ(PaneRow(run.shots[0], 0), "  1 RATE       F-Float          12      3   ");
+  EXPECT_EQ(dir.Read("RATES.DBF").substr(32, 18), Bytes("RATE\0\0\0\0\0\0\0F\0\0\0\0\x0C\x03", 18));
+}
+
+// A name that cannot take ".DBF" within 40 characters keeps the cursor in
+// the entry; ESC then leaves with the stored name shown again.
+TEST_F(StructureEditorTest, NameTooLongForItsExtensionIsTypedAgain) {
+  dir.Write("T.DBF", MakeTable({"NAME,C,10"}, {{"ALICE"}}));
+  RunResult run = Run("N" + std::string(37, 'a') + "{ENTER}{HOME}{SNAP}{ESC}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.shots[0].cursorColumn, 18) << run.shots[0].Dump();
+  EXPECT_EQ(run.shots[0].cursorRow, 1);
+  EXPECT_EQ(run.shots[1].Text(18, 1, 40), "T.DBF" + std::string(35, ' ')) << run.shots[1].Dump();
+  EXPECT_NE(run.shots[1].Row(21).find("<N>ame"), std::string::npos) << "the first menu is back";
 }
 
 TEST_F(StructureEditorTest, NameLoadsAnExistingTableAndClearEmptiesTheStructure) {

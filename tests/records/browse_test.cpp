@@ -71,6 +71,31 @@ TEST(Browse, ReopensOnTheRecordItWasLeftOnUntilFieldSelectEnds) {
   EXPECT_EQ(ShownRecordNumber(run.shots[1]), 1);
 }
 
+// Goto holds every digit of the record count, the window widening with it;
+// under 1,000,000 records the six-cell entry in a 24-column window stays.
+TEST(Browse, GotoTakesEveryDigitOfTheRecordCount) {
+  struct {
+    uint32_t count;
+    std::string number;  // typed, and then shown as the current record
+    int rightFrame;      // the window's right frame column
+  } cases[] = {{999999, "999999", 24},
+               {3000000, "2500000", 25},
+               {12345678, "12345678", 26},
+               {4294967295u, "4294967295", 28}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("NUMBERS.DBF", WithRecordCount(NumberedTable(3), c.count));
+    RunResult run =
+        RunTalvorScript(dir.Path(), OpenBrowse({0}) + "G{SNAP}" + c.number + "{ENTER}{SNAP}");
+    ASSERT_EQ(run.shots.size(), 2u) << c.count << run.Describe();
+    const ScreenShot& open = run.shots[0];
+    EXPECT_EQ(open.Character(c.rightFrame, 22), open.Character(1, 22)) << c.count << open.Dump();
+    EXPECT_NE(open.Character(c.rightFrame - 1, 22), open.Character(1, 22)) << c.count;
+    std::string shown = c.number + std::string(10 - c.number.size(), ' ');
+    EXPECT_EQ(run.shots[1].Text(26, 23, 10), shown) << c.count << run.shots[1].Dump();
+  }
+}
+
 // A table whose selected fields show the delete mark, a date, and fields cut at column 78.
 std::string ShowTable() {
   return MakeTable({"NAME,C,10", "BORN,D,8", "NOTE,C,70", "WHEN,D,8", "FILL,C,71"},

@@ -105,6 +105,24 @@ TEST(RecordEditScreen, EditIsNotOfferedWithoutAFieldOrOnADeletedRecord) {
   }
 }
 
+// An F field holds a number as an N field does: browse shows it, the
+// editor stores a typed value right-aligned with the field's decimals, and
+// the multiple-record report lists it.
+TEST(RecordEditScreen, FloatFieldIsShownEditedAndListedAsANumber) {
+  TempDir dir;
+  const std::vector<std::string> fields = {"NAME,C,4", "RATE,F,10,4"};
+  dir.Write("RATES.DBF", MakeTable(fields, {{"A", "3.1416"}}));
+  RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0, 1}) + "{SNAP}E{ENTER}" +
+                                                  Repeat("{DEL}", 10) + "2.5{ENTER}Y{SNAP}" +
+                                                  "PM{ENTER}{ENTER}YD{ENTER}{ENTER}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(1, 8, 17), "N A        3.1416") << run.shots[0].Dump();
+  EXPECT_EQ(run.shots[1].Text(1, 8, 17), "N A        2.5000") << run.shots[1].Dump();
+  EXPECT_EQ(dir.Read("RATES.DBF"), MakeTable(fields, {{"A", "2.5000"}}));
+  std::string report = dir.Read("TALVOR.TXT");
+  EXPECT_NE(report.find("\r\n      1 N A        2.5000 \r\n"), std::string::npos) << report;
+}
+
 TEST(RecordEditScreen, WideFieldIsEditedInAScrollingFieldUpToColumn78) {
   TempDir dir;
   const std::vector<std::string> fields = {"PAD,C,36", "WIDE,C,60"};

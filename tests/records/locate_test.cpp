@@ -2,24 +2,25 @@
 // the record range window's refusals and cancels, the running counter's
 // step, and the return to the record the search started from.
 #include <gtest/gtest.h>
+#include <cctype>
 #include "records_support.h"
 
 namespace {
 
-const std::vector<std::string> LocateFields = {"ID,C,2", "STREET,C,12", "BORN,D,8",
-                                               "OK,L,1", "QTY,N,6,2",   "NOTE,M,10"};
+const std::vector<std::string> LocateFields = {"ID,C,2", "STREET,C,12", "BORN,D,8", "OK,L,1",
+                                               "QTY,N,6,2", "NOTE,M,10", "RATE,F,8,3"};
 const std::vector<std::vector<std::string>> LocateRecords = {
-    {"01", "MAIN ST", "19891225", "T", "5"},
-    {"02", "BROADWAY", "19891225", "t", "5.00"},
-    {"03", "Roadside", "20000100", "Y", "0"},
-    {"04", "RAILROAD", "19900102", "y", ""},
-    {"05", "ELM", "", "F", "-5"},
-    {"06", "OAK", "20261225", "f", "12.5"},
-    {"07", "ASH", "19891224", "N", "abc"},
-    {"08", "FIR", "19891225", "n", "0.0"},
-    {"09", "YEW", "19891225", " ", "5.001"},
-    {"10", "BOX", "19891225", "?", " 5"}};
-const std::vector<int> AllLocateFields = {0, 1, 2, 3, 4, 5};
+    {"01", "MAIN ST", "19891225", "T", "5", "", "5"},
+    {"02", "BROADWAY", "19891225", "t", "5.00", "", "5.000"},
+    {"03", "Roadside", "20000100", "Y", "0", "", "0"},
+    {"04", "RAILROAD", "19900102", "y", "", "", ""},
+    {"05", "ELM", "19550316", "F", "-5", "", "-5.000"},
+    {"06", "OAK", "20261225", "f", "12.5", "", "12.5"},
+    {"07", "ASH", "19891224", "N", "abc", "", "abc"},
+    {"08", "FIR", "19891225", "n", "0.0", "", "0.0"},
+    {"09", "YEW", "20891225", " ", "5.001", "", "5.001"},
+    {"10", "BOX", "19891225", "?", " 5", "", "5e0"}};
+const std::vector<int> AllLocateFields = {0, 1, 2, 3, 4, 5, 6};
 
 // Chooses selected field i in the FIELD SELECT window.
 std::string ChooseField(int i) { return "L" + Repeat("{DOWN}", i) + "{ENTER}"; }
@@ -80,6 +81,13 @@ void PrintTo(const MatchCase& c, std::ostream* os) {
   *os << "field " << c.field << " '" << c.value << "'";
 }
 
+// "Field2_12_25_89": the field and the value, other characters as "_".
+std::string MatchName(const ::testing::TestParamInfo<MatchCase>& info) {
+  std::string name = "Field" + std::to_string(info.param.field) + "_";
+  for (char c : info.param.value) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return info.param.value.empty() ? name + "blank" : name;
+}
+
 class LocateMatch : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(LocateMatch, FindsEveryMatchingRecordThenReturnsToTheStart) {
@@ -91,15 +99,23 @@ INSTANTIATE_TEST_SUITE_P(
     Types, LocateMatch,
     ::testing::Values(MatchCase{1, "road", {2, 3, 4}},
                       MatchCase{1, "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // blank matches all
+                      // A year of two digits, as browse shows it, finds the day in
+                      // any century; four digits find that year alone.
                       MatchCase{2, "12/25/89", {1, 2, 8, 9, 10}},
-                      MatchCase{2, "19891225", {1, 2, 8, 9, 10}},
-                      MatchCase{2, "12/25/26", {6}},  // 00-68 are this century
-                      MatchCase{2, "1/2/89", {3}},    // read by position: 20000100
+                      MatchCase{2, "19891225", {1, 2, 8, 10}},
+                      MatchCase{2, "20891225", {9}},
+                      MatchCase{2, "03/16/55", {5}},
+                      MatchCase{2, "12/25/26", {6}},
+                      MatchCase{2, "1/2/89", {3}},    // read by position: ????0100, 00
                       MatchCase{2, "1989122", {}},    // a short value never matches
                       MatchCase{3, "y", {1, 2, 3, 4}}, MatchCase{3, "n", {5, 6, 7, 8, 9}},
                       MatchCase{3, "?", {10}}, MatchCase{4, "5", {1, 2, 10}},
                       MatchCase{4, "-5", {5}},
-                      MatchCase{4, "", {3, 4, 7, 8}}));  // blank: number 0 or blank
+                      MatchCase{4, "", {3, 4, 7, 8}},  // blank: number 0 or blank
+                      // F holds numbers as N does.
+                      MatchCase{6, "5", {1, 2, 10}}, MatchCase{6, "-5", {5}},
+                      MatchCase{6, "", {3, 4, 7, 8}}),
+    MatchName);
 
 TEST(Locate, NHoldsTheMatchAndYReturnsToTheSavedRecord) {
   TempDir dir;
@@ -170,6 +186,33 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{"{ENTER}150{ENTER}{SNAP}", "5      ", true},
                       RangeCase{"{ENTER}3{DEL}{DEL}{ENTER}{HOME}{SNAP}", "5      ", false},
                       RangeCase{"7{ENTER}9{DEL}{DEL}{ENTER}N{HOME}{SNAP}", "7      ", false}));
+
+// The range entries hold every digit of the record count; the label line
+// makes room for them.
+TEST(RangeWindowWidth, NumbersAsWideAsTheRecordCount) {
+  struct {
+    uint32_t count;
+    std::string fromKeys;  // typed as from, Enter taking thru as shown
+    std::string label;     // from column 3 as the window opens
+    std::string confirm;
+  } cases[] = {
+      {12345678, "{ENTER}", "Record Range From : 1" + std::string(8, ' ') + "Thru: 12345678 ",
+       "Record Range Of 1 Thru 12345678 Okay? (Y/N/Q) : "},
+      {4294967295u, "4294967295{ENTER}",
+       "Record Range From : 1" + std::string(10, ' ') + "Thru: 4294967295 ",
+       "Record Range Of 4294967295 Thru 4294967295 Okay? (Y/N/Q) : "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("NUMBERS.DBF", WithRecordCount(NumberedTable(3), c.count));
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + ChooseField(0) + "R{ENTER}{SNAP}" +
+                                                    c.fromKeys + "{ENTER}{SNAP}Q{SNAP}");
+    ASSERT_EQ(run.shots.size(), 3u) << c.count << run.Describe();
+    EXPECT_EQ(run.shots[0].Text(3, 12, int(c.label.size())), c.label) << run.shots[0].Dump();
+    EXPECT_EQ(run.shots[1].Text(3, 12, int(c.confirm.size())), c.confirm) << run.shots[1].Dump();
+    EXPECT_EQ(run.shots[2].Row(11).find("RECORD RANGE"), std::string::npos) << c.count;
+  }
+}
 
 // Cancelling the range leaves the browse as it was; N asks again from the start.
 TEST(RangeWindowEnd, CancelsAndNStartsAgain) {

@@ -63,6 +63,8 @@ TEST_F(DevicesTest, DiskFileNamesResolveAsFilesDo) {
   EXPECT_FALSE(IsDeviceName("LPT4"));
   EXPECT_TRUE(IsDeviceName("lpt1"));
   EXPECT_EQ(ReportOpen("A*.TXT"), -1);  // wildcards name no file
+  EXPECT_EQ(ReportOpen("A\nB.TXT"), -1);  // nor do control characters
+  EXPECT_EQ(ReportOpen("A\x7F.TXT"), -1);
   EXPECT_EQ(ReportOpen("NODIR/X.TXT"), -1);
   mkdir("SUB", 0755);
   EXPECT_EQ(ReportOpen("SUB"), -1);

@@ -105,6 +105,8 @@ TEST(DiskFileName, NameRules) {
       {"a directory", "SUB       {ENTER}", ""},
       {"a missing directory", "NODIR/X.TX{ENTER}", ""},
       {"wildcards", "R*.TXT    {ENTER}", ""},
+      {"a newline", "A\nB.TXT   {ENTER}", ""},
+      {"a tab", "A\tB.TXT   {ENTER}", ""},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -113,7 +115,8 @@ TEST(DiskFileName, NameRules) {
     RunResult run = RunTalvorScript(dir.Path(), std::string("PD{ENTER}") + c.keys + "{SNAP}");
     ASSERT_EQ(run.shots.size(), 1u) << c.what;
     EXPECT_TRUE(ScreenShows(run.shots[0], "<P>rint DBF Struct")) << c.what << run.shots[0].Dump();
-    for (const char* name : {"TALVOR.TXT", "OUT.TXT", "REPORT", "X.TXT", "NEW.TXT", "R*.TXT"}) {
+    for (const char* name :
+         {"TALVOR.TXT", "OUT.TXT", "REPORT", "X.TXT", "NEW.TXT", "R*.TXT", "A\nB.TXT", "A\tB.TXT"}) {
       bool expected = std::strcmp(name, c.created) == 0;
       EXPECT_EQ(Exists(dir.File(name)), expected) << c.what << ": " << name;
     }

@@ -43,14 +43,19 @@ TEST(RecordReport, SingleRecordLinesAreCutAndWideFieldsKeepTheirOffsets) {
       << text;
 }
 
-TEST(RecordReport, SingleRecordWithoutAPrinterPrintsNothing) {
+// The first printer cannot be opened: the report says so as the device
+// window does, and a key returns to the browse window.
+TEST(RecordReport, SingleRecordWithoutAPrinterSaysSo) {
   TempDir dir;
   dir.CopyFixture("PEOPLE.DBF");
   RunOptions options;
   options.environment = {{"TALVOR_LPT1", dir.File("no/such/dir")}};
-  RunResult run = RunTalvorScript(dir.Path(), "BSBPS{SNAP}", options);
-  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
-  EXPECT_FALSE(ScreenShows(run.shots[0], "ERROR"));
+  RunResult run = RunTalvorScript(dir.Path(), "BSBPS{SNAP}x{SNAP}", options);
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_TRUE(ScreenShows(run.shots[0], " PRINTER ERROR ")) << run.shots[0].Dump();
+  EXPECT_TRUE(ScreenShows(run.shots[0], "Selected Printer (LPT1) Not Available!"));
+  EXPECT_FALSE(ScreenShows(run.shots[1], "PRINTER ERROR")) << run.shots[1].Dump();
+  EXPECT_TRUE(ScreenShows(run.shots[1], " BROWSE "));
 }
 
 TEST(RecordReport, MultipleRecordListingExactText) {

@@ -52,6 +52,17 @@ TEST(StructureReport, EscapeAfterTheFirstTaggedTableEndsTheReport) {
   EXPECT_EQ(text.substr(text.size() - 4), "\r\n\f\f") << "ends with two form feeds";
 }
 
+// An F field is a number: its line shows the decimals as an N field's does.
+TEST(StructureReport, FloatFieldShowsItsDecimals) {
+  TempDir dir;
+  dir.Write("T.DBF", MakeTable({"RATE,F,12,3", "ODD,X,4"}, {}));
+  RunTalvorScript(dir.Path(), "PD{ENTER}{ENTER}");
+  std::string text = dir.Read("TALVOR.TXT");
+  EXPECT_NE(text.find("\r\n   1  RATE          F      12        3\r\n   2  ODD           X       4     \r\n"),
+            std::string::npos)
+      << text;
+}
+
 TEST(StructureReport, FieldLineOfAFieldWithoutATypeLetterIsWhole) {
   TempDir dir;
   std::string bytes = MakeTable({"AMOUNT,N,7,2", "CODE,C,5"}, {}, {}, 89, 11, 6);

@@ -90,6 +90,13 @@ std::string MakeTable(const std::vector<std::string>& fields,
                       const std::vector<bool>& deleted = {},
                       unsigned char year = 126, unsigned char month = 12, unsigned char day = 1);
 
+// A table's bytes with the header's record count replaced, as a damaged or
+// very large table claims it.
+inline std::string WithRecordCount(std::string table, uint32_t count) {
+  for (int i = 0; i < 4; i++) table[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
+  return table;
+}
+
 // Runs /usr/bin/python3 (or TALVOR_PYTHON) with a script and returns its
 // standard output; the exit status in *status when given.
 std::string RunPython(const std::string& script, int* status = nullptr);
