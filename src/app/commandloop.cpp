@@ -11,6 +11,7 @@
 #include "app/indexlist.h"
 #include "app/mainscreen.h"
 #include "app/mempane.h"
+#include "app/shellpath.h"
 #include "app/structedit.h"
 #include "colours/colours.h"
 #include "console/screen.h"
@@ -113,7 +114,7 @@ static constexpr CommandRow CommandTable[] = {
     {MatchCharacter, '1', CondAny, nullptr},                                  // 3 first menu: nothing
     {MatchCharacter, '2', CondMenu1 | CondTables, EnterSecondMenu},           // 4 second menu
     {MatchCharacter, '2', CondAny, nullptr},                                  // 5 second menu: nothing
-    {MatchCharacter, '!', CondAny, nullptr},                                  // 6 command shell
+    {MatchCharacter, '!', CondAny, DosShell},                                 // 6 command shell
     {MatchLetter, 'X', CondAny, nullptr},                                     // 7 colour selection
     {MatchLetter, 'V', CondMenu1 | CondTables, ValidateCommand},              // 8 validate
     {MatchLetter, 'W', CondMenu1 | CondTables, WriteStructure},               // 9 write structure
@@ -123,7 +124,7 @@ static constexpr CommandRow CommandTable[] = {
     {MatchLetter, 'I', CondMenu2, IndexListCommand},                          // 13 index file list
     {MatchLetter, 'Z', CondMenu2 | CondTables, nullptr},                      // 14 zap
     {MatchLetter, 'P', CondMenu1, PrintStructureCommand},                     // 15 print structure
-    {MatchLetter, 'D', CondMenu1, nullptr},                                   // 16 path selection
+    {MatchLetter, 'D', CondMenu1, SelectPath},                                // 16 path selection
     {MatchLetter, 'M', CondMenu1 | CondListFocus, MaskCommand},               // 17 file mask
     {MatchScan, ScanLeft, CondListFocus, FocusLeftPane},                      // 18 focus left pane
     {MatchScan, ScanLeft, CondAny, nullptr},                                  // 19 left: nothing
@@ -211,6 +212,8 @@ bool AllocateStores() {
   return ok;
 }
 
+}  // namespace
+
 // The directory line's text: the directory as Linux names it, in the
 // screen's characters, and its tail when it is long.
 void ReadDirectoryText() {
@@ -224,6 +227,8 @@ void ReadDirectoryText() {
   const char* tail = length > keep ? full + (length - keep) : full;
   memcpy(Loop.CurrentDirectoryText, tail, strlen(tail) + 1);
 }
+
+namespace {
 
 // The loop's state as the run begins.
 void ResetLoopState() {

@@ -181,7 +181,7 @@ void DrawMainScreen() {
   if (ListKind == MemFileMode) DrawMemLabels();
   else DrawTableLabels();
   PrintAt(2, 19, "Current Directory :");
-  WriteText(22, 19, SlotAttribute(CurrentDirectoryDisplay), FormatScratch("%-55s", ShownDirectory()));
+  DrawDirectoryLine();
   DrawFieldPaneHeading(SlotAttribute(ModeWindowSelectOff));
   DrawFileListHeading(SlotAttribute(ModeWindowSelectOn));
   ShowFirstMenu();
@@ -229,6 +229,11 @@ void ShowEditHelp() { WriteHelpLines(EditHelpLines, SlotAttribute(EditMenu)); }
 
 // Help lines while tables are validated.
 void ShowValidationHelp() { WriteHelpLines(ValidationHelpLines, SlotAttribute(MainMenu)); }
+
+// The current directory's text after its label on row 19.
+void DrawDirectoryLine() {
+  WriteText(22, 19, SlotAttribute(CurrentDirectoryDisplay), FormatScratch("%-55s", ShownDirectory()));
+}
 
 // Help lines of the index file list.
 void ShowIndexHelp() { WriteHelpLines(IndexHelpLines, SlotAttribute(BrowseWindow)); }

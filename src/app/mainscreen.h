@@ -11,6 +11,8 @@ void ShowSecondMenu();
 void ShowEditHelp();
 void ShowValidationHelp();
 void ShowIndexHelp();
+// Row 19: the last 55 characters of CurrentDirectoryText.
+void DrawDirectoryLine();
 void BlankHelpRows();
 void ShowHeaderValues();
 void ShowFieldCount();

@@ -24,6 +24,9 @@ int RunTalvor();
 // Start-up up to the first key: banner, stores, terminal, colours, main
 // screen, file list and the first file. 0, or the exit status of a failed start.
 [[nodiscard]] int StartUp();
+// CurrentDirectoryText from the current directory: its full path, or the
+// last 79 characters of a longer one.
+void ReadDirectoryText();
 // Gives back the three stores allocated at start-up (safe to call twice).
 void ReleaseStores();
 void CommandLoop();

@@ -39,5 +39,9 @@ int SelectDrive(int drive);
 // 0, or -1 when it cannot be read.
 int GetCurrentDirectory(char* buffer, int size);
 // Changes the current directory to a path (names resolved as files.h
-// says). 0, or -1 when it cannot be made current.
+// says; a first part "~" is the home directory). 0, or -1 when it cannot
+// be made current.
 [[nodiscard]] int ChangeDirectory(const char* path);
+// Changes back to a directory as GetCurrentDirectory gave it, taken as it
+// stands. 0 or -1.
+[[nodiscard]] int ReturnToDirectory(const char* systemPath);

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -185,6 +186,20 @@ void EndSearch(SearchSlot* slot) {
   *slot = SearchSlot{};
 }
 
+// True for a path whose first part is "~".
+bool StartsAtHome(const char* path) {
+  return path[0] == '~' && (path[1] == 0 || path[1] == '/' || path[1] == '\\');
+}
+
+// The home directory followed by the rest of a path; false without HOME
+// or when it does not fit.
+bool HomePath(const char* rest, char* out, size_t size) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] == 0) return false;
+  int length = std::snprintf(out, size, "%s/%s", home, rest);
+  return length > 0 && static_cast<size_t>(length) < size;
+}
+
 }  // namespace
 
 // Lists the directory of the pattern, keeps the matches, gives the first.
@@ -244,7 +259,17 @@ int GetCurrentDirectory(char* buffer, int size) {
 
 // Makes a directory current, its name resolved as every file name is.
 int ChangeDirectory(const char* path) {
+  char fromHome[SystemPathSize];
   char systemPath[SystemPathSize];
-  if (path == nullptr || ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) return -1;
+  if (path == nullptr) return -1;
+  if (StartsAtHome(path)) {
+    if (!HomePath(path + 1, fromHome, sizeof fromHome)) return -1;
+    path = fromHome;
+  }
+  if (ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) return -1;
   return chdir(systemPath) == 0 ? 0 : -1;
+}
+
+int ReturnToDirectory(const char* systemPath) {
+  return systemPath != nullptr && chdir(systemPath) == 0 ? 0 : -1;
 }

@@ -9,6 +9,10 @@ void IgnoreInterrupt();
 bool GetEnvironment(const char* name, char* buffer, int size);
 // Adds NAME=value to the environment. 0 or -1.
 int PutEnvironment(const char* assignment);
+// The command interpreter the shell runs: COMSPEC when it is set (and not
+// empty), otherwise SHELL, otherwise /bin/sh when it exists. 0, or -1
+// (buffer empty) when there is none.
+[[nodiscard]] int FindCommandInterpreter(char* buffer, int size);
 // Runs a program with its own name as the only argument and waits for it,
 // with the terminal handed over. -1 when it cannot be started.
 int RunProgram(const char* path);

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int EndHookCount = 8;  // hooks AtProgramEnd keeps
+constexpr const char* FallbackShell = "/bin/sh";  // the interpreter every POSIX system has
 
 // What happens when the program ends.
 struct EndPlan {
@@ -116,6 +117,17 @@ int PutEnvironment(const char* assignment) {
   std::memcpy(name, assignment, length);
   name[length] = 0;
   return setenv(name, equals + 1, 1) == 0 ? 0 : -1;
+}
+
+// COMSPEC, SHELL or /bin/sh, the first that is there.
+int FindCommandInterpreter(char* buffer, int size) {
+  if (size < 1) return -1;
+  if (GetEnvironment("COMSPEC", buffer, size) && buffer[0] != 0) return 0;
+  if (GetEnvironment("SHELL", buffer, size) && buffer[0] != 0) return 0;
+  buffer[0] = 0;
+  if (std::strlen(FallbackShell) >= static_cast<size_t>(size) || access(FallbackShell, X_OK) != 0) return -1;
+  std::strcpy(buffer, FallbackShell);
+  return 0;
 }
 
 // Runs a program with the terminal handed over; the interrupt keys reach

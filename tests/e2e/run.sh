@@ -238,6 +238,78 @@ wait_for "Are you sure you wish to quit? (Y/N)"
 press y
 wait_for "TALVOR Done."
 ended_well
+cd "$tables" || exit 1
+# The command shell: ! hands the terminal to a shell, which makes a table
+# and moves elsewhere; EXIT comes back to the same screen, directory and
+# highlight with the list read again, and a key typed while the shell ran
+# is no command.
+launch shell COMSPEC=/bin/sh || fail "cannot start the shell session"
+wait_for "(press any key to continue)"
+press Space
+wait_for "DBF File Name : KIRITIMA.DBF"
+press Down
+settle
+press s
+wait_for "DBF File Name : LUX.DBF"
+settle
+screen > "$work/before"
+press '!'
+wait_for "Type EXIT to return to TALVOR"
+wait_for "{TALVOR}"
+press "cp LUX.DBF NEWTAB.DBF; cd /; sleep 1; exit" Enter
+sleep 0.3
+press q
+# The main screen again; the shell's own screen showed the name typed.
+wait_for "Current Directory :"
+settle
+screen > "$work/after"
+"$python" - "$work/before" "$work/after" <<'EOF2' || fail "the screen after the shell is not the screen before it"
+import sys
+before = open(sys.argv[1], encoding="utf-8").read().split("\n")
+after = open(sys.argv[2], encoding="utf-8").read().split("\n")
+for row in range(25):
+    a, b = before[row].ljust(80), after[row].ljust(80)
+    # Rows 7-17 of the file list (columns 46-78) hold the list read again.
+    if 7 <= row <= 17:
+        a, b = a[:46] + a[79:], b[:46] + b[79:]
+    if a != b:
+        sys.exit("row %d: %r became %r" % (row, a, b))
+EOF2
+highlighted LUX.DBF || fail "LUX.DBF is no longer highlighted after the shell"
+[ "$(row_of NEWTAB.DBF)" = $(($(row_of LUX.DBF) + 1)) ] || fail "NEWTAB.DBF is not listed after LUX.DBF"
+screen | grep -qF "Are you sure" && fail "a key typed in the shell reached the program"
+press q
+wait_for "Are you sure you wish to quit? (Y/N)"
+press y
+wait_for "TALVOR Done."
+ended_well
+rm -f NEWTAB.DBF
+
+# The demo directory's index files show their key expressions.
+if [ -n "$build" ] && [ -x "$build/tools/talvor_demo_data" ]; then
+  "$build/tools/talvor_demo_data" "$work/demo" || fail "cannot make the demo directory"
+  cd "$work/demo" || exit 1
+  launch demo || fail "cannot start the demo session"
+  wait_for "(press any key to continue)"
+  press Space
+  wait_for "DBF File Name :"
+  press 2
+  wait_for "<I>ndex File List"
+  press i
+  wait_for "INDEX FILE LIST"
+  settle
+  screen | grep -qE "^.CUSTNAME.NTX [0-9]{2}/[0-9]{2}/[0-9]{2} UPPER\(NAME\) " || fail "the .NTX key is not shown"
+  screen | grep -qE "^.CUSTID.NDX   [0-9]{2}/[0-9]{2}/[0-9]{2} ID " || fail "the .NDX key is not shown"
+  press q
+  wait_for "<2>nd Menu"
+  press q
+  wait_for "Are you sure you wish to quit? (Y/N)"
+  press y
+  wait_for "TALVOR Done."
+  ended_well
+  cd "$tables" || exit 1
+fi
+
 # Installed under a prefix of its own, the program finds its default colour
 # file: in a directory and a home without one the highlight shows.
 if [ -n "$build" ]; then

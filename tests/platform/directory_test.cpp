@@ -128,4 +128,31 @@ TEST_F(DirectoryTest, OneDriveAndDirectoriesChangedByDosNames) {
   EXPECT_EQ(std::string(buffer), dir_ + "/Data");
 }
 
+TEST_F(DirectoryTest, TildeStartsAtHomeAndTheWayBackIsTakenAsItStands) {
+  ASSERT_EQ(mkdir("Data", 0755), 0);
+  ASSERT_EQ(mkdir("My\\Dir", 0755), 0);  // a name with a backslash in it
+  const char* oldHome = std::getenv("HOME");
+  std::string savedHome = oldHome != nullptr ? oldHome : "";
+  setenv("HOME", dir_.c_str(), 1);
+  char buffer[PATH_MAX];
+  ASSERT_EQ(ChangeDirectory("/"), 0);
+  ASSERT_EQ(ChangeDirectory("~\\DATA"), 0);
+  ASSERT_EQ(GetCurrentDirectory(buffer, sizeof buffer), 0);
+  EXPECT_EQ(std::string(buffer), dir_ + "/Data");
+  ASSERT_EQ(ChangeDirectory("~"), 0);
+  ASSERT_EQ(GetCurrentDirectory(buffer, sizeof buffer), 0);
+  EXPECT_EQ(std::string(buffer), dir_);
+  EXPECT_EQ(ChangeDirectory("~DATA"), -1);  // another user's home is not looked up
+  unsetenv("HOME");
+  EXPECT_EQ(ChangeDirectory("~/DATA"), -1);
+  if (oldHome != nullptr) setenv("HOME", savedHome.c_str(), 1);
+  // The names of the program would split this one; the way back does not.
+  const std::string odd = dir_ + "/My\\Dir";
+  EXPECT_EQ(ChangeDirectory(odd.c_str()), -1);
+  ASSERT_EQ(ReturnToDirectory(odd.c_str()), 0);
+  ASSERT_EQ(GetCurrentDirectory(buffer, sizeof buffer), 0);
+  EXPECT_EQ(std::string(buffer), odd);
+  EXPECT_EQ(ReturnToDirectory((dir_ + "/nowhere").c_str()), -1);
+}
+
 }  // namespace

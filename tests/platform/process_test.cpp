@@ -2,7 +2,9 @@
 // and signals handed over, memory, the end hooks, and the clock.
 #include <signal.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <ctime>
 
 #include "platform/clock.h"
@@ -32,6 +34,47 @@ TEST(Environment, VariablesAreCopiedInAndCutToTheBuffer) {
 unsigned long IgnoredMask(const std::string& status) {
   size_t at = status.find("SigIgn:");
   return at == std::string::npos ? ~0ul : std::strtoul(status.c_str() + at + 7, nullptr, 16);
+}
+
+// Sets or (nullptr) removes a variable for the test, and puts it back after.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedVariable() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(Environment, InterpreterIsComspecThenShellThenBinSh) {
+  struct Case { const char* label; const char* comspec; const char* shell; const char* expected; };
+  const Case cases[] = {
+      {"COMSPEC first", "/usr/bin/bash", "/bin/dash", "/usr/bin/bash"},
+      {"SHELL without COMSPEC", nullptr, "/bin/dash", "/bin/dash"},
+      {"an empty COMSPEC counts as unset", "", "/bin/dash", "/bin/dash"},
+      {"/bin/sh without either", nullptr, "", "/bin/sh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScopedVariable comspec("COMSPEC", c.comspec), shell("SHELL", c.shell);
+    char found[64] = "unchanged";
+    ASSERT_EQ(FindCommandInterpreter(found, sizeof found), 0);
+    EXPECT_STREQ(found, c.expected);
+  }
+  ScopedVariable comspec("COMSPEC", nullptr), shell("SHELL", nullptr);
+  char tooSmall[4] = "xyz";
+  EXPECT_EQ(FindCommandInterpreter(tooSmall, sizeof tooSmall), -1);
+  EXPECT_STREQ(tooSmall, "");
 }
 
 TEST_F(ProcessTest, AProgramRunsWithDefaultSignalsAndItsNameAsArgument) {
