@@ -10,6 +10,7 @@
 #include "app/filelist.h"
 #include "app/indexlist.h"
 #include "app/mainscreen.h"
+#include "app/maintenance.h"
 #include "app/mempane.h"
 #include "app/shellpath.h"
 #include "app/structedit.h"
@@ -118,11 +119,11 @@ static constexpr CommandRow CommandTable[] = {
     {MatchLetter, 'X', CondAny, nullptr},                                     // 7 colour selection
     {MatchLetter, 'V', CondMenu1 | CondTables, ValidateCommand},              // 8 validate
     {MatchLetter, 'W', CondMenu1 | CondTables, WriteStructure},               // 9 write structure
-    {MatchLetter, 'A', CondMenu2, nullptr},                                   // 10 append blank
-    {MatchLetter, 'P', CondMenu2 | CondTables, nullptr},                      // 11 pack
-    {MatchLetter, 'D', CondMenu2 | CondTables, nullptr},                      // 12 delete tables
+    {MatchLetter, 'A', CondMenu2, AppendDialog},                              // 10 append blank
+    {MatchLetter, 'P', CondMenu2 | CondTables, PackCommand},                  // 11 pack
+    {MatchLetter, 'D', CondMenu2 | CondTables, DeleteDialog},                 // 12 delete tables
     {MatchLetter, 'I', CondMenu2, IndexListCommand},                          // 13 index file list
-    {MatchLetter, 'Z', CondMenu2 | CondTables, nullptr},                      // 14 zap
+    {MatchLetter, 'Z', CondMenu2 | CondTables, ZapDialog},                    // 14 zap
     {MatchLetter, 'P', CondMenu1, PrintStructureCommand},                     // 15 print structure
     {MatchLetter, 'D', CondMenu1, SelectPath},                                // 16 path selection
     {MatchLetter, 'M', CondMenu1 | CondListFocus, MaskCommand},               // 17 file mask

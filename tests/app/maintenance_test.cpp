@@ -1,0 +1,270 @@
+// The second menu's maintenance commands as a user meets them: the append,
+// delete and zap questions, the backup question over tagged tables, and
+// every failure's message with the table's file left whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app_support.h"
+#include "platform/files.h"
+#include "support/faults.h"
+#include "support/golden.h"
+#include "tables/restructure_support.h"
+
+namespace {
+
+using structures_test::MakeUnwritable;
+using structures_test::MakeWritable;
+using structures_test::SplitTable;
+using Bytes = std::string;
+
+const char* FirstMenuRow21 = " EDIT-(<N>ame <H>eader <F>ields) <S>how Struct, <M>ask Files, <W>rite Struct  ";
+
+// Three records, the second deleted, a memo field when withMemo.
+Bytes ThreeRecords(bool withMemo) {
+  Bytes table = withMemo ? MakeTable({"NAME,C,8", "NOTE,M,10"}, {{"ANN", ""}, {"*BOB", ""}, {"CARL", ""}})
+                         : MakeTable({"NAME,C,8"}, {{"ANN"}, {"*BOB"}, {"CARL"}});
+  if (withMemo) table[0] = '\x83';
+  return table;
+}
+
+// A directory with T.DBF (and its memo file) and the distinct colours.
+void MakeTableDirectory(TempDir& dir, const Bytes& table) {
+  dir.Write("T.DBF", table);
+  dir.Write("T.DBT", "memo blocks");
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  SetFileDate(dir.File("T.DBF"), 2026, 12, 1);  // shown in the list
+}
+
+bool Exists(const TempDir& dir, const std::string& name) {
+  return std::filesystem::exists(dir.File(name));
+}
+
+TEST(Maintenance, AppendQuestionWindow) {
+  TempDir dir;
+  MakeTableDirectory(dir, ThreeRecords(false));
+  RunResult run = RunTalvorScript(dir.Path(), "2A{SNAP}4{SNAP}{ENTER}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  ExpectRecordedScreen("append_question", run.shots[0], dir);
+  EXPECT_EQ(run.shots[0].Text(3, 22, 20), "Records To Append : ");
+  EXPECT_EQ(run.shots[0].Attribute(3, 22), SlotColour(SpecialWindow));
+  EXPECT_EQ(run.shots[1].Text(23, 22, 6), "4     ");
+  EXPECT_EQ(run.shots[1].Attribute(23, 22), SlotColour(SpecialWindowHighlighted));
+  EXPECT_NE(run.shots[1].look, CursorHidden);
+}
+
+// What is typed decides the count, whatever key ends the entry; the first
+// menu follows in every case.
+TEST(Maintenance, AppendCounts) {
+  struct Case { const char* typed; uint32_t records; };
+  const Case cases[] = {
+      {"7{ENTER}", 10}, {"5{ESC}", 8}, {" 2{ENTER}", 5}, {"0{ENTER}", 3},
+      {"-4{ENTER}", 3}, {"X{ENTER}", 3}, {"{ENTER}", 3}, {"{ESC}", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TempDir dir;
+    const Bytes original = ThreeRecords(false);
+    MakeTableDirectory(dir, original);
+    RunResult run = RunTalvorScript(dir.Path(), std::string("2A") + c.typed + "{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].Text(1, 21, 78), FirstMenuRow21);
+    const Bytes after = dir.Read("T.DBF");
+    structures_test::TableBytes parts = SplitTable(after);
+    EXPECT_EQ(parts.recordCount, c.records);
+    if (c.records == 3) {
+      EXPECT_EQ(after, original);
+    } else {
+      EXPECT_EQ(after.size(), original.size() + (c.records - 3) * parts.recordLength);
+      EXPECT_EQ(parts.records.back(), Bytes(parts.recordLength, ' '));
+    }
+  }
+}
+
+// Only Y or y goes on; every other key, ESC included, shows the first menu.
+TEST(Maintenance, DeleteAndZapAskFirst) {
+  struct Case { const char* command; const char* key; bool runs; };
+  const Case cases[] = {
+      {"D", "Y", true}, {"D", "y", true}, {"D", "N", false}, {"D", "{ESC}", false},
+      {"Z", "y", true}, {"Z", "x", false}, {"Z", "{ENTER}", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command) + " " + c.key);
+    TempDir dir;
+    const Bytes original = ThreeRecords(true);
+    MakeTableDirectory(dir, original);
+    RunResult run = RunTalvorScript(dir.Path(), std::string("2") + c.command + "{SNAP}" + c.key + "{SNAP}");
+    ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+    EXPECT_EQ(run.shots[0].Text(19, 12, 36), *c.command == 'D' ? "DELETE DBF FILE(S)!! Continue? (Y/N)"
+                                                                : "   ZAP DBF FILE(S)!! Continue? (Y/N)");
+    EXPECT_EQ(run.shots[1].Text(1, 21, 78), FirstMenuRow21);
+    if (!c.runs) {
+      EXPECT_EQ(dir.Read("T.DBF"), original);
+      EXPECT_EQ(dir.Read("T.DBT"), "memo blocks");
+    } else if (*c.command == 'D') {
+      EXPECT_FALSE(Exists(dir, "T.DBF"));
+      EXPECT_FALSE(Exists(dir, "T.DBT"));
+      EXPECT_EQ(PaneName(run.shots[1], 0), "");  // the list was read again
+    } else {
+      EXPECT_EQ(SplitTable(dir.Read("T.DBF")).recordCount, 0u);
+      EXPECT_EQ(dir.Read("T.DBT").size(), 512u);
+    }
+  }
+}
+
+TEST(Maintenance, DeleteQuestionWindow) {
+  TempDir dir;
+  MakeTableDirectory(dir, ThreeRecords(false));
+  RunResult run = RunTalvorScript(dir.Path(), "2D{SNAP}N");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  ExpectRecordedScreen("delete_question", run.shots[0], dir);
+}
+
+// Tagged tables are packed in list order; No to one backup question skips
+// only that table.
+TEST(Maintenance, PackOverTaggedTablesAsksAboutEachBackup) {
+  TempDir dir;
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  const Bytes original = ThreeRecords(false);
+  for (const char* name : {"A.DBF", "B.DBF", "C.DBF"}) dir.Write(name, original);
+  dir.Write("B.OLD", "older backup");
+  // Snapshots are taken while the run looks for ESC after each table (the
+  // key it reads there is a spare), and at B's backup question.
+  RunResult run = RunTalvorScript(dir.Path(), "{CTRL-T}2P{SNAP}~{SNAP}N{SNAP}~{SNAP}~{SNAP}");
+  ASSERT_EQ(run.shots.size(), 5u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(2, 22, 20), "Packing : A.DBF     ");
+  EXPECT_EQ(run.shots[1].Text(2, 22, 18), " DUPLICATE FILES! ");
+  EXPECT_EQ(run.shots[1].Text(2, 23, 48), "B.OLD Already Exists, Okay To Continue? (Y/N)   ");
+  EXPECT_EQ(run.shots[2].Text(2, 22, 20), "Packing : B.DBF     ");
+  EXPECT_EQ(run.shots[3].Text(2, 22, 20), "Packing : C.DBF     ");
+  EXPECT_EQ(run.shots[4].Text(1, 21, 78), FirstMenuRow21);
+  for (const char* name : {"A", "C"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(dir.Read(std::string(name) + ".OLD"), original);
+    structures_test::TableBytes packed = SplitTable(dir.Read(std::string(name) + ".DBF"));
+    ASSERT_EQ(packed.records.size(), 2u);
+    EXPECT_EQ(packed.records[1], " CARL    ");
+  }
+  EXPECT_EQ(dir.Read("B.DBF"), original);
+  EXPECT_EQ(dir.Read("B.OLD"), "older backup");
+  // The list was read again; the backups are not tables.
+  EXPECT_EQ(PaneName(run.shots[4], 0), "A.DBF");
+  EXPECT_EQ(PaneName(run.shots[4], 3), "");
+}
+
+// One failure of a file operation (or of the free space) during a command.
+struct Failure {
+  const char* name;
+  bool withMemo;         // the table has a memo field (id 83h)
+  const char* script;    // keys after the second menu is shown
+  FileOperation operation;
+  int nth;
+  int secondNth;         // a second failure of FileOpRename, 0 for none
+  int64_t freeBytes;     // the free space reported; -1 the real figure, -2 the query fails
+  const char* message;   // on row 23 of the ERROR box
+  bool tableWhole;       // T.DBF still holds the original
+};
+
+void ExpectMessage(const RunResult& run, const Failure& c) {
+  ASSERT_GE(run.shots.size(), 1u) << run.Describe();
+  const ScreenShot& shot = run.shots[0];
+  EXPECT_EQ(shot.Text(2, 22, 22), " ERROR, Press any key ");
+  std::string shown = shot.Text(2, 23, 77);
+  EXPECT_EQ(shown.substr(0, shown.find_last_not_of(' ') + 1), c.message);
+}
+
+TEST(Maintenance, EveryFailureIsNamedAndLeavesTheTableWhole) {
+  const int64_t small = 10;  // below any table's size
+  const Failure cases[] = {
+      {"pack: free space unknown", false, "P{SNAP} ", FileOpCount, 0, 0, -2,
+       "Error Getting Available Disk Space.", true},
+      {"pack: too little space", false, "P{SNAP} ", FileOpCount, 0, 0, small,
+       "Not Enough Disk Space To Create Pack File Backup.", true},
+      {"pack: rename refused", false, "P{SNAP} ", FileOpRename, 1, 0, -1,
+       "Pack Failed, Table Left Unchanged.", true},
+      {"pack: new table not created", false, "P{SNAP} ", FileOpCreate, 1, 0, -1,
+       "Unable To Open Destination File Before Pack.", true},
+      {"pack: flush fails", false, "P{SNAP} ", FileOpSync, 1, 0, -1,
+       "Pack Failed, Table Left Unchanged.", true},
+      {"pack: flush fails, no way back", false, "P{SNAP} ", FileOpSync, 1, 2, -1,
+       "Pack Failed, Original Data Kept In T.OLD", false},
+      {"append: free space unknown", false, "A3{ENTER}{SNAP} ", FileOpCount, 0, 0, -2,
+       "Error Getting Available Disk Space.", true},
+      {"append: too little space", false, "A3{ENTER}{SNAP} ", FileOpCount, 0, 0, small,
+       "Not Enough Disk Space To Extend DBF File.", true},
+      {"append: length not set", false, "A3{ENTER}{SNAP} ", FileOpSetLength, 1, 0, -1,
+       "Unable To Extend DBF File.", true},
+      {"append: flush fails", false, "A3{ENTER}{SNAP} ", FileOpSync, 1, 0, -1,
+       "Unable To Extend DBF File.", true},
+      {"delete: table stays", true, "DY{SNAP} ", FileOpDelete, 1, 0, -1,
+       "Unable To Delete T.DBF.", true},
+      {"delete: memo stays", true, "DY{SNAP} ", FileOpDelete, 2, 0, -1,
+       "Unable To Delete T.DBT.", false},
+      {"zap: memo stays", true, "ZY{SNAP} ", FileOpDelete, 2, 0, -1,
+       "Unable To Delete T.DBT.", false},
+      {"zap: table not made again", false, "ZY{SNAP} ", FileOpCreate, 1, 0, -1,
+       "Unable To Create T.DBF.", false},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Bytes original = ThreeRecords(c.withMemo);
+    MakeTableDirectory(dir, original);
+    RunOptions options;
+    options.freeBytes = c.freeBytes >= 0 ? c.freeBytes : -1;
+    FilesFailFreeBytes(c.freeBytes == -2);
+    if (c.operation != FileOpCount) FilesFailNth(c.operation, c.nth);
+    if (c.secondNth != 0) FilesFailNth(FileOpRename, c.secondNth);
+    RunResult run = RunTalvorScript(dir.Path(), std::string("2") + c.script, options);
+    for (int op = 0; op < FileOpCount; ++op) FilesFailNth(FileOperation(op), 0);
+    FilesFailFreeBytes(false);
+    ExpectMessage(run, c);
+    if (c.tableWhole) {
+      EXPECT_EQ(dir.Read("T.DBF"), original);
+      EXPECT_FALSE(Exists(dir, "T.OLD"));
+    }
+    if (c.secondNth != 0) {
+      EXPECT_EQ(dir.Read("T.OLD"), original);
+    }
+  }
+}
+
+TEST(Maintenance, ReadOnlyTableIsLeftAlone) {
+  for (const char* script : {"P{SNAP} ", "A2{ENTER}{SNAP} ", "DY{SNAP} ", "ZY{SNAP} "}) {
+    SCOPED_TRACE(script);
+    TempDir dir;
+    const Bytes original = ThreeRecords(false);
+    MakeTableDirectory(dir, original);
+    if (!MakeUnwritable(dir.File("T.DBF"))) GTEST_SKIP() << "no way to make a file read-only here";
+    RunResult run = RunTalvorScript(dir.Path(), std::string("2") + script);
+    MakeWritable(dir.File("T.DBF"));
+    ExpectMessage(run, {"", false, script, FileOpCount, 0, 0, -1, "DBF File Is Read-Only.", true});
+    EXPECT_EQ(dir.Read("T.DBF"), original);
+    EXPECT_FALSE(Exists(dir, "T.OLD"));
+  }
+}
+
+// Every file call of a pack failing in turn (once, then for good): the
+// table is whole under its name or in T.OLD, the failure is shown, and no
+// file is left open.  Counting starts at the answer to the backup
+// question, after the table was loaded.
+TEST(Maintenance, PackSurvivesEveryFailingFileCall) {
+  const Bytes original = ThreeRecords(true);
+  FaultScenario scenario;
+  scenario.script = "2P{ARM}Y";
+  scenario.originals = {"T.DBF"};
+  scenario.completed = [&](const TempDir& dir) {
+    return dir.Read("T.OLD") == original && SplitTable(dir.Read("T.DBF")).records.size() == 2;
+  };
+  FaultFigures figures = InjectFaults(
+      [&](TempDir& dir) {
+        MakeTableDirectory(dir, original);
+        dir.Write("T.OLD", "older backup");
+      },
+      scenario);
+  EXPECT_GT(figures.runs, 10);
+}
+
+}  // namespace
