@@ -25,7 +25,6 @@
 namespace {
 
 constexpr int RecordCount = 1000000;
-constexpr int CopyBufferBytes = 1 << 20;
 
 // The directory of the run, made current once, with the table kept as
 // ORIG.DBF and copied to T.DBF before each run, so that no copy of it
@@ -34,34 +33,13 @@ struct BenchTable {
   std::string directory;
 };
 
-// Writes the table: header, five descriptors, records of varied values,
-// streamed so that the whole table is never in memory.
-void WriteBenchTable(const char* path) {
-  const int recordLength = 70;
-  std::string bytes = bench_tables::TableHeaderBytes(
-      {{"NAME", 'C', 20, 0}, {"CITY", 'C', 30, 0}, {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},
-       {"ACTIVE", 'L', 1, 0}},
-      RecordCount);
-  FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) std::abort();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  char record[recordLength + 1];
-  for (int i = 0; i < RecordCount; ++i) {
-    std::snprintf(record, sizeof record, "%c%-20.20s%-30.30s%10.2f%04d%02d%02d%c",
-                  i % 50 == 0 ? '*' : ' ', ("Name " + std::to_string(i)).c_str(), "Some City",
-                  (i % 100000) / 3.0, 1950 + i % 50, 1 + i % 12, 1 + i % 28, i % 2 ? 'T' : 'F');
-    std::fwrite(record, 1, recordLength, file);
-  }
-  std::fclose(file);
-}
-
 BenchTable& Table() {
   static BenchTable table = [] {
     BenchTable made;
     char pattern[] = "/tmp/talvor-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) std::abort();
     made.directory = pattern;
-    WriteBenchTable("ORIG.DBF");
+    bench_tables::WriteSeventyByteTable("ORIG.DBF", RecordCount, 50);
     std::atexit([] {
       std::remove("ORIG.DBF");
       std::remove("T.DBF");
@@ -74,20 +52,6 @@ BenchTable& Table() {
   return table;
 }
 
-// Copies a file through a 1 MiB buffer; flushed to disk on request.
-void PlainCopy(const char* from, const char* to, bool flush) {
-  static std::vector<char> buffer(CopyBufferBytes);
-  int in = open(from, O_RDONLY);
-  int out = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (in < 0 || out < 0) std::abort();
-  for (ssize_t n; (n = read(in, buffer.data(), buffer.size())) > 0;) {
-    if (write(out, buffer.data(), size_t(n)) != n) std::abort();
-  }
-  if (flush && fsync(out) != 0) std::abort();
-  close(in);
-  close(out);
-}
-
 double FlushedCopySeconds = 0;  // mean of the flushed copy, for the ratio
 
 void BM_PlainCopy(benchmark::State& state) {
@@ -96,7 +60,7 @@ void BM_PlainCopy(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     auto start = std::chrono::steady_clock::now();
-    PlainCopy("ORIG.DBF", "COPY.DBF", flush);
+    bench_tables::PlainCopy("ORIG.DBF", "COPY.DBF", flush);
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   if (flush) FlushedCopySeconds = total / double(state.iterations());
@@ -106,12 +70,7 @@ BENCHMARK(BM_PlainCopy)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMill
 
 // Puts the original table back and loads it as the W command would.
 void PrepareRestructure() {
-  std::remove("T.DBF");
-  std::remove("T.OLD");
-  PlainCopy("ORIG.DBF", "T.DBF", false);
-  ListKind = TableMode;
-  std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
-  if (!LoadStructure()) std::abort();
+  bench_tables::LoadFreshCopy("ORIG.DBF");
   int handle = OpenFile("T.DBF", 3);
   ReadStoredStructure(handle);
   CloseFile(handle);
@@ -132,11 +91,7 @@ void BM_Restructure(benchmark::State& state) {
     if (Restructure() != 0) state.SkipWithError("restructure failed");
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
-  double mean = total / double(state.iterations());
-  if (FlushedCopySeconds > 0) state.counters["ratio_to_flushed_copy"] = mean / FlushedCopySeconds;
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  state.counters["peak_rss_MiB"] = double(usage.ru_maxrss) / 1024.0;
+  bench_tables::CountAgainstCopy(state, total / double(state.iterations()), FlushedCopySeconds);
 }
 BENCHMARK(BM_Restructure)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
