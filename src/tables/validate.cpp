@@ -90,6 +90,20 @@ void CheckHeaderValues(const DbfHeader& header) {
   if (UpdateDateInvalid(header)) ReportHeaderFinding("UPDATE-DAT", "DBF File Update Date Invalid");
 }
 
+// The number written by count digits (already checked to be digits).
+unsigned DigitsValue(const unsigned char* text, size_t count) {
+  unsigned value = 0;
+  for (size_t i = 0; i < count; ++i) value = value * 10 + (text[i] - '0');
+  return value;
+}
+
+// Days of a month of the Gregorian calendar.
+unsigned DaysInMonth(unsigned year, unsigned month) {
+  static constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : Days[month - 1];
+}
+
 // Bytes of a check that fit in the record buffer from offset on.
 uint32_t InsideBuffer(uint64_t offset, uint64_t count) {
   if (offset >= RecordBufferBytes) return 0;
@@ -103,7 +117,7 @@ uint64_t PrepareChecks() {
   uint64_t offset = 1;
   for (int i = 0; i < Structure.FieldCount && i < DescriptorSlotCount; ++i) {
     const FieldDescriptor& field = Structure.Descriptors[i];
-    bool checked = field.type == 'D' || field.type == 'L' || field.type == 'N';
+    bool checked = field.type == 'D' || field.type == 'L' || IsNumberType(field.type);
     if (checked && offset < RecordBufferBytes) {
       uint64_t span = field.type == 'D' ? DateTextBytes : field.type == 'L' ? 1 : field.length;
       Checks[CheckCount++] = {field.type, field.name, uint32_t(offset), InsideBuffer(offset, span),
@@ -206,7 +220,12 @@ bool IsValidDateText(const unsigned char* text) {
     blanks = blanks && text[i] == ' ';
     digits = digits && text[i] >= '0' && text[i] <= '9';
   }
-  return blanks || digits;
+  if (blanks) return true;
+  if (!digits) return false;
+  unsigned year = DigitsValue(text, 4), month = DigitsValue(text + 4, 2), day = DigitsValue(text + 6, 2);
+  // Other programs write eight zeros for a date left empty.
+  if (year == 0 && month == 0 && day == 0) return true;
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
 bool IsValidLogical(unsigned char value) {

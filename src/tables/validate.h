@@ -12,7 +12,7 @@ constexpr int ValidationCounterStep = 50;            // records between counter 
 int ValidateTable();
 
 // Field checks; no side effects.
-// Eight blanks, or eight digits.
+// Eight blanks, eight zeros, or a calendar date YYYYMMDD (Gregorian leap years).
 bool IsValidDateText(const unsigned char* text);
 // Blank, "?", or one of T F Y N in either case.
 bool IsValidLogical(unsigned char value);

@@ -99,8 +99,12 @@ TEST(FieldChecks, NumericText) {
 
 TEST(FieldChecks, DateTextAndLogical) {
   struct Case { const char* text; bool valid; };
-  const Case dates[] = {{"        ", true}, {"19891225", true}, {"20231399", true},
-                        {"1989-1-2", false}, {"1989122 ", false}, {" 1989122", false}};
+  const Case dates[] = {{"        ", true},  {"19891225", true},  {"00000000", true},
+                        {"20231399", false}, {"20991345", false}, {"20260431", false},
+                        {"20260430", true},  {"20270229", false}, {"20280229", true},
+                        {"19000229", false}, {"20000229", true},  {"20261200", false},
+                        {"00001225", false}, {"1989-1-2", false}, {"1989122 ", false},
+                        {" 1989122", false}};
   for (const Case& c : dates)
     EXPECT_EQ(IsValidDateText(reinterpret_cast<const unsigned char*>(c.text)), c.valid) << c.text;
   const unsigned char zeros[8] = {};
@@ -190,6 +194,19 @@ TEST_F(ValidateTest, RecordFindings) {
                          Finding(6, 'L', "OK", "") + Finding(6, 'N', "AMOUNT", "");
   EXPECT_EQ(Validate("T.DBF"), expected);
   EXPECT_EQ(CurrentRecordNumber, 7u);
+}
+
+// Dates are checked against the calendar (eight zeros count as empty), and
+// an F field is checked as a number, its findings typed F.
+TEST_F(ValidateTest, CalendarDatesAndFloatFields) {
+  std::string bytes = MakeTable({"WHEN,D,8", "RATE,F,6,2"},
+                                {{"20280229", "  1.50"}, {"20270229", "-1.5"}, {"00000000", "1e3"},
+                                 {"20991345", "      "}, {"20260431", "12,5"}},
+                                {}, 89, 11, 6);
+  dir_.Write("T.DBF", bytes);
+  EXPECT_EQ(Validate("T.DBF"), TableLine("T.DBF") + Finding(2, 'D', "WHEN", "20270229") +
+                                   Finding(3, 'F', "RATE", "   1e3") + Finding(4, 'D', "WHEN", "20991345") +
+                                   Finding(5, 'D', "WHEN", "20260431") + Finding(5, 'F', "RATE", "  12,5"));
 }
 
 TEST_F(ValidateTest, NumericFieldAfterAWideCharacterFieldIsCheckedAtItsOffset) {
