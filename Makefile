@@ -1,14 +1,17 @@
 # The two commands of the README:
 #   make run   builds TALVOR and starts it in demo/ (generated when missing)
 #   make test  builds and runs every test, plain and under the sanitizers
+#   make fuzz  runs each fuzz target for FUZZ_SECONDS (default 60)
 # Both install the Debian packages they need when run as root.
 
 BUILD      := build
 ASAN_BUILD := build-asan
 BENCH_BUILD := build-bench
+FUZZ_BUILD := build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all run test bench deps install clean
+.PHONY: all run test bench fuzz deps install clean
 
 all: deps
 	cmake -S . -B $(BUILD) -G Ninja -DTALVOR_TESTS=OFF
@@ -37,8 +40,16 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/talvor_bench_*; do echo "== $$b"; $$b; done
 
+# Each libFuzzer target for FUZZ_SECONDS (clang, ASan+UBSan); failing inputs
+# are kept under tests/fuzz/cases/ for `make test` to replay.
+fuzz: deps
+	@tools/ensure-deps.sh fuzz
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DTALVOR_TESTS=OFF -DTALVOR_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	tools/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 install: all
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that building and testing TALVOR need, when
 # they are missing: with apt-get when run as root, otherwise it prints the
-# one command that installs them.
+# one command that installs them.  With the argument "fuzz", also what
+# `make fuzz` needs.
 set -e
 need=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
@@ -9,6 +10,12 @@ for p in g++ cmake ninja-build libncurses-dev libgtest-dev libbenchmark-dev tmux
          python3 python3-dbfread python3-dbf faketime tzdata; do
   have_pkg "$p" || need="$need $p"
 done
+# `make fuzz` alone needs clang and its sanitizer and libFuzzer runtimes.
+if [ "$1" = fuzz ]; then
+  for p in clang libclang-rt-14-dev; do
+    have_pkg "$p" || need="$need $p"
+  done
+fi
 [ -z "$need" ] && exit 0
 if [ "$(id -u)" = 0 ]; then
   echo "Installing:$need"

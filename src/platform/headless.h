@@ -33,6 +33,10 @@ void HeadlessSetSnapshotFd(int fd);
 void HeadlessSetSnapshotEveryKey(bool every);
 // What a marker key calls (nullptr: nothing).
 void HeadlessSetMarkHook(void (*hook)());
+// Called when the program asks for a key after the script has run dry,
+// before the read fails (a test running the program in-process leaves
+// through it); nullptr: none.
+void HeadlessSetInputEndHook(void (*hook)());
 // The cells the pretend terminal shows now, and its cursor.
 const ScreenCell* HeadlessShownCells();
 int HeadlessCursorColumn();

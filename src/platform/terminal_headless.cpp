@@ -21,6 +21,7 @@ struct HeadlessTerminal {
   int snapshotFd = -1;
   bool snapshotEveryKey = false;      // a snapshot before each key read
   void (*markHook)() = nullptr;       // what a marker key calls
+  void (*inputEndHook)() = nullptr;   // called when the script has run dry
   bool fullScreen;
   std::string plain;                  // text written outside full-screen mode
   long cellsSent;
@@ -145,6 +146,7 @@ void HeadlessSetTerminal(int colours, bool utf8) {
 void HeadlessSetSnapshotFd(int fd) { Terminal.snapshotFd = fd; }
 void HeadlessSetSnapshotEveryKey(bool every) { Terminal.snapshotEveryKey = every; }
 void HeadlessSetMarkHook(void (*hook)()) { Terminal.markHook = hook; }
+void HeadlessSetInputEndHook(void (*hook)()) { Terminal.inputEndHook = hook; }
 const ScreenCell* HeadlessShownCells() { return Terminal.shown; }
 int HeadlessCursorColumn() { return Terminal.column; }
 int HeadlessCursorRow() { return Terminal.row; }
@@ -191,7 +193,9 @@ void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look)
 
 int TerminalReadKey(KeyPress* key) {
   if (Terminal.snapshotEveryKey) SendSnapshot();
-  return ReadQueuedKey(ScriptedKeys, key);
+  int rc = ReadQueuedKey(ScriptedKeys, key);
+  if (rc != 0 && Terminal.inputEndHook != nullptr) Terminal.inputEndHook();
+  return rc;
 }
 
 bool TerminalKeyWaiting() { return QueuedKeyWaiting(ScriptedKeys); }

@@ -1,0 +1,199 @@
+// Runs the program in-process for one fuzz case: the input is written as
+// T.DBF into a directory of the process's own, the keys of the target are
+// queued on the headless terminal, and the run leaves through the
+// input-end hook (a long jump back here) when the keys have run out.  The
+// program's code holds no objects with destructors, so the jump skips
+// nothing but plain frames.
+#include "fuzz/fuzz_run.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <setjmp.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/state.h"
+#include "console/screen.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/terminal.h"
+#include "tables/dbf.h"
+
+const char* const FuzzTargetNames[FuzzTargetCount] = {"load", "validate", "browse", "restructure"};
+
+namespace {
+
+constexpr int EscapePadding = 12;  // ends whatever window a damaged table left open
+// The free space the cases see: a damaged header may claim millions of
+// records, which a restructure would write out as blank ones.
+constexpr int64_t CaseFreeBytes = 4 << 20;
+
+// The keys of each target after the banner's key.
+const char* const TargetScripts[FuzzTargetCount] = {
+    "{LEFT}{PGDN}{PGDN}{DOWN}{UP}{RIGHT}S",
+    "V{ENTER}",
+    "P{ENTER}BSBPS{ESC}{ESC}{ESC}BSBPM{ENTER}{END}9999{ENTER}YC{ENTER}",
+    "F{ENTER}{ENTER}7{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}",
+};
+
+struct FuzzPlace {
+  char directory[PATH_MAX];  // where the cases run, made once
+  char home[PATH_MAX];       // the directory to go back to
+  jmp_buf back;              // where the input-end hook returns to
+};
+FuzzPlace Place;
+
+// The program asked for a key after the last one: the case is over.
+void LeaveRun() { longjmp(Place.back, 1); }
+
+// Scan codes and characters for the few named keys the scripts use.
+std::vector<KeyPress> ScriptKeys(const char* script) {
+  static const struct { const char* name; KeyPress key; } named[] = {
+      {"{LEFT}", {0, ScanLeft}}, {"{RIGHT}", {0, ScanRight}}, {"{UP}", {0, ScanUp}},
+      {"{DOWN}", {0, ScanDown}}, {"{PGDN}", {0, ScanPgDn}},   {"{END}", {0, ScanEnd}},
+      {"{ENTER}", {KeyEnter, 28}}, {"{ESC}", {KeyEscape, 1}},
+  };
+  std::vector<KeyPress> keys = {{' ', 57}};  // the banner
+  for (const char* at = script; *at != '\0';) {
+    bool found = false;
+    for (const auto& entry : named) {
+      size_t length = std::strlen(entry.name);
+      if (std::strncmp(at, entry.name, length) != 0) continue;
+      keys.push_back(entry.key);
+      at += length;
+      found = true;
+      break;
+    }
+    if (!found) keys.push_back(KeyPress{static_cast<unsigned char>(*at++), 0});
+  }
+  for (int i = 0; i < EscapePadding; ++i) keys.push_back(KeyPress{KeyEscape, 1});
+  return keys;
+}
+
+// The case directory and the devices' files, made on the first case.
+bool PreparePlace() {
+  if (Place.directory[0] != '\0') return true;
+  if (getcwd(Place.home, sizeof Place.home) == nullptr) return false;
+  // A memory file system where there is one: the writers flush to the disk.
+  std::snprintf(Place.directory, sizeof Place.directory, "/dev/shm/talvor-fuzz-XXXXXX");
+  if (mkdtemp(Place.directory) == nullptr) {
+    std::snprintf(Place.directory, sizeof Place.directory, "/tmp/talvor-fuzz-XXXXXX");
+    if (mkdtemp(Place.directory) == nullptr) return false;
+  }
+  static const char* const devices[] = {"LPT1", "LPT2", "LPT3", "COM1", "COM2"};
+  for (const char* device : devices) {
+    std::string variable = std::string("TALVOR_") + device;
+    setenv(variable.c_str(), (std::string(Place.directory) + "/" + device + ".OUT").c_str(), 1);
+  }
+  unsetenv("TALVOR");
+  unsetenv("NO_COLOR");
+  return true;
+}
+
+// Removes every file of the case directory.
+void EmptyPlace() {
+  DIR* directory = opendir(Place.directory);
+  if (directory == nullptr) return;
+  while (dirent* entry = readdir(directory)) {
+    if (entry->d_name[0] == '.') continue;
+    unlinkat(dirfd(directory), entry->d_name, 0);
+  }
+  closedir(directory);
+}
+
+// Closes what a case that ended inside a command left open.
+void CloseLeftOpen() {
+  DIR* fds = opendir("/proc/self/fd");
+  if (fds == nullptr) return;
+  size_t length = std::strlen(Place.directory);
+  while (dirent* entry = readdir(fds)) {
+    char link[300], target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%s", entry->d_name);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0) continue;
+    target[n] = '\0';
+    if (std::strncmp(target, Place.directory, length) == 0) (void)CloseFile(atoi(entry->d_name));
+  }
+  closedir(fds);
+  TableHandle = -1;
+}
+
+std::string ReadFile(const char* name) {
+  std::string bytes;
+  FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) return "<missing>";
+  char buffer[65536];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  std::fclose(file);
+  return bytes;
+}
+
+bool WriteFile(const char* name, const uint8_t* data, size_t size) {
+  FILE* file = std::fopen(name, "wb");
+  if (file == nullptr) return false;
+  bool ok = std::fwrite(data, 1, size, file) == size;
+  return std::fclose(file) == 0 && ok;
+}
+
+// The program from start-up until its keys run out.
+void RunProgram(const std::vector<KeyPress>& keys) {
+  static const LocalTime clock = {2026, 12, 22, 14, 30, 5, 2};
+  HeadlessSetTerminal(256, true);
+  HeadlessSetSnapshotFd(-1);
+  HeadlessSetKeys(keys.data(), keys.size());
+  HeadlessSetInputEndHook(LeaveRun);
+  SetFixedClock(&clock);
+  FilesSetFreeBytes(CaseFreeBytes);
+  if (setjmp(Place.back) == 0) (void)RunTalvor();
+  HeadlessSetInputEndHook(nullptr);
+  FilesSetFreeBytes(-1);
+  CloseLeftOpen();
+  ReleaseStores();
+  TerminalStop();
+}
+
+// What the target's run must have left of the original bytes.
+const char* CheckOriginal(FuzzTarget target, const std::string& original) {
+  std::string table = ReadFile("T.DBF"), backup = ReadFile("T.OLD");
+  if (target != FuzzRestructure) {
+    if (table != original) return "a command that only reads changed the table";
+    if (backup != "<missing>") return "a command that only reads made a backup";
+    return nullptr;
+  }
+  if (backup != "<missing>" && backup != original) return "the backup is not the original";
+  return nullptr;
+}
+
+// The bytes of the devices' files.
+size_t ReportBytes() {
+  static const char* const files[] = {"LPT1.OUT", "LPT2.OUT", "LPT3.OUT", "COM1.OUT", "COM2.OUT"};
+  size_t total = 0;
+  for (const char* file : files) {
+    std::string bytes = ReadFile(file);
+    if (bytes != "<missing>") total += bytes.size();
+  }
+  return total;
+}
+
+}  // namespace
+
+const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size, FuzzOutcome* outcome) {
+  if (target < 0 || target >= FuzzTargetCount) return "no such target";
+  if (!PreparePlace() || chdir(Place.directory) != 0) return "no directory for the case";
+  EmptyPlace();
+  const char* verdict = "the case could not be written";
+  if (WriteFile("T.DBF", data, size)) {
+    RunProgram(ScriptKeys(TargetScripts[target]));
+    verdict = CheckOriginal(target, std::string(reinterpret_cast<const char*>(data), size));
+    if (outcome != nullptr) *outcome = FuzzOutcome{ReadFile("T.OLD") != "<missing>", ReportBytes()};
+  }
+  EmptyPlace();
+  if (chdir(Place.home) != 0) return "cannot go back to the starting directory";
+  return verdict;
+}
