@@ -154,6 +154,21 @@ TEST(Maintenance, PackOverTaggedTablesAsksAboutEachBackup) {
   EXPECT_EQ(PaneName(run.shots[4], 3), "");
 }
 
+// With no table in the list there is nothing to work on: every command
+// ends at the first menu and makes no file.
+TEST(Maintenance, EmptyDirectoryHasNothingToWorkOn) {
+  for (const char* script : {"P", "A3{ENTER}", "DY", "ZY"}) {
+    SCOPED_TRACE(script);
+    TempDir dir;
+    dir.Write("TALVOR.CLR", DistinctColourFile());
+    RunResult run = RunTalvorScript(dir.Path(), std::string("2") + script + "{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].Text(1, 21, 78), FirstMenuRow21);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()), 1);
+  }
+}
+
 // One failure of a file operation (or of the free space) during a command.
 struct Failure {
   const char* name;

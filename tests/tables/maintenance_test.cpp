@@ -385,6 +385,7 @@ TEST_F(MaintenanceTest, CorpusTablesPackAndExtendKeepingEveryValue) {
     const TableBytes parts = SplitTable(table);
     for (size_t r = 0; r < parts.records.size(); r += 3) table[parts.headerLength + r * parts.recordLength] = '*';
     Load(table);
+    const uint16_t fields = Structure.FieldCount;
     ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
     std::string live = ReadStock(dir_.File("T.OLD"));
     ASSERT_EQ(live.find("reader failed"), std::string::npos) << live;
@@ -394,8 +395,14 @@ TEST_F(MaintenanceTest, CorpusTablesPackAndExtendKeepingEveryValue) {
     ASSERT_EQ(AppendBlankRecords(2, nullptr), MaintenanceDone);
     std::string extended = ReadStock(dir_.File("T.DBF"));
     EXPECT_EQ(extended.substr(0, live.size()), live);
-    EXPECT_EQ(std::count(extended.begin(), extended.end(), '\n'),
-              std::count(live.begin(), live.end(), '\n') + 2);
+    const auto liveCount = std::count(live.begin(), live.end(), '\n');
+    EXPECT_EQ(std::count(extended.begin(), extended.end(), '\n'), liveCount + 2);
+    std::memset(&Structure, 0, sizeof Structure);
+    std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
+    ASSERT_TRUE(LoadStructure());
+    EXPECT_EQ(Structure.Header.recordCount, static_cast<uint32_t>(liveCount + 2));
+    EXPECT_EQ(Structure.FieldCount, fields);
+    EXPECT_EQ(Structure.Header.headerLength, parts.headerLength);
   }
 }
 
