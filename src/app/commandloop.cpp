@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/commandline.h"
+#include "app/colourscreen.h"
 #include "app/commands.h"
 #include "app/filelist.h"
 #include "app/indexlist.h"
@@ -116,7 +117,7 @@ static constexpr CommandRow CommandTable[] = {
     {MatchCharacter, '2', CondMenu1 | CondTables, EnterSecondMenu},           // 4 second menu
     {MatchCharacter, '2', CondAny, nullptr},                                  // 5 second menu: nothing
     {MatchCharacter, '!', CondAny, DosShell},                                 // 6 command shell
-    {MatchLetter, 'X', CondAny, nullptr},                                     // 7 colour selection
+    {MatchLetter, 'X', CondAny, ColourCommand},                               // 7 colour selection
     {MatchLetter, 'V', CondMenu1 | CondTables, ValidateCommand},              // 8 validate
     {MatchLetter, 'W', CondMenu1 | CondTables, WriteStructure},               // 9 write structure
     {MatchLetter, 'A', CondMenu2, AppendDialog},                              // 10 append blank

@@ -216,10 +216,8 @@ void ReadColourFile() {
 }
 
 // Writes the 16 slots and the line width, one right-aligned number a line.
-int WriteColourFile() {
-  char path[ColourPathLimit + 1];
-  ColourFilePath(path, sizeof path);
-  int handle = path[0] != 0 ? TextOpenWrite(path) : -1;
+int WriteColourFile(const char* path) {
+  int handle = path != nullptr && path[0] != 0 ? TextOpenWrite(path) : -1;
   if (handle < 0) return -1;
   int rc = 0;
   char line[16];

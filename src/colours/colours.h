@@ -50,8 +50,9 @@ void SetDefaultScheme();
 // set, else in the current directory; then the user's file; then the one
 // installed with the program.  The defaults when there is none.
 void ReadColourFile();
-// 0, or -1 when the file could not be written.
-int WriteColourFile();
+// Writes the 16 slots and ReportLineWidth to the colour file at path,
+// created or replaced. 0, or -1 when it could not be written whole.
+[[nodiscard]] int WriteColourFile(const char* path);
 // The path of the colour file (TALVOR variable or the current directory).
 void ColourFilePath(char* buffer, int size);
 // The user's colour file: $XDG_CONFIG_HOME/talvor/TALVOR.CLR, or

@@ -125,7 +125,7 @@ TEST_F(ColourFileTest, WritesSeventeenRightAlignedLines) {
   ColourScheme[SpecialWindow] = 255;
   ReportLineWidth = 132;
   ReportPageLength = 40;
-  ASSERT_EQ(WriteColourFile(), 0);
+  ASSERT_EQ(WriteColourFile("TALVOR.CLR"), 0);
   std::string expected;
   for (const char* line : {" 31", " 31", " 31", " 31", " 31", " 31", "  0", "  7", " 31", " 31",
                            " 23", "255", " 31", " 31", " 79", " 49", "132"})
@@ -166,7 +166,10 @@ TEST_F(ColourFileTest, LocationFollowsTheTalvorVariable) {
   EXPECT_EQ(Scheme(), Slots(16, 2));
   EXPECT_EQ(ReportLineWidth, 99);
   setenv("TALVOR", (dir_.Path() + "/missing").c_str(), 1);
-  ASSERT_EQ(WriteColourFile(), -1);
+  char missing[128];
+  ColourFilePath(missing, sizeof missing);
+  EXPECT_EQ(WriteColourFile(missing), -1);
+  EXPECT_EQ(WriteColourFile(""), -1);
 }
 
 // Each step of the search, with the files of the earlier steps missing or
