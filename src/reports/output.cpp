@@ -246,4 +246,12 @@ void FormatReportTime(char* buffer, int size) {
                 now.hour, now.minute, now.second, now.year);
 }
 
+void WritePrintedLine() {
+  char printed[40];
+  FormatReportTime(printed, sizeof printed);
+  WriteReport("Printed ");
+  WriteReport(printed);
+  WriteReport("\n");
+}
+
 bool OutputIsPrinterPort() { return std::strncmp(OutputDeviceName, "LPT", 3) == 0; }

@@ -33,5 +33,8 @@ void WriteReportBytes(const char* text, size_t count);
 // The local date and time as "Www Mmm dd hh:mm:ss yyyy\n" into buffer
 // (26 bytes or more).
 void FormatReportTime(char* buffer, int size);
+// "Printed " with the local date and time, and an empty line: the first
+// line of a report section.
+void WritePrintedLine();
 // True when reports go to a printer port, which pages its output.
 bool OutputIsPrinterPort();

@@ -10,10 +10,9 @@
 #include "colours/colours.h"
 #include "console/scratch.h"
 #include "console/screen.h"
+#include "reports/memreport.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
-
-int (*MemFileReport)() = nullptr;
 
 namespace {
 
@@ -65,15 +64,11 @@ void StructureReportHeading() {
 
 int StructureReport() {
   if (ListKind == MemFileMode) {
-    if (MemFileReport != nullptr) MemFileReport();
+    (void)MemReport();
     return 0;
   }
   ShowPrintedTable();
-  char printed[40];
-  FormatReportTime(printed, sizeof printed);
-  WriteReport("Printed ");
-  WriteReport(printed);
-  WriteReport("\n");
+  WritePrintedLine();
   StructureReportHeading();
   unsigned pageLines = HeadingLines;
   for (int slot = 0; slot < DescriptorSlotCount && IsInUseDescriptor(Structure.Descriptors[slot]);

@@ -3,11 +3,6 @@
 // memory-file report instead.
 #pragma once
 
-/* reports/structurereport.cpp */
-// The memory-file report, set by the memory-file code; nullptr: memory
-// files print nothing.
-extern int (*MemFileReport)();
-
 // The ReportCallback of the P command: writes the current table's
 // structure to ReportStream. Returns 0.
 int StructureReport();

@@ -282,3 +282,25 @@ TEST_F(MemPaneTest, AnEmptyFileShowsNoVariables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DemoMemFile, ShowsItsVariables) {
+  TempDir dir;
+  std::string demo = dir.File("demo");
+  ASSERT_EQ(std::system((std::string(TALVOR_DEMO_DATA) + " '" + demo + "' >/dev/null").c_str()), 0);
+  RunResult run = RunTalvorScript(demo, "M*.MEM{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const ScreenShot& shot = run.shots[0];
+  EXPECT_EQ(shot.Text(18, 1, 12), "SETTINGS.MEM");
+  EXPECT_EQ(shot.Text(74, 1, 4), "   6");
+  const char* rows[] = {"COMPANY    C    19     Northern Supply Ltd  ",
+                        "PRINTER    C     4     LPT1                 ",
+                        "VATRATE    N     6   2 17.50                ",
+                        "COPIES     N     3   0 2                    ",
+                        "YEAREND    D    10     03/31/2027           ",
+                        "AUDITED    L     1     T                    "};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(shot.Text(1, 7 + i, 44), rows[i]) << shot.Dump();
+}
+
+}  // namespace
