@@ -310,6 +310,32 @@ if [ -n "$build" ] && [ -x "$build/tools/talvor_demo_data" ]; then
   cd "$tables" || exit 1
 fi
 
+# The colour selection screen on an 8-colour terminal: the mode indicator
+# blinks on the half that Up and Down change, and ESC gives the main screen
+# back as it was.
+launch eight TERM=xterm || fail "cannot start the 8-colour session"
+wait_for "(press any key to continue)"
+press Space
+wait_for "DBF File Name : KIRITIMA.DBF"
+settle
+screen > "$work/before"
+press x
+wait_for "Color Selection"
+settle
+coloured | grep -F "Display Area" | grep -qF "5mFG" || fail "FG does not blink in foreground mode"
+press b
+settle
+coloured | grep -F "Display Area" | grep -qF "5mBG" || fail "BG does not blink in background mode"
+press Up Escape
+wait_for "Current Directory :"
+settle
+screen | cmp -s - "$work/before" || fail "ESC did not give the main screen back as it was"
+press q
+wait_for "Are you sure you wish to quit? (Y/N)"
+press y
+wait_for "TALVOR Done."
+ended_well
+
 # Installed under a prefix of its own, the program finds its default colour
 # file: in a directory and a home without one the highlight shows.
 if [ -n "$build" ]; then
