@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Writes the generated seed tables of the fuzzers into a directory: one
-table for every id byte, holding a field of each type, and one table for
-each field type (the usual letters and a few others) with sample values."""
+"""Writes the generated seeds of the fuzzers into a directory: one table
+for every id byte, holding a field of each type, one table for each field
+type (the usual letters and a few others) with sample values, and memory
+files with a variable of each type."""
 import os
 import struct
 import sys
@@ -31,6 +32,20 @@ def table(id_byte, fields, records):
     return out + b"\x1a"
 
 
+def mem_entry(name, type_byte, length, decimals, value):
+    return struct.pack("<11sB4xBB14x", name.encode(), type_byte, length, decimals) + value
+
+
+def mem_file():
+    text = b"Oslo"
+    size = len(text) + 1
+    return (mem_entry("CITY", 0xC3, size & 0xFF, size >> 8, text + b"\0")
+            + mem_entry("WHEN", 0xC4, 1, 0, struct.pack("<d", 2461000.0))
+            + mem_entry("DONE", 0xCC, 1, 0, b"\x01")
+            + mem_entry("TOTAL", 0xCE, 12, 2, struct.pack("<d", -1234.5))
+            + mem_entry("ODD", 0x41, 0, 0, b"") + b"\x1a")
+
+
 def main(directory):
     os.makedirs(directory, exist_ok=True)
     sample = [[SAMPLES[f[1]][0] for f in FIELDS]]
@@ -41,6 +56,8 @@ def main(directory):
         fields = [("F" + str(ord(kind)), kind, LENGTHS[kind], 2 if kind in "NF" else 0)]
         with open(os.path.join(directory, "type%02X.dbf" % ord(kind)), "wb") as out:
             out.write(table(0x03, fields, [[v] for v in values]))
+    with open(os.path.join(directory, "vars.mem"), "wb") as out:
+        out.write(mem_file())
 
 
 if __name__ == "__main__":

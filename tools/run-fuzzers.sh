@@ -11,7 +11,7 @@ seeds=$build/fuzz-seeds
 /usr/bin/python3 "$root/tools/fuzz-seeds.py" "$seeds"
 cp "$root"/tests/data/*.DBF "$seeds"/
 [ -d "$root/../shared/corpus" ] && cp "$root"/../shared/corpus/*.DBF "$seeds"/ 2>/dev/null || true
-for target in load validate browse restructure; do
+for target in load validate browse restructure pack memfile; do
   corpus=$build/fuzz-corpus/$target
   cases=$root/tests/fuzz/cases/$target
   mkdir -p "$corpus" "$cases"

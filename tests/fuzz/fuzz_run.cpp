@@ -19,13 +19,15 @@
 
 #include "app/state.h"
 #include "console/screen.h"
+#include "memfiles/memfile.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/terminal.h"
 #include "tables/dbf.h"
 
-const char* const FuzzTargetNames[FuzzTargetCount] = {"load", "validate", "browse", "restructure"};
+const char* const FuzzTargetNames[FuzzTargetCount] = {"load", "validate", "browse",
+                                                      "restructure", "pack", "memfile"};
 
 namespace {
 
@@ -34,12 +36,27 @@ constexpr int EscapePadding = 12;  // ends whatever window a damaged table left 
 // records, which a restructure would write out as blank ones.
 constexpr int64_t CaseFreeBytes = 4 << 20;
 
-// The keys of each target after the banner's key.
-const char* const TargetScripts[FuzzTargetCount] = {
-    "{LEFT}{PGDN}{PGDN}{DOWN}{UP}{RIGHT}S",
-    "V{ENTER}",
-    "P{ENTER}BSBPS{ESC}{ESC}{ESC}BSBPM{ENTER}{END}9999{ENTER}YC{ENTER}",
-    "F{ENTER}{ENTER}7{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}",
+// What must hold of the input's file after the run.
+enum FuzzCheck : int {
+  FileUnchanged,     // the commands only read: the file is as it was, no backup
+  OriginalKept,      // whole under its name or under T.OLD
+  BackupIsOriginal,  // a T.OLD, when there is one, is the original
+};
+
+struct TargetPlan {
+  const char* file;    // the name the input is written under
+  const char* script;  // keys after the banner's
+  FuzzCheck check;
+};
+
+const TargetPlan Plans[FuzzTargetCount] = {
+    {"T.DBF", "{LEFT}{PGDN}{PGDN}{DOWN}{UP}{RIGHT}S", FileUnchanged},
+    {"T.DBF", "V{ENTER}", FileUnchanged},
+    {"T.DBF", "P{ENTER}BSBPS{ESC}{ESC}{ESC}BSBPM{ENTER}{END}9999{ENTER}YC{ENTER}", FileUnchanged},
+    // A W that finds the layout unchanged rewrites the header in place.
+    {"T.DBF", "F{ENTER}{ENTER}7{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}", BackupIsOriginal},
+    {"T.DBF", "2P", OriginalKept},
+    {"T.MEM", "M*.MEM{ENTER}{LEFT}{DOWN}{DOWN}{UP}{PGDN}{RIGHT}", FileUnchanged},
 };
 
 struct FuzzPlace {
@@ -57,6 +74,7 @@ std::vector<KeyPress> ScriptKeys(const char* script) {
   static const struct { const char* name; KeyPress key; } named[] = {
       {"{LEFT}", {0, ScanLeft}}, {"{RIGHT}", {0, ScanRight}}, {"{UP}", {0, ScanUp}},
       {"{DOWN}", {0, ScanDown}}, {"{PGDN}", {0, ScanPgDn}},   {"{END}", {0, ScanEnd}},
+      {"{PGUP}", {0, ScanPgUp}},
       {"{ENTER}", {KeyEnter, 28}}, {"{ESC}", {KeyEscape, 1}},
   };
   std::vector<KeyPress> keys = {{' ', 57}};  // the banner
@@ -159,14 +177,19 @@ void RunProgram(const std::vector<KeyPress>& keys) {
 }
 
 // What the target's run must have left of the original bytes.
-const char* CheckOriginal(FuzzTarget target, const std::string& original) {
-  std::string table = ReadFile("T.DBF"), backup = ReadFile("T.OLD");
-  if (target != FuzzRestructure) {
-    if (table != original) return "a command that only reads changed the table";
-    if (backup != "<missing>") return "a command that only reads made a backup";
-    return nullptr;
+const char* CheckOriginal(const TargetPlan& plan, const std::string& original) {
+  std::string file = ReadFile(plan.file), backup = ReadFile("T.OLD");
+  bool backupMade = backup != "<missing>";
+  switch (plan.check) {
+    case FileUnchanged:
+      if (file != original) return "a command that only reads changed its file";
+      return backupMade ? "a command that only reads made a backup" : nullptr;
+    case OriginalKept:
+      return file == original || backup == original ? nullptr
+                                                    : "the original is whole neither in T.DBF nor T.OLD";
+    case BackupIsOriginal:
+      return backupMade && backup != original ? "the backup is not the original" : nullptr;
   }
-  if (backup != "<missing>" && backup != original) return "the backup is not the original";
   return nullptr;
 }
 
@@ -187,11 +210,13 @@ const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size, Fuz
   if (target < 0 || target >= FuzzTargetCount) return "no such target";
   if (!PreparePlace() || chdir(Place.directory) != 0) return "no directory for the case";
   EmptyPlace();
+  const TargetPlan& plan = Plans[target];
   const char* verdict = "the case could not be written";
-  if (WriteFile("T.DBF", data, size)) {
-    RunProgram(ScriptKeys(TargetScripts[target]));
-    verdict = CheckOriginal(target, std::string(reinterpret_cast<const char*>(data), size));
-    if (outcome != nullptr) *outcome = FuzzOutcome{ReadFile("T.OLD") != "<missing>", ReportBytes()};
+  if (WriteFile(plan.file, data, size)) {
+    RunProgram(ScriptKeys(plan.script));
+    verdict = CheckOriginal(plan, std::string(reinterpret_cast<const char*>(data), size));
+    if (outcome != nullptr)
+      *outcome = FuzzOutcome{ReadFile("T.OLD") != "<missing>", ReportBytes(), MemVariableCount};
   }
   EmptyPlace();
   if (chdir(Place.home) != 0) return "cannot go back to the starting directory";

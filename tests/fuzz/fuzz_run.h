@@ -11,20 +11,24 @@ enum FuzzTarget : int {
   FuzzValidate,     // the validation report
   FuzzBrowse,       // browse, the structure report and both record reports
   FuzzRestructure,  // a field widened and the table restructured
+  FuzzPack,         // the table packed
+  FuzzMemFile,      // the input as a memory file: loaded, its variables shown
   FuzzTargetCount
 };
 
-// "load", "validate", "browse", "restructure".
+// "load", "validate", "browse", "restructure", "pack", "memfile".
 extern const char* const FuzzTargetNames[FuzzTargetCount];
 
 // What a case did, for tests that make sure a target reaches its command.
 struct FuzzOutcome {
   bool backupMade;     // T.OLD exists after the run
   size_t reportBytes;  // bytes written to the devices' files
+  int memVariables;    // variables of the memory file loaded last
 };
 
 // Runs one case; nullptr when every check held, else what went wrong:
-// a command that only reads changed the table, or a restructure lost the
-// original (it must be whole under T.DBF or T.OLD).
+// a command that only reads changed its file, a pack left the original
+// whole neither under T.DBF nor T.OLD, or a restructure's backup is not
+// the original.
 const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size,
                         FuzzOutcome* outcome = nullptr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,22 +53,41 @@ TEST_P(FuzzReplay, RealTablesPassEveryCheck) {
   }
 }
 
-// The targets reach their commands: a real table is restructured, and the
-// reports of validation and browse reach their device.
+// The targets reach their commands: a real table is restructured and
+// packed, and the reports of validation and browse reach their device.
 TEST(FuzzTargets, ReachTheirCommands) {
   std::string table = Bytes(fs::path(TALVOR_TEST_DATA) / "PEOPLE.DBF");
-  for (FuzzTarget target : {FuzzLoad, FuzzValidate, FuzzBrowse, FuzzRestructure}) {
+  for (FuzzTarget target : {FuzzLoad, FuzzValidate, FuzzBrowse, FuzzRestructure, FuzzPack}) {
     FuzzOutcome outcome = {};
     ASSERT_EQ(RunFuzzCase(target, reinterpret_cast<const uint8_t*>(table.data()), table.size(), &outcome),
               nullptr);
-    EXPECT_EQ(outcome.backupMade, target == FuzzRestructure) << FuzzTargetNames[target];
+    EXPECT_EQ(outcome.backupMade, target == FuzzRestructure || target == FuzzPack)
+        << FuzzTargetNames[target];
     EXPECT_EQ(outcome.reportBytes > 0, target == FuzzValidate || target == FuzzBrowse)
         << FuzzTargetNames[target];
   }
 }
 
+// The memory-file target loads its input: a file of a character and a
+// logical variable shows both.
+TEST(FuzzTargets, MemFileTargetLoadsTheFile) {
+  auto entry = [](const char* name, unsigned char type, unsigned char length) {
+    std::string bytes(32, '\0');
+    bytes.replace(0, std::strlen(name), name);
+    bytes[11] = static_cast<char>(type);
+    bytes[16] = static_cast<char>(length);
+    return bytes;
+  };
+  std::string file = entry("CITY", 0xC3, 5) + std::string("Oslo\0", 5) + entry("DONE", 0xCC, 1) + '\x01' + '\x1a';
+  FuzzOutcome outcome = {};
+  ASSERT_EQ(RunFuzzCase(FuzzMemFile, reinterpret_cast<const uint8_t*>(file.data()), file.size(), &outcome),
+            nullptr);
+  EXPECT_EQ(outcome.memVariables, 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
-                         ::testing::Values(FuzzLoad, FuzzValidate, FuzzBrowse, FuzzRestructure),
+                         ::testing::Values(FuzzLoad, FuzzValidate, FuzzBrowse, FuzzRestructure,
+                                           FuzzPack, FuzzMemFile),
                          [](const auto& info) { return std::string(FuzzTargetNames[info.param]); });
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The corruption sweep: real tables with each byte of their header and
 // descriptors set to 00h, FFh, 0Dh, 1Ah and its value plus and minus one,
 // and cut at every length up to the end of the first record; every
-// variant is loaded, shown, browsed with the reports, validated and
-// restructured in this process, under the checks of the fuzz targets.
+// variant is loaded, shown, browsed with the reports, validated,
+// restructured and packed in this process, under the checks of the fuzz
+// targets.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -44,6 +45,8 @@ std::vector<std::string> Variants(const std::string& table) {
   return variants;
 }
 
+const FuzzTarget TableTargets[] = {FuzzLoad, FuzzValidate, FuzzBrowse, FuzzRestructure, FuzzPack};
+
 class CorruptionSweep : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(CorruptionSweep, EveryVariantPassesEveryTarget) {
@@ -52,17 +55,17 @@ TEST_P(CorruptionSweep, EveryVariantPassesEveryTarget) {
   std::vector<std::string> variants = Variants(table);
   int findings = 0;
   for (size_t i = 0; i < variants.size() && findings < 10; ++i) {
-    for (int target = 0; target < FuzzTargetCount; ++target) {
+    for (FuzzTarget target : TableTargets) {
       const std::string& bytes = variants[i];
-      const char* verdict = RunFuzzCase(static_cast<FuzzTarget>(target),
-                                        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+      const char* verdict =
+          RunFuzzCase(target, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
       if (verdict == nullptr) continue;
       ++findings;
       ADD_FAILURE() << GetParam() << " variant " << i << ", " << FuzzTargetNames[target] << ": " << verdict;
     }
   }
-  std::printf("[ sweep    ] %s: %zu variants through %d targets\n", GetParam(), variants.size(),
-              static_cast<int>(FuzzTargetCount));
+  std::printf("[ sweep    ] %s: %zu variants through %zu targets\n", GetParam(), variants.size(),
+              std::size(TableTargets));
 }
 
 INSTANTIATE_TEST_SUITE_P(Tables, CorruptionSweep,

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""The crash test: the built talvor in a real terminal (tmux, 80x25)
+restructures, or packs, a large table and is killed with SIGKILL at random
+points of the copy (fixed seed).  After every kill the original table must
+be whole under its own name or under its .OLD name.
+
+    crash.py <talvor binary> [rounds]
+
+Exit 0 passed, 1 failed, 77 skipped (tmux cannot start).
+"""
+import os
+import random
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+RECORDS = 1000000
+DELETED_EVERY = 3  # every third record is marked deleted
+SEED = 1403
+
+
+class Operation:
+    """The keys that lead up to a command, the screen text that shows it is
+    one key away, that key, and the header (record count, record length) of
+    the finished new file."""
+
+    def __init__(self, name, keys, ready, last, finished):
+        self.name, self.keys, self.ready, self.last, self.finished = name, keys, ready, last, finished
+
+
+OPERATIONS = [
+    # AGE widened from N 3 to N 5, then W, R and Y.
+    Operation("restructure", ["F", "Down", "Enter", "Enter", "5", "Enter", "Enter", "Escape",
+                              "W", "R", "Enter", "Y"], "Okay To Restructure", "Enter", (RECORDS, 16)),
+    # The second menu's P.
+    Operation("pack", ["2"], "<P>ack", "P", (RECORDS - (RECORDS + 2) // DELETED_EVERY, 14)),
+]
+
+
+def make_table(records):
+    """A table of NAME C 10 and AGE N 3 with the given number of records."""
+    header = struct.pack("<BBBBIHH20x", 3, 126, 12, 1, records, 32 * 3 + 1, 14)
+    header += struct.pack("<11sc4xBB14x", b"NAME", b"C", 10, 0)
+    header += struct.pack("<11sc4xBB14x", b"AGE", b"N", 3, 0)
+    body = b"".join((b"*" if i % DELETED_EVERY == 0 else b" ") + (b"R%09d" % i) + (b"%3d" % (i % 1000))
+                    for i in range(records))
+    return header + b"\r" + body + b"\x1a"
+
+
+class Terminal:
+    """One tmux server with one session running the program."""
+
+    def __init__(self, work):
+        self.socket = os.path.join(work, "tmux.sock")
+        self.config = os.path.join(work, "tmux.conf")
+        with open(self.config, "w") as out:
+            out.write("set -g remain-on-exit on\nset -g status off\n")
+
+    def tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", self.socket, "-f", self.config, *args],
+                              capture_output=True, text=True, check=check)
+
+    def launch(self, program, directory):
+        command = "cd '%s' && exec env TERM=tmux-256color LC_ALL=C.UTF-8 '%s'" % (directory, program)
+        return self.tmux("new-session", "-d", "-s", "crash", "-x", "80", "-y", "25", command,
+                         check=False).returncode == 0
+
+    def screen(self):
+        return self.tmux("capture-pane", "-p", "-t", "crash", check=False).stdout
+
+    def press(self, key):
+        self.tmux("send-keys", "-t", "crash", key)
+
+    def pid(self):
+        return int(self.tmux("display", "-p", "-t", "crash", "#{pane_pid}").stdout.strip())
+
+    def wait_for(self, text, seconds=10.0):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if text in self.screen():
+                return True
+            time.sleep(0.02)
+        return False
+
+    def close(self):
+        self.tmux("kill-server", check=False)
+
+
+def start_operation(terminal, program, directory, operation):
+    """Starts the program and types up to the last key of the operation;
+    the pid of the program, or None when a screen never came."""
+    if not terminal.launch(program, directory):
+        return None
+    if not terminal.wait_for("(press any key to continue)"):
+        return None
+    terminal.press("Space")
+    if not terminal.wait_for("T.DBF"):
+        return None
+    for key in operation.keys:
+        terminal.press(key)
+        time.sleep(0.15 if key == "Escape" else 0.01)  # an Escape followed at once is Alt
+    if not terminal.wait_for(operation.ready):
+        return None
+    return terminal.pid()
+
+
+def claimed_layout(path):
+    """The record count and record length of a table whose file holds every
+    record its header claims, or None."""
+    try:
+        with open(path, "rb") as table:
+            header = table.read(12)
+        size = os.path.getsize(path)
+    except OSError:
+        return None
+    if len(header) < 12:
+        return None
+    count, header_length, record_length = struct.unpack("<IHH", header[4:12])
+    return (count, record_length) if size >= header_length + count * record_length else None
+
+
+def original_whole(directory, original):
+    """Where the original is whole: "T.DBF", "T.OLD", or None."""
+    for name in ("T.DBF", "T.OLD"):
+        path = os.path.join(directory, name)
+        if os.path.exists(path) and open(path, "rb").read() == original:
+            return name
+    return None
+
+
+def round_trip(program, work, original, operation, delay):
+    """One run of the operation, killed after delay seconds (None: left to finish).
+    A failure's text, or None; and the seconds the copy ran (left to
+    finish) or when the kill came (killed)."""
+    directory = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(directory, "T.DBF"), "wb") as out:
+        out.write(original)
+    terminal = Terminal(directory)
+    try:
+        pid = start_operation(terminal, program, directory, operation)
+        if pid is None:
+            return "the screen before the last key never came:\n" + terminal.screen(), 0.0
+        started = time.monotonic()
+        terminal.press(operation.last)
+        if delay is None:
+            finished = False
+            while time.monotonic() - started < 60:
+                if claimed_layout(os.path.join(directory, "T.DBF")) == operation.finished:
+                    finished = True  # the new file's final header is written last
+                    break
+                time.sleep(0.005)
+            elapsed = time.monotonic() - started
+            if not finished:
+                return "it did not finish:\n" + terminal.screen(), elapsed
+            if original_whole(directory, original) != "T.OLD":
+                return "when finished it left no whole T.OLD", elapsed
+            return None, elapsed
+        time.sleep(delay)
+        os.kill(pid, signal.SIGKILL)
+        time.sleep(0.05)
+        where = original_whole(directory, original)
+        if where is None:
+            return "killed after %.3f s: the original is whole neither in T.DBF nor T.OLD" % delay, delay
+        finished = claimed_layout(os.path.join(directory, "T.DBF")) == operation.finished
+        return None, ("before the rename" if where == "T.DBF" else "after the copy" if finished
+                      else "during the copy")
+    finally:
+        terminal.close()
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+def main():
+    program = os.path.abspath(sys.argv[1])
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 6
+    if shutil.which("tmux") is None:
+        print("SKIP: no tmux")
+        return 77
+    work = tempfile.mkdtemp(prefix="talvor-crash-")
+    try:
+        original = make_table(RECORDS)
+        chooser = random.Random(SEED)
+        for operation in OPERATIONS:
+            failure, duration = round_trip(program, work, original, operation, None)
+            if failure is not None:
+                print("FAIL: %s: %s" % (operation.name, failure))
+                return 1
+            print("a whole %s of %d records took %.3f s" % (operation.name, RECORDS, duration))
+            moments = {}
+            for round_number in range(rounds):
+                delay = chooser.uniform(0.0, duration * 1.2)
+                failure, moment = round_trip(program, work, original, operation, delay)
+                if failure is not None:
+                    print("FAIL: %s, round %d: %s" % (operation.name, round_number, failure))
+                    return 1
+                moments[moment] = moments.get(moment, 0) + 1
+            print("%s: %d kills, the original whole after each: %s" % (operation.name, rounds, moments))
+        return 0
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
