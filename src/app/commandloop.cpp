@@ -15,6 +15,7 @@
 #include "app/mempane.h"
 #include "app/shellpath.h"
 #include "app/structedit.h"
+#include "app/tablecodepage.h"
 #include "colours/colours.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -240,6 +241,7 @@ void ResetLoopState() {
   Loop.LastResult = 0;
   ListKind = TableMode;
   memcpy(FileList.FileMask, "*.DBF", 6);
+  (void)ReadCodePageSetting();  // refused before start-up when it names none
 }
 
 // Start-up from the terminal's start to the first file shown.

@@ -10,6 +10,7 @@
 #include "app/mainscreen.h"
 #include "app/mempane.h"
 #include "app/state.h"
+#include "app/tablecodepage.h"
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -195,6 +196,7 @@ void ShowHighlightedFile() {
   // values included, as no message is given: the previous file's header
   // would read as this one's.
   if (!LoadCurrentFile() && ListKind == TableMode) Structure.Header = DbfHeader{};
+  ApplyTableCodePage();
   ShowHeaderValues();
   DrawFieldPane(0);
 }

@@ -22,6 +22,8 @@ constexpr int HelpLineWidth = 78;         // every menu and help line, from colu
 constexpr int DirectoryShownWidth = 55;   // cells after "Current Directory :"
 constexpr int FieldRowWidth = 44;         // columns 1-44 of the left pane
 constexpr int PaneRows = 11;              // rows 7-17
+constexpr int FieldNameColumn = 5;        // the name after the field number
+constexpr int FieldNameWidth = 10;
 constexpr int DecimalsColumn = 40;        // the second part of a field row
 constexpr int DecimalsWidth = 5;          // columns 40-44; the vertical line follows
 
@@ -300,6 +302,7 @@ void DrawFieldRow(int slot, int paneRow, unsigned colour) {
   WriteText(1, 7 + paneRow, colour,
             FormatScratch("%3u %-10.10s %-13.13s  %4u     ", static_cast<unsigned>(slot + 1),
                           field.name, typeText, FieldLength(field)));
+  MarkTableText(FieldNameColumn, 7 + paneRow, FieldNameWidth);
   char decimals[8] = "";
   if (IsNumberType(field.type)) snprintf(decimals, sizeof decimals, "%2u   ", field.decimals);
   // Cut to five cells so an odd decimals byte never covers the pane divider.

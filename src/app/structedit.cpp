@@ -11,6 +11,7 @@
 #include "app/filelist.h"
 #include "app/mainscreen.h"
 #include "app/state.h"
+#include "app/tablecodepage.h"
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -61,6 +62,8 @@ int PositionRow(int position) {
 void ShowAtPosition(int position, ColourSlot slot, const char* text) {
   WriteText(EditPositionTable[position - 1].column, PositionRow(position), SlotAttribute(slot),
             text);
+  if (position == PositionFieldName)
+    MarkTableText(EditPositionTable[position - 1].column, PositionRow(position), int(std::strlen(text)));
 }
 
 // The stored table name at position 1.
@@ -75,8 +78,10 @@ void EditOneEntry() {
   const EditPlace& place = EditPositionTable[EditPosition - 1];
   std::memset(ScratchText, 0, EntryTextSize);
   SetCursorShape(Loop.StartupCursorShape);
+  SetTableText(EditPosition == PositionFieldName);  // a field name is the table's own text
   Loop.LastResult = EditField(place.column, PositionRow(EditPosition), place.width, ScratchText,
                               SlotForeground(CurrentInputArea), SlotBackground(CurrentInputArea));
+  SetTableText(false);
   SetCursorShape(HiddenCursor);
 }
 
@@ -477,6 +482,7 @@ void EditTableName() {
     FileStatus(Structure.CurrentTableName, &info);
     if (info.exists) {
       (void)LoadStructure();  // a file that will not load shows no fields
+      ApplyTableCodePage();
       int entry = FindInFileList(Structure.CurrentTableName);
       if (entry >= 0) {
         FileList.HighlightIndex = entry;

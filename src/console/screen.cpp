@@ -25,6 +25,17 @@ struct ScreenState {
 
 constinit ScreenState Screen = {{0, 0, InitialCursorShape}, 0, true, CursorNormal};
 
+// Cells written while TableTextWriting is on hold table data.  A SaveCells
+// buffer has room for character and attribute only, so the marks of a saved
+// rectangle that holds table data wait here for its RestoreCells.
+constexpr int SavedMarkSlots = 56;  // more rectangles than can be saved at once
+struct SavedMarks {
+  const unsigned char* buffer;           // the SaveCells buffer; null when free
+  unsigned char marks[ScreenCellCount];  // row by row over the rectangle
+};
+constinit bool TableTextWriting = false;
+constinit SavedMarks MarkSaves[SavedMarkSlots] = {};
+
 // Clamps a cursor coordinate to the byte range the cursor can hold.
 int ClampCursor(int value) {
   if (value < 0) return 0;
@@ -36,20 +47,25 @@ bool OnScreen(int column, int row) {
   return column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows;
 }
 
-// Writes one cell, silently dropping cells outside the screen.
-void SetCell(int column, int row, unsigned char character, unsigned attribute) {
+// Writes one cell with its table-data mark, dropping cells outside the screen.
+void SetMarkedCell(int column, int row, unsigned char character, unsigned attribute,
+                   unsigned char mark) {
   if (!OnScreen(column, row)) return;
   ScreenCell& cell = ScreenBuffer[row * ScreenColumns + column];
   const unsigned char newAttribute = static_cast<unsigned char>(attribute & 0xFF);
-  if (cell.character == character && cell.attribute == newAttribute) return;
-  cell.character = character;
-  cell.attribute = newAttribute;
+  if (cell.character == character && cell.attribute == newAttribute && cell.tableText == mark) return;
+  cell = {character, newAttribute, mark};
   Screen.changed = true;
+}
+
+// Writes one cell; it holds table data while table text is being written.
+void SetCell(int column, int row, unsigned char character, unsigned attribute) {
+  SetMarkedCell(column, row, character, attribute, TableTextWriting ? 1 : 0);
 }
 
 // The cell at (column, row); a blank for positions off the screen.
 ScreenCell GetCell(int column, int row) {
-  if (!OnScreen(column, row)) return {Blank, PlainAttribute};
+  if (!OnScreen(column, row)) return {Blank, PlainAttribute, 0};
   return ScreenBuffer[row * ScreenColumns + column];
 }
 
@@ -88,8 +104,29 @@ void BlankRows(int left, int right, int first, int last, unsigned attribute) {
 void CopyRow(int left, int right, int from, int to) {
   for (int column = left; column <= right; column++) {
     const ScreenCell cell = GetCell(column, from);
-    SetCell(column, to, cell.character, cell.attribute);
+    SetMarkedCell(column, to, cell.character, cell.attribute, cell.tableText);
   }
+}
+
+// The slot of a saved buffer's marks, or null.
+SavedMarks* MarksOf(const unsigned char* buffer) {
+  for (SavedMarks& saved : MarkSaves)
+    if (saved.buffer == buffer) return &saved;
+  return nullptr;
+}
+
+// Keeps the marks of a rectangle being saved when any of its cells holds
+// table data; a rectangle without such cells takes no slot.
+void KeepMarks(const unsigned char* buffer, int column, int row, int width, int height) {
+  SavedMarks* saved = MarksOf(buffer);
+  if (saved != nullptr) saved->buffer = nullptr;
+  bool any = false;
+  for (int y = 0; y < height && !any; y++)
+    for (int x = 0; x < width && !any; x++) any = GetCell(column + x, row + y).tableText != 0;
+  if (!any || width * height > ScreenCellCount || (saved = MarksOf(nullptr)) == nullptr) return;
+  saved->buffer = buffer;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) saved->marks[y * width + x] = GetCell(column + x, row + y).tableText;
 }
 
 // Clips a rectangle to the screen; false when nothing of it is left.
@@ -109,7 +146,7 @@ namespace {
 // A PC text screen starts blank in light grey on black.
 struct ScreenStartUp {
   ScreenStartUp() {
-    for (ScreenCell& cell : ScreenBuffer) cell = {Blank, PlainAttribute};
+    for (ScreenCell& cell : ScreenBuffer) cell = {Blank, PlainAttribute, 0};
   }
 };
 ScreenStartUp StartUpScreen;
@@ -227,19 +264,23 @@ void SaveCells(unsigned char* buffer, int column, int row, int width, int height
     for (int x = 0; x < width; x++) {
       MoveCursor(column + x, row + y);
       const ScreenCell cell = GetCell(column + x, row + y);
-      *buffer++ = cell.character;
-      *buffer++ = cell.attribute;
+      buffer[2 * (y * width + x)] = cell.character;
+      buffer[2 * (y * width + x) + 1] = cell.attribute;
     }
   }
+  KeepMarks(buffer, column, row, width, height);
 }
 
 // Puts the cells of a buffer filled by SaveCells back on the rectangle.
 void RestoreCells(const unsigned char* buffer, int column, int row, int width, int height) {
   if (buffer == nullptr) return;
+  SavedMarks* saved = MarksOf(buffer);
+  if (saved != nullptr) saved->buffer = nullptr;
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
-      PutCell(column + x, row + y, buffer[0], buffer[1]);
-      buffer += 2;
+      const int i = y * width + x;
+      MoveCursor(column + x, row + y);
+      SetMarkedCell(column + x, row + y, buffer[2 * i], buffer[2 * i + 1], saved ? saved->marks[i] : 0);
     }
   }
 }
@@ -318,3 +359,27 @@ int KeyWaiting() {
 
 // Drops keys typed ahead of the program.
 void FlushKeyboard() { TerminalFlushKeys(); }
+
+// Table data: what is written from now on holds it (or no longer), and
+// typed characters are the table code page's bytes meanwhile.
+void SetTableText(bool on) {
+  TableTextWriting = on;
+  TerminalSetTableTyping(on);
+}
+
+// Marks count cells rightwards from (column, row) as holding table data.
+void MarkTableText(int column, int row, int count) {
+  for (int i = 0; i < count; i++) {
+    if (!OnScreen(column + i, row)) continue;
+    ScreenCell& cell = ScreenBuffer[row * ScreenColumns + column + i];
+    if (cell.tableText != 0) continue;
+    cell.tableText = 1;
+    Screen.changed = true;
+  }
+}
+
+// The code page the cells of table data are shown in from now on.
+void SetTableCodePage(int codePage) {
+  TerminalSetTableCodePage(codePage);
+  Screen.changed = true;
+}

@@ -44,6 +44,15 @@ void RestoreCells(const unsigned char* buffer, int column, int row, int width, i
 void SetBorderColour(unsigned colour);
 unsigned GetBorderColour();  // the colour last set, 0-15
 
+// Table data (field names, record values) is written as stored; its cells
+// are marked, and the terminal shows them through the table's code page.
+// SetTableText(true) marks every cell written until SetTableText(false) and
+// makes typed characters the table code page's bytes meanwhile (an editor
+// of a value); MarkTableText marks cells already written.
+void SetTableText(bool on);
+void MarkTableText(int column, int row, int count);
+void SetTableCodePage(int codePage);  // a CodePage of platform/codepage.h
+
 // Screen input and cursor.
 unsigned ReadScreenText(int column, int row, int count, char* buffer);
 void MoveCursor(int column, int row);

@@ -2,6 +2,7 @@
 // Only tests include this header.
 #pragma once
 #include <cstddef>
+#include "platform/codepage.h"
 #include "platform/terminal.h"
 
 // A key of the queue that is not a key: it sends the shown screen as a
@@ -22,6 +23,10 @@ constexpr KeyPress HeadlessMarkKey = {0, 0xFD};
 constexpr KeyPress HeadlessBurstStartKey = {0, 0xFC};
 constexpr KeyPress HeadlessBurstEndKey = {0, 0xFB};
 
+// A snapshot: character and attribute of each cell, the cursor column, row
+// and look, the table code page, then the table-data mark of each cell.
+constexpr int HeadlessFrameBytes = ScreenCellCount * 3 + 4;
+
 // Replaces the key queue. When the queue runs dry, input has ended.
 void HeadlessSetKeys(const KeyPress* keys, size_t count);
 // Number of colours the pretend terminal has (0, 8 or 256) and its locale.
@@ -37,6 +42,8 @@ void HeadlessSetMarkHook(void (*hook)());
 // before the read fails (a test running the program in-process leaves
 // through it); nullptr: none.
 void HeadlessSetInputEndHook(void (*hook)());
+// The code page the pretend terminal shows table data in.
+CodePage HeadlessTableCodePage();
 // The cells the pretend terminal shows now, and its cursor.
 const ScreenCell* HeadlessShownCells();
 int HeadlessCursorColumn();

@@ -69,3 +69,18 @@ void ClearKeyQueue() {
   Queue.first = 0;
   Queue.count = 0;
 }
+
+void RecodeQueuedCharacters(CodePage from, CodePage to) {
+  if (from == to) return;
+  int kept = 0;
+  for (int i = 0; i < Queue.count; i++) {
+    QueuedKey entry = Queue.keys[(Queue.first + i) % KeyQueueCapacity];
+    if (entry.key.character >= 0x80) {
+      int byte = UnicodeToTableByte(to, TableByteToUnicode(from, entry.key.character));
+      if (byte < 0) continue;
+      entry.key.character = static_cast<unsigned char>(byte);
+    }
+    Queue.keys[(Queue.first + kept++) % KeyQueueCapacity] = entry;
+  }
+  Queue.count = kept;
+}

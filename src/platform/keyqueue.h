@@ -2,6 +2,7 @@
 // together (a burst over ssh or from tmux, a paste) are all kept, while keys
 // typed while a command ran are dropped by the next flush.
 #pragma once
+#include "platform/codepage.h"
 #include "platform/terminal.h"
 
 // When the queue takes keys from the terminal without waiting for one.
@@ -31,5 +32,9 @@ bool QueuedKeyWaiting(const KeySource& source);
 // Drops what the terminal has now and every queued key a poll found;
 // keys that arrived with the last waited-for key stay.
 void FlushQueuedKeys(const KeySource& source);
+// Carries the typed characters of 80h and above still queued from one code
+// page into another (table data began or ended being typed after they were
+// read); one the new page lacks is dropped, as if it had never been typed.
+void RecodeQueuedCharacters(CodePage from, CodePage to);
 // Empties the queue (leaving full-screen mode).
 void ClearKeyQueue();

@@ -10,8 +10,9 @@ constexpr int ScreenRows = 25;
 constexpr int ScreenCellCount = ScreenColumns * ScreenRows;
 
 struct ScreenCell {
-  unsigned char character;  // code page 437
+  unsigned char character;  // code page 437, or a byte of table data
   unsigned char attribute;  // background * 16 + foreground; bit 7 blinks
+  unsigned char tableText;  // 1: table data, shown through the table's code page
 };
 
 enum CursorLook : int {
@@ -46,6 +47,12 @@ void TerminalResume();
 bool TerminalIsMonochrome();
 // Shows the 2,000 cells and the cursor; only cells that changed are sent.
 void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look);
+
+// The code page (a CodePage of codepage.h) that cells holding table data
+// are shown through, and whether typed characters become its bytes (while
+// table data is typed) rather than code page 437's.
+void TerminalSetTableCodePage(int codePage);
+void TerminalSetTableTyping(bool on);
 
 // Waits for the next key. Returns 0, or -1 when input has ended
 // (end of input, hang-up or SIGTERM).

@@ -113,6 +113,8 @@ struct CursesTerminal {
   bool inPaste;                        // between a paste's start and end markers
 };
 CursesTerminal Terminal;
+CodePage TablePage = CodePage437;  // the code page table data is shown and typed in
+bool TableTyping = false;          // typed characters become TablePage's bytes
 
 volatile sig_atomic_t StopRequested = 0;  // SIGTERM or SIGHUP arrived
 bool SignalsInstalled = false;
@@ -169,17 +171,12 @@ void SetUpColours() {
               static_cast<short>(background));
 }
 
-// The glyph a byte is drawn with in this locale.
-wchar_t GlyphOf(unsigned char byte) {
-  if (Terminal.utf8) return static_cast<wchar_t>(CodePage437ToUnicode(byte));
-  return static_cast<wchar_t>(static_cast<unsigned char>(CodePage437ToAscii(byte)));
-}
-
 // Puts one cell of the wanted screen into ncurses' window.
 void DrawCell(int index) {
   const ScreenCell& cell = Terminal.wanted[index];
   CellLook look = LookOfAttribute(cell.attribute, Terminal.mode);
-  wchar_t text[2] = {look.blank ? L' ' : GlyphOf(cell.character), 0};
+  wchar_t glyph = static_cast<wchar_t>(GlyphOfCell(cell, TablePage, Terminal.utf8));
+  wchar_t text[2] = {look.blank ? L' ' : glyph, 0};
   attr_t attributes = A_NORMAL;
   if (look.bold) attributes |= A_BOLD;
   if (look.blink) attributes |= A_BLINK;
@@ -218,7 +215,8 @@ void Paint() {
     const ScreenCell& want = Terminal.wanted[i];
     const ScreenCell& have = Terminal.shown[i];
     if (!Terminal.repaintAll && want.character == have.character &&
-        want.attribute == have.attribute)
+        want.attribute == have.attribute &&
+        (TablePage == CodePage437 || want.tableText == have.tableText))
       continue;
     DrawCell(i);
     Terminal.shown[i] = want;
@@ -255,7 +253,8 @@ void CheckSize() {
 
 // Turns what get_wch gave into a key; false for codes that are no key.
 bool Translate(int result, wint_t code, KeyPress* key) {
-  if (result != KEY_CODE_YES) return KeyOfCursesCode(code, false, key);
+  if (result != KEY_CODE_YES)
+    return KeyOfCursesCode(code, false, key, TableTyping ? TablePage : CodePage437);
   if (KeyOfCursesCode(code, true, key)) return true;
   const char* name = keyname(static_cast<int>(code));
   return name != nullptr && KeyOfExtendedName(name, key);
@@ -313,6 +312,16 @@ int ReadPlainByte(unsigned char* byte) {
 }  // namespace
 
 char CodePage437ToAscii(unsigned char byte) { return AsciiDrawing[byte]; }
+
+char32_t GlyphOfCell(const ScreenCell& cell, CodePage tablePage, bool utf8) {
+  bool table = cell.tableText != 0 && tablePage != CodePage437 && cell.character >= 0x80;
+  if (!table) return utf8 ? CodePage437ToUnicode(cell.character) : char32_t(AsciiDrawing[cell.character]);
+  char32_t character = TableByteToUnicode(tablePage, cell.character);
+  if (utf8) return character;
+  // Without UTF-8 a letter shows as the stand-in of its code page 437 form.
+  int byte = UnicodeToCodePage437(character);
+  return byte < 0 ? U'?' : char32_t(AsciiDrawing[byte]);
+}
 
 int PcToAnsiColour(int colour) {
   static constexpr int Swap[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // blue/red, cyan/brown trade places
@@ -376,14 +385,14 @@ static int ScanOfFunctionKey(int n) {
   return within < 10 ? FirstTen[block] + within : Twelve[block][within - 10];
 }
 
-bool KeyOfCursesCode(uint32_t code, bool isKeyCode, KeyPress* key) {
+bool KeyOfCursesCode(uint32_t code, bool isKeyCode, KeyPress* key, CodePage typing) {
   if (!isKeyCode) {
     if (code == 127) code = 8;  // the Backspace of most terminals
     if (code < 0x80) {
       *key = {static_cast<unsigned char>(code), AsciiScan[code]};
       return true;
     }
-    int byte = UnicodeToCodePage437(code);
+    int byte = UnicodeToTableByte(typing, code);
     if (byte < 0) return false;
     *key = {static_cast<unsigned char>(byte), 0};
     return true;
@@ -561,6 +570,21 @@ void TerminalResume() {
 bool TerminalIsMonochrome() {
   if (Terminal.screen != nullptr) return Terminal.mode == ColourModeNone;
   return NoColourWanted();
+}
+
+void TerminalSetTableCodePage(int codePage) {
+  CodePage page = codePage > CodePage437 && codePage < CodePageCount ? CodePage(codePage) : CodePage437;
+  if (page == TablePage) return;
+  TablePage = page;
+  Terminal.repaintAll = true;  // the marked cells' glyphs change though their bytes do not
+}
+
+// Keys read with the last one were turned into bytes of the code page typed
+// in then: they follow the change.
+void TerminalSetTableTyping(bool on) {
+  if (on == TableTyping) return;
+  RecodeQueuedCharacters(TableTyping ? TablePage : CodePage437, on ? TablePage : CodePage437);
+  TableTyping = on;
 }
 
 void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look) {

@@ -26,6 +26,11 @@ struct CellLook {
 // locale is not UTF-8.
 char CodePage437ToAscii(unsigned char byte);
 
+// The character a cell is drawn with: a cell of table data through the
+// table's code page, every other one as code page 437; without UTF-8 the
+// plain ASCII stand-in of either.
+char32_t GlyphOfCell(const ScreenCell& cell, CodePage tablePage, bool utf8);
+
 // PC colour number (0-15) to ANSI colour number; the map is its own inverse.
 int PcToAnsiColour(int colour);
 // How a PC attribute is drawn in the colour mode.
@@ -36,8 +41,8 @@ bool ColoursOfPair(int pair, ColourMode mode, int* foreground, int* background);
 
 // Turns what get_wch returned (a key code when isKeyCode, else a character)
 // into a PC key. False when it is no key for the program: a resize, or a
-// character code page 437 cannot hold.
-bool KeyOfCursesCode(uint32_t code, bool isKeyCode, KeyPress* key);
+// character the typing code page (437 but while table data is typed) cannot hold.
+bool KeyOfCursesCode(uint32_t code, bool isKeyCode, KeyPress* key, CodePage typing = CodePage437);
 // PC key of an extended key known only by its terminfo name ("kLFT5" for
 // Ctrl+Left); false for names the program has no key for.
 bool KeyOfExtendedName(const char* name, KeyPress* key);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "platform/codepage.h"
 #include "platform/headless.h"
 #include "platform/keyqueue.h"
 
@@ -25,21 +26,24 @@ struct HeadlessTerminal {
   bool fullScreen;
   std::string plain;                  // text written outside full-screen mode
   long cellsSent;
+  CodePage tablePage = CodePage437;   // the code page table data is shown and typed in
+  bool tableTyping = false;           // typed characters become tablePage's bytes
 };
 HeadlessTerminal Terminal;
 
 // Writes the shown cells and the cursor to the snapshot descriptor.
 void SendSnapshot() {
   if (Terminal.snapshotFd < 0) return;
-  unsigned char bytes[ScreenCellCount * 2 + 4];
+  unsigned char bytes[HeadlessFrameBytes];
   for (int i = 0; i < ScreenCellCount; i++) {
     bytes[2 * i] = Terminal.shown[i].character;
     bytes[2 * i + 1] = Terminal.shown[i].attribute;
+    bytes[ScreenCellCount * 2 + 4 + i] = Terminal.shown[i].tableText;
   }
   bytes[ScreenCellCount * 2] = static_cast<unsigned char>(Terminal.column);
   bytes[ScreenCellCount * 2 + 1] = static_cast<unsigned char>(Terminal.row);
   bytes[ScreenCellCount * 2 + 2] = static_cast<unsigned char>(Terminal.look);
-  bytes[ScreenCellCount * 2 + 3] = 0;
+  bytes[ScreenCellCount * 2 + 3] = static_cast<unsigned char>(Terminal.tablePage);
   size_t done = 0;
   while (done < sizeof bytes) {
     ssize_t n = write(Terminal.snapshotFd, bytes + done, sizeof bytes - done);
@@ -181,7 +185,8 @@ bool TerminalIsMonochrome() {
 void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look) {
   for (int i = 0; i < ScreenCellCount; i++) {
     if (cells[i].character != Terminal.shown[i].character ||
-        cells[i].attribute != Terminal.shown[i].attribute) {
+        cells[i].attribute != Terminal.shown[i].attribute ||
+        cells[i].tableText != Terminal.shown[i].tableText) {
       Terminal.shown[i] = cells[i];
       Terminal.cellsSent++;
     }
@@ -191,11 +196,27 @@ void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look)
   Terminal.look = look;
 }
 
+void TerminalSetTableCodePage(int codePage) {
+  Terminal.tablePage =
+      codePage > CodePage437 && codePage < CodePageCount ? CodePage(codePage) : CodePage437;
+}
+void TerminalSetTableTyping(bool on) { Terminal.tableTyping = on; }
+CodePage HeadlessTableCodePage() { return Terminal.tablePage; }
+
+// A script's bytes are typed as the characters they are in code page 437;
+// while table data is typed they become the table code page's bytes, and a
+// character that page lacks is refused like an untypeable key.
 int TerminalReadKey(KeyPress* key) {
-  if (Terminal.snapshotEveryKey) SendSnapshot();
-  int rc = ReadQueuedKey(ScriptedKeys, key);
-  if (rc != 0 && Terminal.inputEndHook != nullptr) Terminal.inputEndHook();
-  return rc;
+  for (;;) {
+    if (Terminal.snapshotEveryKey) SendSnapshot();
+    int rc = ReadQueuedKey(ScriptedKeys, key);
+    if (rc != 0 && Terminal.inputEndHook != nullptr) Terminal.inputEndHook();
+    if (rc != 0 || !Terminal.tableTyping || key->character < 0x80) return rc;
+    int byte = UnicodeToTableByte(Terminal.tablePage, CodePage437ToUnicode(key->character));
+    if (byte < 0) continue;
+    key->character = static_cast<unsigned char>(byte);
+    return 0;
+  }
 }
 
 bool TerminalKeyWaiting() { return QueuedKeyWaiting(ScriptedKeys); }

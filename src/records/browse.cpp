@@ -47,6 +47,7 @@ void WriteCut(int column, int row, unsigned attribute, const char* text, uint32_
   if (n == 0) shown[n++] = ' ';
   shown[n] = 0;
   WriteText(column, row, attribute, shown);
+  MarkTableText(column, row, int(n));
 }
 
 // A text column: the stored bytes inside the record, cut at column 78.
@@ -285,6 +286,12 @@ void DrawBrowseHeadings() {
   dashes[LastDataColumn] = 0;
   WriteText(1, 6, BrowseColour(), names);
   WriteText(1, 7, BrowseColour(), dashes);
+  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+    const BrowseColumn& column = BrowseColumnTable[i];
+    int room = int(LastDataColumn) + 1 - int(column.column);
+    int length = int(strnlen(column.name, 10));
+    MarkTableText(column.column, 6, length < room ? length : room);
+  }
 }
 
 // Up to nine records from first on; first ends in RecordBuffer on row 8.

@@ -33,11 +33,14 @@ int EnterValue(const BrowseColumn& column) {
   unsigned foreground = SlotForeground(SpecialWindowHighlighted);
   unsigned background = SlotBackground(SpecialWindowHighlighted);
   std::memset(LocateValue.text, 0, column.width + 1u);
-  if (column.width <= LongEntryWidth) {
-    return EditField(34, 13, column.width, LocateValue.text, foreground, background);
-  }
-  return EditLongField(SlotAttribute(SpecialWindowHighlighted), 34, 73, 13, LongEntryWidth,
-                       column.width, LocateValue.text);
+  // The value is compared with the stored bytes: it is typed in the table's code page.
+  SetTableText(true);
+  int result = column.width <= LongEntryWidth
+                   ? EditField(34, 13, column.width, LocateValue.text, foreground, background)
+                   : EditLongField(SlotAttribute(SpecialWindowHighlighted), 34, 73, 13,
+                                   LongEntryWidth, column.width, LocateValue.text);
+  SetTableText(false);
+  return result;
 }
 
 // Type L: T, F or ? from the typed letter; false for any other letter.

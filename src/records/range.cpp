@@ -112,6 +112,7 @@ int ChooseBrowseField(int column, int row) {
   for (;;) {
     WriteText(column + 15, row + 1, SlotAttribute(SpecialWindowHighlighted),
               FormatScratch("%10.10s", BrowseColumnTable[i].name));
+    MarkTableText(column + 15, row + 1, 10);
     unsigned char character = 0, scan = 0;
     ReadKey(&character, &scan);
     if (character == KeyEscape) break;

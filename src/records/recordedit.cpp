@@ -57,12 +57,14 @@ int EditColumn(const BrowseColumn& column) {
   std::memset(EditValue, 0, width + 1);
   uint32_t inside = ColumnBytesInRecord(column);
   if (inside > 0) std::memcpy(EditValue, RecordBuffer + column.recordOffset, inside);
-  if (shown < width) {
-    return EditLongField(SlotAttribute(CurrentInputArea), column.column, column.column + shown - 1,
-                         BrowseCursorRow, shown, width, EditValue);
-  }
-  return EditField(column.column, BrowseCursorRow, width, EditValue,
-                   SlotForeground(CurrentInputArea), SlotBackground(CurrentInputArea));
+  SetTableText(true);
+  int result = shown < width
+                   ? EditLongField(SlotAttribute(CurrentInputArea), column.column,
+                                   column.column + shown - 1, BrowseCursorRow, shown, width, EditValue)
+                   : EditField(column.column, BrowseCursorRow, width, EditValue,
+                               SlotForeground(CurrentInputArea), SlotBackground(CurrentInputArea));
+  SetTableText(false);
+  return result;
 }
 
 // The stored record again, on the cursor row.

@@ -59,7 +59,7 @@ inline bool SameCells(const std::vector<ScreenCell>& a, const std::vector<Screen
 // that mixes up cells cannot go unnoticed.
 inline void FillPattern() {
   for (int i = 0; i < ScreenCellCount; i++)
-    ScreenBuffer[i] = {static_cast<unsigned char>('!' + i % 90), static_cast<unsigned char>(i * 7 % 256)};
+    ScreenBuffer[i] = {static_cast<unsigned char>('!' + i % 90), static_cast<unsigned char>(i * 7 % 256), 0};
   MoveCursor(0, 0);
 }
 

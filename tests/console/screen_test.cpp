@@ -6,6 +6,7 @@
 
 #include "console/screen.h"
 #include "console_keys.h"
+#include "platform/codepage.h"
 #include "platform/headless.h"
 
 using namespace console_test;
@@ -229,7 +230,7 @@ TEST_F(Screen, FlushSendsOnlyWhenSomethingChanged) {
   FlushScreen();
   // A write that bypasses the operations is not noticed until one of them
   // changes something.
-  ScreenBuffer[500] = {'Z', 0x4E};
+  ScreenBuffer[500] = {'Z', 0x4E, 0};
   FlushScreen();
   EXPECT_NE(HeadlessShownCells()[500].character, 'Z');
   MoveCursor(3, 3);
@@ -238,7 +239,7 @@ TEST_F(Screen, FlushSendsOnlyWhenSomethingChanged) {
   EXPECT_EQ(HeadlessCursorColumn(), 3);
   EXPECT_EQ(HeadlessCursorRow(), 3);
   // Writing what a cell already holds is no change either.
-  ScreenBuffer[501] = {'Y', 0x4E};
+  ScreenBuffer[501] = {'Y', 0x4E, 0};
   WriteText(3, 3, Cell(3, 3).attribute, std::string(1, static_cast<char>(Cell(3, 3).character)).c_str());
   FlushScreen();
   EXPECT_NE(HeadlessShownCells()[501].character, 'Y');
@@ -357,6 +358,78 @@ void ReadKeyAfterInputEnded() {
 
 TEST(ScreenDeath, ReadKeyEndsTheProgramWhenInputEnds) {
   EXPECT_EXIT(ReadKeyAfterInputEnded(), ::testing::ExitedWithCode(3), "");
+}
+
+// The cells of table data: marked by what writes them, cleared by any
+// other write, carried by scrolls and by a save and restore, and sent to
+// the terminal with their marks.
+TEST_F(Screen, TableDataMarksFollowTheirCells) {
+  auto marked = [](int column, int row) { return Cell(column, row).tableText != 0; };
+  SetTableText(true);
+  WriteText(5, 4, 0x4F, "Lom\xE9");
+  SetTableText(false);
+  WriteText(9, 4, 0x4F, "x");
+  for (int c = 5; c < 9; c++) EXPECT_TRUE(marked(c, 4)) << c;
+  EXPECT_FALSE(marked(9, 4));
+  WriteText(6, 4, 0x4F, "o");
+  EXPECT_FALSE(marked(6, 4)) << "a plain write over table data";
+  MarkTableText(77, 4, 5);
+  EXPECT_TRUE(marked(79, 4));
+  EXPECT_FALSE(marked(0, 5)) << "marking wrapped onto the next row";
+
+  ScrollUp(0, 3, 79, 5, 1, 0x07);
+  EXPECT_TRUE(marked(5, 3) && marked(8, 3) && marked(79, 3)) << "the marks stayed behind the scroll";
+  EXPECT_FALSE(marked(5, 4) || marked(79, 5)) << "a blanked line keeps marks";
+
+  unsigned char saved[10 * 2 * 2];
+  SaveCells(saved, 2, 3, 10, 2);
+  unsigned char plain[4 * 2];
+  SaveCells(plain, 20, 10, 4, 1);
+  ClearScreen(7, 0);
+  MarkTableText(20, 10, 4);
+  RestoreCells(saved, 2, 3, 10, 2);
+  RestoreCells(plain, 20, 10, 4, 1);
+  for (int c = 2; c < 12; c++) EXPECT_EQ(marked(c, 3), c == 5 || c == 7 || c == 8) << c;
+  for (int c = 20; c < 24; c++) EXPECT_FALSE(marked(c, 10)) << "restored cells that held no table data";
+
+  FlushScreen();
+  EXPECT_EQ(HeadlessShownCells()[3 * ScreenColumns + 5].tableText, 1);
+  EXPECT_EQ(HeadlessShownCells()[3 * ScreenColumns + 9].tableText, 0);
+}
+
+// A window over table data gives its cells back with their marks, also
+// when windows nest.
+TEST_F(Screen, WindowsPutTableDataBack) {
+  MarkTableText(10, 8, 30);
+  int outer = OpenWindow(5, 6, 40, 6, 15, 1, " OUTER ");
+  ASSERT_GT(outer, 0);
+  EXPECT_EQ(Cell(10, 8).tableText, 0) << "the window's own cells are no table data";
+  SetTableText(true);
+  WriteText(7, 8, 0x1F, "\x82");
+  SetTableText(false);
+  int inner = OpenWindow(6, 7, 10, 4, 15, 4, " INNER ");
+  ASSERT_GT(inner, 0);
+  EXPECT_EQ(CloseWindow(inner), 0);
+  EXPECT_EQ(Cell(7, 8).tableText, 1);
+  EXPECT_EQ(CloseWindow(outer), 0);
+  for (int c = 5; c < 45; c++) EXPECT_EQ(Cell(c, 8).tableText, c >= 10 && c < 40 ? 1 : 0) << c;
+}
+
+// While table data is typed, script bytes (code page 437 characters) become
+// the table code page's bytes; a character the page lacks is no key.
+TEST_F(Screen, TypingTableDataInItsCodePage) {
+  SetTableCodePage(CodePage1252);
+  SetTableText(true);
+  SetKeys({Char(0x82), Char(0xCE), Char('a'), Scan(ScanLeft)});
+  unsigned char character = 0, scan = 0;
+  EXPECT_EQ(ReadKey(&character, &scan), 0xE9);
+  EXPECT_EQ(ReadKey(&character, &scan), 'a') << "a box character has no byte in 1252";
+  EXPECT_EQ(ReadKey(&character, &scan), 0);
+  EXPECT_EQ(scan, ScanLeft);
+  SetTableText(false);
+  SetKeys({Char(0x82)});
+  EXPECT_EQ(ReadKey(&character, &scan), 0x82) << "anything else is typed in code page 437";
+  SetTableCodePage(CodePage437);
 }
 
 }  // namespace

@@ -26,10 +26,13 @@ def check(condition, what):
         FAILURES.append(what)
 
 
-def without_terminal(program, arguments, stdout=subprocess.PIPE):
+def without_terminal(program, arguments, stdout=subprocess.PIPE, settings=None):
     """Status, standard output and standard error of a run without a terminal."""
+    env = dict(os.environ)
+    env.pop("TALVOR_CODEPAGE", None)
+    env.update(settings or {})
     run = subprocess.run([program] + arguments, stdin=subprocess.DEVNULL, stdout=stdout,
-                         stderr=subprocess.PIPE, timeout=20)
+                         stderr=subprocess.PIPE, timeout=20, env=env)
     return run.returncode, run.stdout or b"", run.stderr
 
 
@@ -46,16 +49,18 @@ def refusals(program, tables):
     """Every argument the program must refuse, and the one line it says so in."""
     table = os.path.join(tables, "LUX.DBF")
     cases = [
-        ("unknown option", ["--bogus"], b"--bogus"),
-        ("short option", ["-h"], b"-h"),
-        ("missing directory", [os.path.join(tables, "NOSUCH")], b"NOSUCH"),
-        ("file, not a directory", [table], b"LUX.DBF"),
-        ("empty argument", [""], b""),
-        ("two directories", [tables, tables], b"too many"),
-        ("option after a directory", [tables, "--help"], b"too many"),
+        ("unknown option", ["--bogus"], b"--bogus", None),
+        ("short option", ["-h"], b"-h", None),
+        ("missing directory", [os.path.join(tables, "NOSUCH")], b"NOSUCH", None),
+        ("file, not a directory", [table], b"LUX.DBF", None),
+        ("empty argument", [""], b"", None),
+        ("two directories", [tables, tables], b"too many", None),
+        ("option after a directory", [tables, "--help"], b"too many", None),
+        ("unknown code page", [tables], b"TALVOR_CODEPAGE", {"TALVOR_CODEPAGE": "1253"}),
+        ("code page in capitals", [], b"8859-1", {"TALVOR_CODEPAGE": "CP1252"}),
     ]
-    for name, arguments, named in cases:
-        status, out, err = without_terminal(program, arguments)
+    for name, arguments, named, settings in cases:
+        status, out, err = without_terminal(program, arguments, settings=settings)
         check(status == 2, "%s: status %d, not 2" % (name, status))
         check(out == b"", "%s: standard output %r" % (name, out))
         check(err.startswith(b"talvor: ") and err.count(b"\n") == 1 and err.endswith(b"\n"),

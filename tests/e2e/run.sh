@@ -336,6 +336,49 @@ press y
 wait_for "TALVOR Done."
 ended_well
 
+# Tables in their own code page: NATURALE.DBF holds Lomé in code page 1252.
+# Without a setting its byte E9h shows as the Θ of code page 437; with
+# TALVOR_CODEPAGE=1252 it shows as é, a typed ü is stored as FCh and a
+# character code page 1252 lacks is refused.
+mkdir "$work/cp" && cp "$data/NATURALE.DBF" "$work/cp/" && chmod u+w "$work/cp/NATURALE.DBF" ||
+  fail "cannot copy NATURALE.DBF"
+cd "$work/cp" || exit 1
+record_47() {
+  "$python" -c 'import sys; d = open("NATURALE.DBF", "rb").read(); sys.stdout.write(d[65 + 46 * 81:65 + 47 * 81].hex())'
+}
+for setting in 437 1252; do
+  launch "cp$setting" TALVOR_CODEPAGE=$setting || fail "cannot start with code page $setting"
+  wait_for "(press any key to continue)"
+  press Space
+  wait_for "DBF File Name : NATURALE.DBF"
+  settle
+  for key in b s b g 4 7 Enter; do
+    press "$key"
+    settle
+  done
+  if [ $setting = 437 ]; then wait_for "N LomΘ "; else wait_for "N Lomé "; fi
+  if [ $setting = 1252 ]; then
+    unedited=$(record_47)
+    for key in e Right Right Right 'Ж' 'ü' Enter y; do
+      press "$key"
+      settle
+    done
+    wait_for "N Lomü "
+    edited=$(record_47)
+    [ "$edited" = "$(printf '%s' "$unedited" | sed 's/e9/fc/')" ] ||
+      fail "the edit stored $edited, not ü as FCh in place of E9h in $unedited"
+  fi
+  press Escape
+  settle
+  press Escape
+  settle
+  press q
+  wait_for "Are you sure you wish to quit? (Y/N)"
+  press y
+  wait_for "TALVOR Done."
+  ended_well
+done
+
 # Installed under a prefix of its own, the program finds its default colour
 # file: in a directory and a home without one the highlight shows.
 if [ -n "$build" ]; then

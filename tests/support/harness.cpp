@@ -27,13 +27,14 @@
 
 #include "app/state.h"
 #include "console/screen.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/process.h"
 
 namespace {
 
-constexpr size_t FrameBytes = ScreenCellCount * 2 + 4;
+constexpr size_t FrameBytes = HeadlessFrameBytes;
 constexpr unsigned ChildTimeoutSeconds = 120;  // a hung program is killed, not waited for
 
 int EndReportFd = -1;  // the child's end-report pipe
@@ -57,11 +58,12 @@ void EncodeShownFrame(unsigned char* frame) {
   for (int i = 0; i < ScreenCellCount; i++) {
     frame[2 * i] = cells[i].character;
     frame[2 * i + 1] = cells[i].attribute;
+    frame[ScreenCellCount * 2 + 4 + i] = cells[i].tableText;
   }
   frame[ScreenCellCount * 2] = static_cast<unsigned char>(HeadlessCursorColumn());
   frame[ScreenCellCount * 2 + 1] = static_cast<unsigned char>(HeadlessCursorRow());
   frame[ScreenCellCount * 2 + 2] = static_cast<unsigned char>(HeadlessCursorLook());
-  frame[ScreenCellCount * 2 + 3] = 0;
+  frame[ScreenCellCount * 2 + 3] = static_cast<unsigned char>(HeadlessTableCodePage());
 }
 
 // Writes a 4-byte little-endian number.
@@ -124,10 +126,12 @@ void DecodeFrame(const unsigned char* frame, ScreenShot* shot) {
   for (int i = 0; i < ScreenCellCount; i++) {
     shot->cells[i].character = frame[2 * i];
     shot->cells[i].attribute = frame[2 * i + 1];
+    shot->cells[i].tableText = frame[ScreenCellCount * 2 + 4 + i];
   }
   shot->cursorColumn = frame[ScreenCellCount * 2];
   shot->cursorRow = frame[ScreenCellCount * 2 + 1];
   shot->look = static_cast<CursorLook>(frame[ScreenCellCount * 2 + 2]);
+  shot->tableCodePage = frame[ScreenCellCount * 2 + 3];
 }
 
 // Sets the child's environment: the run's own settings and nothing inherited
@@ -291,6 +295,27 @@ std::string ScreenShot::Text(int column, int row, int count) const {
 }
 
 std::string ScreenShot::Row(int row) const { return Text(0, row, ScreenColumns); }
+
+std::string ScreenShot::Shown(int column, int row, int count) const {
+  std::string text;
+  int start = row * ScreenColumns + column;
+  for (int i = 0; i < count && start + i >= 0 && start + i < ScreenCellCount; i++) {
+    const ScreenCell& cell = cells[start + i];
+    char32_t c = cell.tableText ? TableByteToUnicode(CodePage(tableCodePage), cell.character)
+                                : CodePage437ToUnicode(cell.character);
+    if (c < 0x80) {
+      text += char(c);
+    } else if (c < 0x800) {
+      text += char(0xC0 | (c >> 6));
+      text += char(0x80 | (c & 0x3F));
+    } else {
+      text += char(0xE0 | (c >> 12));
+      text += char(0x80 | ((c >> 6) & 0x3F));
+      text += char(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
 
 unsigned ScreenShot::Attribute(int column, int row) const {
   if (column < 0 || column >= ScreenColumns || row < 0 || row >= ScreenRows) return 0xFFFF;

@@ -14,9 +14,14 @@ struct ScreenShot {
   int cursorColumn = 0;
   int cursorRow = 0;
   CursorLook look = CursorHidden;
+  int tableCodePage = 0;  // the CodePage table data is shown in
+
 
   // The characters of count cells from (column, row), as bytes.
   std::string Text(int column, int row, int count) const;
+  // What a UTF-8 terminal shows in count cells from (column, row): table
+  // data through the table's code page, the rest as code page 437.
+  std::string Shown(int column, int row, int count) const;
   // A whole row of 80 characters.
   std::string Row(int row) const;
   unsigned Attribute(int column, int row) const;

@@ -96,6 +96,29 @@ TEST(TerminalKeys, CodesThatAreNoKeyAreDropped) {
   }
 }
 
+// While table data is typed a character becomes the table code page's
+// byte, or is no key when that page has none; keys without a character and
+// ASCII are the same in every page.
+TEST(TerminalKeys, TypedCharactersInTheTableCodePage) {
+  struct Case { uint32_t code; CodePage typing; int character; } cases[] = {
+      {0x00E9, CodePage1252, 0xE9}, {0x20AC, CodePage1252, 0x80}, {0x0416, CodePage1252, -1},
+      {0x0416, CodePage866, 0x86},  {0x0416, CodePage1251, 0xC6}, {0x0105, CodePageLatin2, 0xB1},
+      {0x00E9, CodePage850, 0x82},  {0x00E9, CodePage866, -1},    {0x00E9, CodePage437, 0x82},
+      {0x2554, CodePage437, 0xC9},  {0x2554, CodePage1252, -1},   {'a', CodePage1252, 'a'},
+  };
+  for (const Case& c : cases) {
+    KeyPress key = {0xEE, 0xEE};
+    bool typed = KeyOfCursesCode(c.code, false, &key, c.typing);
+    EXPECT_EQ(typed, c.character >= 0) << std::hex << c.code << " in page " << c.typing;
+    if (typed) {
+      EXPECT_EQ(key.character, c.character) << std::hex << c.code << " in page " << c.typing;
+    }
+  }
+  KeyPress key = {0, 0};
+  ASSERT_TRUE(KeyOfCursesCode(KEY_LEFT, true, &key, CodePage866));
+  EXPECT_EQ(key.scan, 75);
+}
+
 TEST(TerminalKeys, ExtendedNamesOfCtrlCursorKeys) {
   KeyPress key = {1, 1};
   ASSERT_TRUE(KeyOfExtendedName("kLFT5", &key));
@@ -162,5 +185,25 @@ TEST(TerminalAttributes, MonochromeUsesReverseBoldBlinkAndBlanks) {
     EXPECT_EQ(look.blink, c.blink) << int(c.attribute);
     EXPECT_EQ(look.reverse, c.reverse) << int(c.attribute);
     EXPECT_EQ(look.blank, c.blank) << int(c.attribute);
+  }
+}
+
+// Only cells of table data are drawn through the table's code page, and
+// only their bytes of 80h and above differ; without UTF-8 they fall back
+// to the stand-in of the same letter.
+TEST(TerminalGlyphs, CellsOfTableData) {
+  struct Case { unsigned char byte; bool table; CodePage page; bool utf8; char32_t glyph; } cases[] = {
+      {0xE9, true, CodePage1252, true, U'é'},   {0xE9, false, CodePage1252, true, U'Θ'},
+      {0xE9, true, CodePage437, true, U'Θ'},    {0xC9, false, CodePage1252, true, U'╔'},
+      {0x81, true, CodePage1252, true, NoCharacter}, {0x41, true, CodePage866, true, U'A'},
+      {0x01, true, CodePage1252, true, U'☺'},   {0xE9, true, CodePage1252, false, U'e'},
+      {0xC0, true, CodePage1251, false, U'?'},  {0xE9, false, CodePage1252, false, U'O'},
+      {0x81, true, CodePage1252, false, U'?'},
+  };
+  for (const Case& c : cases) {
+    ScreenCell cell = {c.byte, 0x1F, static_cast<unsigned char>(c.table ? 1 : 0)};
+    EXPECT_EQ(GlyphOfCell(cell, c.page, c.utf8), c.glyph)
+        << std::hex << int(c.byte) << (c.table ? " table" : " screen") << " page " << c.page
+        << (c.utf8 ? " UTF-8" : " ASCII");
   }
 }

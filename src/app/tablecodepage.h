@@ -1,0 +1,14 @@
+// The code page table data is written in, as TALVOR_CODEPAGE says: one
+// for every table, or "auto", each table's language-driver byte.
+#pragma once
+
+/* app/tablecodepage.cpp */
+extern int TableCodePageSetting;  // a CodePage, or CodePageAuto
+
+// Reads TALVOR_CODEPAGE: 0, or -1 (and code page 437) for a value that
+// names no code page.  Unset or empty is code page 437.
+[[nodiscard]] int ReadCodePageSetting();
+// The names TALVOR_CODEPAGE takes, for a message that refuses another one.
+const char* CodePageSettingNames();
+// Shows the current table's data in its code page from now on.
+void ApplyTableCodePage();
