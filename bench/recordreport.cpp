@@ -8,7 +8,7 @@
 
 #include "platform/files.h"
 #include "platform/headless.h"
-#include "records/recordreport.h"
+#include "reports/recordreport.h"
 #include "records/selection.h"
 #include "report_bench.h"
 

@@ -88,7 +88,7 @@ void BM_Restructure(benchmark::State& state) {
     PrepareRestructure();
     state.ResumeTiming();
     auto start = std::chrono::steady_clock::now();
-    if (Restructure() != 0) state.SkipWithError("restructure failed");
+    if (RestructureTable() != 0) state.SkipWithError("restructure failed");
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   bench_tables::CountAgainstCopy(state, total / double(state.iterations()), FlushedCopySeconds);

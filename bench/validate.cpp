@@ -10,7 +10,7 @@
 #include "platform/headless.h"
 #include "report_bench.h"
 #include "reports/output.h"
-#include "tables/validate.h"
+#include "reports/validatereport.h"
 
 namespace {
 

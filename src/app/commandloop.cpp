@@ -16,6 +16,7 @@
 #include "app/shellpath.h"
 #include "app/structedit.h"
 #include "app/tablecodepage.h"
+#include "app/writecommand.h"
 #include "colours/colours.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -26,10 +27,10 @@
 #include "platform/terminal.h"
 #include "records/selection.h"
 #include "tables/dbf.h"
-#include "reports/reportcommands.h"
+#include "app/reportcommands.h"
 #include "tables/writestructure.h"
 
-constinit CommandLoopState Loop = {1, 0, 0, 2, "", InitialCursorShape, 0};
+constinit CommandLoopState Loop = {1, 0, 0, 2, "", 0};
 constinit unsigned char* ScreenSaveBuffer = nullptr;
 
 namespace {
@@ -285,7 +286,7 @@ int StartUp() {
   DrawFirstScreen();
   Loop.CurrentDrive = GetCurrentDrive();
   ResetFieldSelection();
-  Loop.StartupCursorShape = GetCursorShape();
+  StartupCursorShape = GetCursorShape();
   SetCursorShape(HiddenCursor);
   return 0;
 }
@@ -338,6 +339,6 @@ void QuitProgram() {
   FlushScreen();
   TerminalStop();
   TerminalWritePlain("TALVOR Done.\n");
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   EndProgram(0);
 }

@@ -13,6 +13,7 @@
 #include "app/tablecodepage.h"
 #include "colours/colours.h"
 #include "console/editors.h"
+#include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "platform/directory.h"
@@ -23,12 +24,7 @@ constinit FileListState FileList = {nullptr, 0, 0, "*.DBF", "", 0};
 namespace {
 
 constexpr int NameBytes = 12;       // the sort key and the name shown
-constexpr int PaneRows = 11;        // rows 7-17
-constexpr int LastPaneRow = PaneRows - 1;
-constexpr int PaneTop = 7;
-constexpr int PaneLeft = 46;        // the tag column
-constexpr int PaneRight = 78;       // the last column the pane may use
-constexpr int RowCells = PaneRight - PaneLeft + 1;
+constexpr int RowCells = FileListRight - FileListLeft + 1;
 constexpr int PageStep = 10;
 constexpr int MaskWidth = 12;
 
@@ -83,7 +79,7 @@ void MoveUp() {
   if (FileList.HighlightIndex <= 0) return;
   DrawFileRow(SlotAttribute(DbfFiles), FileList.FileListRow, FileList.HighlightIndex);
   if (FileList.FileListRow == 0)
-    ScrollDown(PaneLeft, PaneTop, PaneRight, PaneTop + LastPaneRow, 1, SlotAttribute(MainScreen));
+    ScrollDown(FileListLeft, PaneTopRow, FileListRight, PaneTopRow + LastPaneRow, 1, SlotAttribute(MainScreen));
   else
     FileList.FileListRow--;
   FileList.HighlightIndex--;
@@ -95,7 +91,7 @@ void MoveDown() {
   if (!IsFilled(FileList.HighlightIndex + 1)) return;
   DrawFileRow(SlotAttribute(DbfFiles), FileList.FileListRow, FileList.HighlightIndex);
   if (FileList.FileListRow == LastPaneRow)
-    ScrollUp(PaneLeft, PaneTop, PaneRight, PaneTop + LastPaneRow, 1, SlotAttribute(MainScreen));
+    ScrollUp(FileListLeft, PaneTopRow, FileListRight, PaneTopRow + LastPaneRow, 1, SlotAttribute(MainScreen));
   else
     FileList.FileListRow++;
   FileList.HighlightIndex++;
@@ -151,8 +147,8 @@ void ScanDirectory() {
 
 // Redraws the 11 pane rows from an entry, the highlighted row in its colour.
 void DrawFileList(int firstEntry, bool highlight) {
-  ScrollUp(PaneLeft, PaneTop, PaneRight, PaneTop + LastPaneRow, 0, SlotAttribute(MainScreen));
-  for (int row = 0; row < PaneRows; row++) {
+  ScrollUp(FileListLeft, PaneTopRow, FileListRight, PaneTopRow + LastPaneRow, 0, SlotAttribute(MainScreen));
+  for (int row = 0; row < PaneRowCount; row++) {
     int entry = firstEntry + row;
     if (entry >= FileListCapacity) break;
     if (!IsFilled(entry)) continue;
@@ -175,14 +171,14 @@ void DrawFileRow(unsigned colour, int paneRow, int entry) {
   // would push it onto the frame: the row is cut there, and a row that
   // does not reach column 78 blanks it, so nothing a wide row left stays.
   row[RowCells] = '\0';
-  WriteText(PaneLeft, PaneTop + paneRow, colour, row);
-  if (strlen(row) < static_cast<size_t>(RowCells)) WriteText(PaneRight, PaneTop + paneRow, SlotAttribute(MainScreen), " ");
+  WriteText(FileListLeft, PaneTopRow + paneRow, colour, row);
+  if (strlen(row) < static_cast<size_t>(RowCells)) WriteText(FileListRight, PaneTopRow + paneRow, SlotAttribute(MainScreen), " ");
 }
 
 // The table loader hands memory files to the memory-file loader.
 bool LoadCurrentFile() {
   if (ListKind == MemFileMode) return LoadMemFileShown();
-  return LoadStructure();
+  return LoadShownStructure();
 }
 
 // Makes the highlighted entry the current file and shows its structure.
@@ -231,7 +227,7 @@ void RestoreHighlight() {
 // Asks for a new mask at the heading; true when one was accepted.
 bool EnterMask() {
   memset(ScratchText, 0, 16);
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   int result = EditField(47, 5, MaskWidth, ScratchText, SlotForeground(DbfFilesHighlighted),
                          SlotBackground(DbfFilesHighlighted));
   SetCursorShape(HiddenCursor);

@@ -123,7 +123,7 @@ bool PrintIndexList() {
   if (closed != 0) {
     char message[80];
     std::snprintf(message, sizeof message, "Report Not Written Completely: %s", OutputDeviceName);
-    (void)MessageBox(" ERROR, Press any key ", message);
+    (void)MessageBox(ErrorBoxTitle, message);
   }
   return true;
 }

@@ -7,25 +7,18 @@
 #include <cstring>
 
 #include "app/filelist.h"
-#include "app/mempane.h"
 #include "app/state.h"
 #include "colours/colours.h"
+#include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
-#include "records/selection.h"
 #include "tables/dbf.h"
 
 namespace {
 
 constexpr int HelpLineWidth = 78;         // every menu and help line, from column 1
 constexpr int DirectoryShownWidth = 55;   // cells after "Current Directory :"
-constexpr int FieldRowWidth = 44;         // columns 1-44 of the left pane
-constexpr int PaneRows = 11;              // rows 7-17
-constexpr int FieldNameColumn = 5;        // the name after the field number
-constexpr int FieldNameWidth = 10;
-constexpr int DecimalsColumn = 40;        // the second part of a field row
-constexpr int DecimalsWidth = 5;          // columns 40-44; the vertical line follows
 
 // Box-drawing glyphs of code page 437 used on the main screen.
 constexpr unsigned char DoubleHorizontal = 0xCD;  // the dividing lines
@@ -33,33 +26,6 @@ constexpr unsigned char DoubleTeeDown = 0xCB;     // top of the pane divider
 constexpr unsigned char DoubleTeeUp = 0xCA;       // bottom of the pane divider
 constexpr unsigned char DoubleTeeRight = 0xCC;    // left ends of the dividing lines
 constexpr unsigned char DoubleTeeLeft = 0xB9;     // right ends of the dividing lines
-
-// Header panel labels, 76 characters each, rows 1-3 from column 2.
-constexpr const char* TableLabels[3] = {
-    "DBF File Name :                                            Field Count :    ",
-    "File ID Byte .:          Last Update (MM/DD/YY) :   /  /    Size :          ",
-    "Record Count .:          Offset Of 1st Record ..:       Record Length :     ",
-};
-constexpr const char* MemLabels[3] = {
-    "MEM File Name :                                              MEM Vars :     ",
-    "                                                            Size :          ",
-    "                                                                            ",
-};
-
-// Type texts of the left pane, after the letter and a hyphen.
-struct TypeName {
-  char letter;       // the descriptor's type byte
-  const char* text;  // 11 characters
-};
-constexpr TypeName TypeNames[] = {
-    {'C', "Character  "},  // character field
-    {'D', "Date       "},  // date field
-    {'L', "Logic      "},  // logical field
-    {'M', "Memo       "},  // memo field
-    {'N', "Numeric    "},  // numeric field
-    {'F', "Float      "},  // floating number, stored as text like N
-};
-constexpr const char* UnknownTypeText = "Unknown    ";
 
 // A line set: three help lines, nullptr for a blank line.
 struct HelpLines {
@@ -94,53 +60,6 @@ constexpr HelpLines IndexHelpLines = {{
 // Writes a line set on rows 21-23.
 void WriteHelpLines(const HelpLines& lines, unsigned colour) {
   for (int i = 0; i < 3; i++) WriteHelpLine(21 + i, colour, lines.rows[i] ? lines.rows[i] : "");
-}
-
-// The three label lines of a header panel variant.
-void DrawLabels(const char* const labels[3]) {
-  for (int i = 0; i < 3; i++) PrintAt(2, 1 + i, labels[i]);
-}
-
-// The 13-character type text of a descriptor: letter, hyphen, name.
-void FormatTypeText(char type, char* text, int size) {
-  const char* name = UnknownTypeText;
-  for (const TypeName& entry : TypeNames)
-    if (entry.letter == type) name = entry.text;
-  // A zero type byte would end the text early and leave stale cells.
-  snprintf(text, static_cast<size_t>(size), "%c-%s", type != 0 ? type : ' ', name);
-}
-
-// Cells of the widest value each header-panel field can hold: a longer
-// value than the usual format runs into the cells after it, so a shorter
-// one must give those cells back.
-constexpr int FieldCountWidest = 4;     // 1024
-constexpr int DateWidest = 10;          // 255/255/99 from damaged bytes
-constexpr int RecordCountWidest = 9;    // columns 18-26; "Offset" begins in column 27
-constexpr int RecordCountColumn = 18;
-constexpr int LengthWidest = 5;         // 65535
-
-// Writes a header value, then puts the label back on the cells up to the
-// widest the value can be, so no digit of an earlier file stays behind.
-void WriteHeaderValue(int column, int row, int widest, const char* text) {
-  const int length = static_cast<int>(strlen(text));
-  WriteText(column, row, SlotAttribute(FieldDisplay), text);
-  const char* labels = TableLabels[row - 1];
-  for (int c = column + length; c < column + widest; c++) {
-    const int at = c - 2;  // labels start at column 2 and are 76 long
-    char label[2] = {at >= 0 && at < 76 ? labels[at] : ' ', '\0'};
-    WriteText(c, row, SlotAttribute(MainScreen), label);
-  }
-}
-
-// The record count from column 18; a count of ten digits starts in the
-// blank after the label's colon, so it never covers the "O" of "Offset".
-void ShowRecordCount(uint32_t count) {
-  const char* text = FormatScratch("%7llu", static_cast<unsigned long long>(count));
-  int length = static_cast<int>(strlen(text));
-  int column = RecordCountColumn;
-  if (length > RecordCountWidest) column -= length - RecordCountWidest;
-  else WriteText(RecordCountColumn - 1, 3, SlotAttribute(MainScreen), " ");
-  WriteHeaderValue(column, 3, RecordCountColumn + RecordCountWidest - column, text);
 }
 
 // The directory line: the last 55 characters of a longer directory.
@@ -189,12 +108,6 @@ void DrawMainScreen() {
   ShowFirstMenu();
 }
 
-// Header panel labels of table mode.
-void DrawTableLabels() { DrawLabels(TableLabels); }
-
-// Header panel labels of memory-file mode.
-void DrawMemLabels() { DrawLabels(MemLabels); }
-
 // The left pane's two heading lines for the current mode.
 void DrawFieldPaneHeading(unsigned colour) {
   if (ListKind == MemFileMode) {
@@ -242,69 +155,3 @@ void ShowIndexHelp() { WriteHelpLines(IndexHelpLines, SlotAttribute(BrowseWindow
 
 // Blanks the menu rows 21-23.
 void BlankHelpRows() { ScrollUp(1, 21, 78, 23, 0, SlotAttribute(MainScreen)); }
-
-// One help line padded or cut to 78 characters.
-void WriteHelpLine(int row, unsigned colour, const char* text) {
-  WriteText(1, row, colour, FormatScratch("%-78.78s", text));
-}
-
-// The header values of the current table (memory files show their own).
-void ShowHeaderValues() {
-  if (ListKind == MemFileMode) {
-    ShowMemVariableCount();
-    return;
-  }
-  const DbfHeader& header = Structure.Header;
-  unsigned colour = SlotAttribute(FieldDisplay);
-  WriteText(18, 2, colour, FormatScratch("%02X", header.idByte));
-  WriteHeaderValue(52, 2, DateWidest, FormatScratch("%02u/%02u/%02u", header.updateMonth, header.updateDay,
-                                                    header.updateYear % 100u));
-  ShowRecordCount(header.recordCount);
-  WriteHeaderValue(52, 3, LengthWidest, FormatScratch("%4u", header.headerLength));
-  WriteHeaderValue(74, 3, LengthWidest, FormatScratch("%4u", header.recordLength));
-  ShowFieldCount();
-}
-
-// The field count at the end of header row 1.
-void ShowFieldCount() { WriteHeaderValue(75, 1, FieldCountWidest, FormatScratch("%3u", Structure.FieldCount)); }
-
-// The left pane from a slot: fields, or blank rows for empty slots.
-void DrawFieldPane(int firstSlot) {
-  ScrollUp(1, 7, 44, 17, 0, SlotAttribute(FieldDisplay));
-  if (ListKind == MemFileMode) {
-    DrawMemVariablePane(firstSlot);
-    return;
-  }
-  for (int row = 0; row < PaneRows; row++) {
-    int slot = firstSlot + row;
-    if (slot < 0) continue;
-    if (slot >= DescriptorSlotCount) break;
-    if (Structure.Descriptors[slot].name[0] == '\0') continue;
-    ColourSlot colour = FieldSelectionFlags[slot] != 0 ? BrowseWindowHighlighted : FieldDisplay;
-    DrawFieldRow(slot, row, SlotAttribute(colour));
-  }
-}
-
-// One left-pane row: number, name, type, length, and decimals for N and F.
-void DrawFieldRow(int slot, int paneRow, unsigned colour) {
-  if (ListKind == MemFileMode) {
-    (void)DrawMemVariableRow(slot, paneRow, colour);
-    return;
-  }
-  if (slot < 0 || slot >= DescriptorSlotCount || paneRow < 0 || paneRow >= PaneRows) return;
-  const FieldDescriptor& field = Structure.Descriptors[slot];
-  if (field.name[0] == '\0') {
-    WriteText(1, 7 + paneRow, colour, FormatScratch("%*s", FieldRowWidth, ""));
-    return;
-  }
-  char typeText[16];
-  FormatTypeText(field.type, typeText, sizeof typeText);
-  WriteText(1, 7 + paneRow, colour,
-            FormatScratch("%3u %-10.10s %-13.13s  %4u     ", static_cast<unsigned>(slot + 1),
-                          field.name, typeText, FieldLength(field)));
-  MarkTableText(FieldNameColumn, 7 + paneRow, FieldNameWidth);
-  char decimals[8] = "";
-  if (IsNumberType(field.type)) snprintf(decimals, sizeof decimals, "%2u   ", field.decimals);
-  // Cut to five cells so an odd decimals byte never covers the pane divider.
-  WriteText(DecimalsColumn, 7 + paneRow, colour, FormatScratch("%-*.*s", DecimalsWidth, DecimalsWidth, decimals));
-}

@@ -9,6 +9,7 @@
 
 #include "app/filelist.h"
 #include "app/mainscreen.h"
+#include "app/reportcommands.h"
 #include "app/state.h"
 #include "colours/colours.h"
 #include "console/editors.h"
@@ -121,7 +122,7 @@ int32_t AskAppendCount() {
   if (window < 0) return 0;  // a question never seen is not answered
   WriteText(3, 22, SlotAttribute(SpecialWindow), "Records To Append : ");
   std::memset(ScratchText, 0, 16);
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   (void)EditField(23, 22, CountWidth, ScratchText, SlotForeground(SpecialWindowHighlighted),
                   SlotBackground(SpecialWindowHighlighted));
   SetCursorShape(HiddenCursor);

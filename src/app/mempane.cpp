@@ -10,6 +10,7 @@
 #include "colours/colours.h"
 #include "console/dates.h"
 #include "console/editors.h"
+#include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -236,7 +237,7 @@ void EditMemVariable() {
     return;
   }
   int row = PaneTop + FieldPaneRow;
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   int result = RunMemEditor(CurrentSlot, row);
   SetCursorShape(HiddenCursor);
   MemModified = 1;
@@ -269,3 +270,11 @@ void OfferToSaveMemFile() {
   if ((answer & 0xDF) == 'Y') (void)SaveMemFile();
   MemModified = 0;
 }
+
+namespace {
+
+// The main screen's panels draw memory files through these.
+[[maybe_unused]] const bool MemFilePanelsConnected =
+    (MemFilePanels = {ShowMemVariableCount, DrawMemVariablePane, DrawMemVariableRow}, true);
+
+}  // namespace

@@ -40,7 +40,7 @@ void LeaveScreenForShell() {
   TerminalSuspend();
   TerminalClearPlain();
   TerminalWritePlain("Type EXIT to return to TALVOR\n");
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   for (const char* assignment : PromptAssignments) (void)PutEnvironment(assignment);
 }
 
@@ -77,7 +77,7 @@ void PrepareEntry(char* entry) {
 // Reads the new path into ScratchText; the editor's result.
 int AskForPath() {
   WriteText(6, 12, SlotAttribute(SpecialWindow), "New Path :");
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   std::memset(ScratchText, 0, ScratchClearBytes);
   int result = EditField(PathColumn, PathRow, PathWidth, ScratchText, SlotForeground(SpecialWindow),
                          SlotBackground(SpecialWindow));

@@ -8,7 +8,6 @@ struct CommandLoopState {
   int AutoFieldDisplay;         // non-zero: each highlight move shows the file
   int CurrentDrive;             // 0 = A
   char CurrentDirectoryText[80];  // the directory shown on row 19
-  uint16_t StartupCursorShape;  // shown while a value is typed
   int LastResult;               // last key's character, or last EditField result
 };
 

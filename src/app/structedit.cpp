@@ -45,7 +45,6 @@ constexpr EditPlace EditPositionTable[11] = {
 };
 
 constexpr int LastSlot = DescriptorSlotCount - 1;
-constexpr int LastPaneRow = 10;
 constexpr int EntryTextSize = 80;   // bytes of ScratchText cleared per entry
 constexpr int MaxCharacterLength = 9999;
 constexpr int MaxNumericLength = 19;
@@ -77,7 +76,7 @@ void ShowTableName() {
 void EditOneEntry() {
   const EditPlace& place = EditPositionTable[EditPosition - 1];
   std::memset(ScratchText, 0, EntryTextSize);
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   SetTableText(EditPosition == PositionFieldName);  // a field name is the table's own text
   Loop.LastResult = EditField(place.column, PositionRow(EditPosition), place.width, ScratchText,
                               SlotForeground(CurrentInputArea), SlotBackground(CurrentInputArea));
@@ -297,8 +296,8 @@ void MoveFieldHighlight(int step) {
   CurrentSlot += step;
   int edge = step < 0 ? 0 : LastPaneRow;
   if (FieldPaneRow == edge) {
-    if (step < 0) ScrollDown(1, 7, 44, 17, 1, SlotAttribute(MainScreen));
-    else ScrollUp(1, 7, 44, 17, 1, SlotAttribute(MainScreen));
+    if (step < 0) ScrollDown(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, SlotAttribute(MainScreen));
+    else ScrollUp(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, SlotAttribute(MainScreen));
   } else {
     FieldPaneRow += step;
   }
@@ -481,7 +480,7 @@ void EditTableName() {
     FileInfo info;
     FileStatus(Structure.CurrentTableName, &info);
     if (info.exists) {
-      (void)LoadStructure();  // a file that will not load shows no fields
+      (void)LoadShownStructure();  // a file that will not load shows no fields
       ApplyTableCodePage();
       int entry = FindInFileList(Structure.CurrentTableName);
       if (entry >= 0) {
@@ -549,7 +548,7 @@ void ScrollFieldPane(KeyPress key) {
       }
       if (CurrentSlot > 0) {
         --CurrentSlot;
-        ScrollDown(1, 7, 44, 17, 1, attribute);
+        ScrollDown(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, attribute);
         DrawFieldRow(CurrentSlot, FieldPaneRow, attribute);
       }
       break;
@@ -560,7 +559,7 @@ void ScrollFieldPane(KeyPress key) {
       }
       if (CurrentSlot < LastSlot) {
         ++CurrentSlot;
-        ScrollUp(1, 7, 44, 17, 1, attribute);
+        ScrollUp(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, attribute);
         DrawFieldRow(CurrentSlot, FieldPaneRow, attribute);
       }
       break;

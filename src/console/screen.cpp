@@ -141,6 +141,7 @@ bool ClipRectangle(int& left, int& top, int& right, int& bottom) {
 
 constinit ScreenCell ScreenBuffer[ScreenCellCount] = {};
 constinit KeyPress LastKey = {0, 0};
+constinit uint16_t StartupCursorShape = InitialCursorShape;
 
 namespace {
 // A PC text screen starts blank in light grey on black.

@@ -26,6 +26,7 @@ constexpr unsigned char KeyCtrlU = 21;
 /* console/screen.cpp */
 extern ScreenCell ScreenBuffer[ScreenCellCount];  // what the screen shows, row by row
 extern KeyPress LastKey;                          // the key last read, by anyone
+extern uint16_t StartupCursorShape;               // the shape at start-up, shown while a value is typed
 
 // Screen output.
 void ClearScreenHome();

@@ -36,6 +36,8 @@ void WindowPrint(const char* text, int number);
 void WindowScrollUp(int number);
 void ClearScreen(unsigned foreground, unsigned background);
 void PrintAt(int column, int row, const char* text);
+// The title of the message box that reports a failure.
+constexpr char ErrorBoxTitle[] = " ERROR, Press any key ";
 // Shows a one-line notice or question on rows 22-24 and waits for one key.
 // Returns its character code (0 for a key without one).
 unsigned char MessageBox(const char* title, const char* message);

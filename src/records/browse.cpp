@@ -3,8 +3,7 @@
 // locate and the record reports.
 #include "records/browse.h"
 #include <cstring>
-#include "app/mainscreen.h"
-#include "app/state.h"
+#include "console/panels.h"
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -140,7 +139,7 @@ void GotoRecord() {
   int window = OpenWindow(1, 21, 18 + width, 3, SlotForeground(SpecialWindow),
                           SlotBackground(SpecialWindow), " GOTO RECORD ");
   WriteText(3, 22, SlotAttribute(SpecialWindow), "Goto Record :");
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   char typed[12] = {};
   (void)EditField(16, 22, width, typed, SlotForeground(SpecialWindowHighlighted),
                   SlotBackground(SpecialWindowHighlighted));
@@ -157,7 +156,7 @@ void GotoRecord() {
 bool RefuseChange() {
   const char* why = TableReadOnly ? "DBF File Is Read-Only." : RecordWriteRefusal();
   if (why == nullptr) return false;
-  (void)MessageBox(" ERROR, Press any key ", why);
+  (void)MessageBox(ErrorBoxTitle, why);
   return true;
 }
 
@@ -190,7 +189,7 @@ void EditCursorRecord() {
   if (RecordBuffer[0] == '*' || SelectedCount == 0) return;
   if (RefuseChange()) return;
   WriteEditHelp();
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   EditRecord();
   SetCursorShape(HiddenCursor);
   WriteBrowseHelp();

@@ -2,7 +2,6 @@
 // selected field and a record range, then walks the range record by record,
 // stopping at each match to ask whether to go on.
 #include <cstring>
-#include "app/state.h"
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -109,7 +108,7 @@ bool AskForValue(const BrowseColumn& column) {
     if (column.width == 0 || EnterValue(column) == EditEscape) return false;
     if (LocateValue.text[0] == 0) return false;
     if (ConvertValue(column)) return true;
-    (void)MessageBox(" ERROR, Press any key ", "Invalid Entry For Logic Field Type");
+    (void)MessageBox(ErrorBoxTitle, "Invalid Entry For Logic Field Type");
   }
 }
 
@@ -236,7 +235,7 @@ void LocateRecord() {
   if (i < 0 || BrowseColumnTable[i].type == 'M') return;
   const BrowseColumn& column = BrowseColumnTable[i];
   int window = OpenLocateWindow(column);
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   uint32_t from = 0, thru = 0;
   if (AskForValue(column)) {
     from = CurrentRecordNumber;

@@ -2,7 +2,6 @@
 // multiple-record report.
 #include "records/range.h"
 #include <cstring>
-#include "app/state.h"
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -50,7 +49,7 @@ uint32_t EnterNumber(int column, int row) {
 // True after the count message when a number lies beyond the table.
 bool ExceedsCount(uint32_t value) {
   if (value <= Structure.Header.recordCount) return false;
-  (void)MessageBox(" ERROR, Press any key ", "Entry Exceeds Record Count Of File");
+  (void)MessageBox(ErrorBoxTitle, "Entry Exceeds Record Count Of File");
   return true;
 }
 
@@ -132,7 +131,7 @@ int SelectRecordRange(int column, int row, uint32_t* from, uint32_t* thru) {
   int window = OpenWindow(column, row, 75, 3, SlotForeground(SpecialWindow),
                           SlotBackground(SpecialWindow), " RECORD RANGE SELECT ");
   ShowRangeLine(column, row, *from, *thru);
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   RunRangeEntry(column, row, from, thru);
   SetCursorShape(HiddenCursor);
   CloseWindow(window);

@@ -1,21 +1,18 @@
 // Field-select mode: the B command of the first menu.  Owns the selection
-// (flags and BrowseColumnTable), the open table and the current record that
-// the browse, edit, locate and record-report commands share.
+// (BrowseColumnTable; the pane's flags are console/panels.h's) and the open
+// table's state that the browse, edit, locate and record-report commands
+// share (the current record itself is the format's RecordBuffer).
 #include "records/selection.h"
 #include <cstring>
-#include "app/mainscreen.h"
-#include "app/filelist.h"
+#include "console/panels.h"
 #include "colours/colours.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "records/browse.h"
 
-uint16_t FieldSelectionFlags[DescriptorSlotCount];
 BrowseColumn BrowseColumnTable[BrowseColumnCapacity];
 uint16_t SelectedCount;
 uint32_t CombinedWidth;
-unsigned char RecordBuffer[MaxRecordLength + 1];
-uint32_t CurrentRecordNumber;
 int RecordsChanged;
 bool TableReadOnly;
 bool RecordInFile;
@@ -59,10 +56,7 @@ void StampHeaderDate() {
   unsigned char bytes[DbfHeaderSize] = {};
   if (ReadBlock(TableHandle, DbfHeaderSize, 1, bytes) != DbfHeaderSize) return;
   DecodeHeader(bytes, &Structure.Header);
-  TodayAsHeaderDate();
-  Structure.Header.updateYear = static_cast<unsigned char>(ScratchText[0]);
-  Structure.Header.updateMonth = static_cast<unsigned char>(ScratchText[1]);
-  Structure.Header.updateDay = static_cast<unsigned char>(ScratchText[2]);
+  StampHeaderToday(&Structure.Header);
   EncodeHeader(Structure.Header, bytes);
   (void)WriteBlock(TableHandle, DbfHeaderSize, 1, bytes);
 }
@@ -77,7 +71,6 @@ void LeaveFieldSelectMode() {
   TableHandle = -1;
   TableReadOnly = false;
   ResetFieldSelection();
-  ShowFirstMenu();
 }
 
 // Up or Down over the 1024 slots, scrolling the pane at its edges.
@@ -221,10 +214,7 @@ void FieldSelectMode() {
   WriteFieldSelectHelp();
   ResetFieldSelection();
   FieldCursor = {0, 0};
-  if (!OpenCurrentTable()) {
-    ShowFirstMenu();
-    return;
-  }
+  if (!OpenCurrentTable()) return;
   DrawFieldPane(0);
   DrawFieldRow(0, 0, SlotAttribute(FieldHighlighted));
   CurrentRecordNumber = 1;
@@ -244,15 +234,4 @@ void FieldSelectMode() {
       MoveFieldCursor(1);
   }
   LeaveFieldSelectMode();
-}
-
-// Row B of the first menu: field-select mode on the highlighted table when
-// it has records and a first field.
-void BrowseCommand() {
-  ShowHighlightedFile();
-  if (Structure.Header.recordCount < 1 || Structure.Descriptors[0].name[0] == 0) return;
-  FieldSelectMode();
-  CurrentSlot = 0;
-  FieldPaneRow = 0;
-  DrawFieldPane(0);
 }

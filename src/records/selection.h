@@ -3,6 +3,7 @@
 // current record and its number).
 #pragma once
 #include <cstdint>
+#include "console/panels.h"
 #include "tables/dbf.h"
 
 constexpr int BrowseColumnCapacity = 35;  // 34 usable and a zero entry that ends scans
@@ -21,17 +22,15 @@ struct BrowseColumn {
 };
 
 /* records/selection.cpp */
-extern uint16_t FieldSelectionFlags[DescriptorSlotCount];     // 0xFFFF selected, 0 not
 extern BrowseColumn BrowseColumnTable[BrowseColumnCapacity];  // in order of selection
 extern uint16_t SelectedCount;                                // used entries, 0-34
 extern uint32_t CombinedWidth;                                // 2 + sum of (display width + 1)
-extern unsigned char RecordBuffer[MaxRecordLength + 1];       // the current record as stored
-extern uint32_t CurrentRecordNumber;                          // from 1
 extern int RecordsChanged;  // set when a record was deleted or recalled
 extern bool TableReadOnly;  // the open table refused writing
 extern bool RecordInFile;   // the last record read came whole from the file
 
-// The B command of the first menu; returns on ESC.
+// Field-select mode on the current table; returns on ESC (the caller shows
+// the menu again).
 void FieldSelectMode();
 void ResetFieldSelection();
 void SelectField(int slot);
@@ -50,6 +49,3 @@ void WriteFieldSelectHelp();
 const char* RecordWriteRefusal();
 // Bytes of a column inside the record (0 when it starts past the record's end).
 uint32_t ColumnBytesInRecord(const BrowseColumn& column);
-// Row B of the first menu: shows the highlighted table and, when it has
-// records and a first field, runs field-select mode.
-void BrowseCommand();

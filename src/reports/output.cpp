@@ -1,13 +1,11 @@
-// Output device selection and the report driver: the window that picks a
-// printer port, a serial port or a disk file, and RunReport, which runs one
-// callback over the tagged files with the report stream open.
+// Output device selection and the report stream: the window that picks a
+// printer port, a serial port or a disk file, and the writes to the stream
+// opened on it.
 #include "reports/output.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "app/filelist.h"
-#include "app/state.h"
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -101,7 +99,7 @@ int ConfirmOverwrite() {
   int column = 2 + int(std::strlen(ScratchText));
   PrintAt(2, 11, ScratchText);
   char answer[2] = {};
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   int result = EditField(column, 11, 1, answer, SlotForeground(CurrentInputArea),
                          SlotBackground(CurrentInputArea));
   SetCursorShape(HiddenCursor);
@@ -122,7 +120,7 @@ int EnterDiskName() {
   std::memset(OutputDeviceName, 0, sizeof OutputDeviceName);
   std::strcpy(OutputDeviceName, "TALVOR.TXT");
   PrintAt(30, 11, OutputDeviceName);
-  SetCursorShape(Loop.StartupCursorShape);
+  SetCursorShape(StartupCursorShape);
   int result = EditField(30, 11, DiskNameWidth, OutputDeviceName,
                          SlotForeground(CurrentInputArea), SlotBackground(CurrentInputArea));
   SetCursorShape(HiddenCursor);
@@ -141,50 +139,6 @@ int SelectDiskFile() {
   if (!IsUnusableDiskName(OutputDeviceName)) FileStatus(OutputDeviceName, &info);
   if (!info.exists || info.isDirectory) return -1;
   return ConfirmOverwrite();
-}
-
-// Makes a file of the list current and loads it; true when it loaded.
-bool LoadListedFile(const char* name) {
-  std::memset(Structure.CurrentTableName, 0, TableNameSize);
-  std::memcpy(Structure.CurrentTableName, name, 12);
-  return LoadCurrentFile();
-}
-
-// True when a key waits and it is ESC (the key is read either way).
-bool EscapePressed() {
-  if (KeyWaiting() == 0) return false;
-  unsigned char character = 0, scan = 0;
-  ReadKey(&character, &scan);
-  return character == KeyEscape;
-}
-
-// Runs the callback for each tagged entry; true when any was tagged.
-bool RunOverTaggedFiles(ReportCallback callback, int openStream) {
-  bool tagged = false;
-  for (int i = 0; FileList.Entries != nullptr && i < FileListCapacity; ++i) {
-    const FileEntry& entry = FileList.Entries[i];
-    if (entry.name[0] == '\0') break;
-    if (entry.tag != TagOn) continue;
-    tagged = true;
-    if (LoadListedFile(entry.name)) callback();
-    if (EscapePressed()) break;
-    if (openStream != 0) (void)ReportFlush(ReportStream);
-  }
-  return tagged;
-}
-
-// Makes the file noted before the run current again (or the highlighted
-// one when none was), and runs the callback on it when nothing was tagged.
-void RestoreCurrentFile(const char* noted, bool tagged, ReportCallback callback) {
-  if (noted[0] == '\0') {
-    ShowHighlightedFile();
-    FileInfo info = {};
-    if (Structure.CurrentTableName[0] != '\0') FileStatus(Structure.CurrentTableName, &info);
-    if (!tagged && info.exists && !info.isDirectory) callback();
-    return;
-  }
-  std::memcpy(Structure.CurrentTableName, noted, TableNameSize);
-  if (LoadCurrentFile() && !tagged) callback();
 }
 
 }  // namespace
@@ -206,24 +160,6 @@ int SelectOutputDevice() {
   if (item < ItemCom1) return CheckPrinter(item);
   if (item < ItemDisk) return -1;
   return SelectDiskFile();
-}
-
-int RunReport(ReportCallback callback, int openStream) {
-  char noted[TableNameSize];
-  std::memcpy(noted, Structure.CurrentTableName, TableNameSize);
-  noted[TableNameSize - 1] = '\0';
-  if (openStream != 0) {
-    ReportStream = ReportOpen(OutputDeviceName);
-    if (ReportStream < 0) return 0;
-  }
-  bool tagged = RunOverTaggedFiles(callback, openStream);
-  RestoreCurrentFile(noted, tagged, callback);
-  if (openStream != 0) {
-    WriteReport("\f");
-    (void)ReportClose(ReportStream);
-    ReportStream = -1;
-  }
-  return 0;
 }
 
 void WriteReport(const char* text) {

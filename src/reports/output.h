@@ -1,6 +1,5 @@
-// Where a report goes: the output device the user picks, the report stream
-// opened on it, and the driver that runs one operation over every tagged
-// table (or the current one) of the file list.
+// Where a report goes: the output device the user picks and the report
+// stream opened on it.
 #pragma once
 #include <cstddef>
 
@@ -20,11 +19,6 @@ extern int ReportStream;                             // open report stream, else
 [[nodiscard]] int SelectOutputDevice();
 // The PRINTER ERROR box for printer port 0-2 (LPT1-LPT3).
 void ShowPrinterNotAvailable(int port);
-// Runs the callback for every tagged file in list order (or once for the
-// current file), with ReportStream open on OutputDeviceName when
-// openStream is nonzero; the file current before is current again after.
-// Always 0.
-int RunReport(ReportCallback callback, int openStream);
 
 // Writes text to ReportStream when one is open; write results are not
 // examined by the reports.

@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "app/mainscreen.h"
 #include "colours/colours.h"
+#include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "reports/memreport.h"

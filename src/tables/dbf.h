@@ -15,6 +15,9 @@ constexpr int TableNameSize = 41;
 
 enum ListKindValue : int { TableMode = 1, MemFileMode = 2 };
 
+// The modes of OpenFile.
+enum OpenFileMode : int { OpenReadOnly = 1, OpenWriteOnly = 2, OpenReadWrite = 3, OpenCreate = 4 };
+
 struct DbfHeader {
   unsigned char idByte;        // 03h, 83h with a memo file; others kept
   unsigned char updateYear;    // years since 1900
@@ -46,9 +49,9 @@ struct StructureTable {
 /* tables/structure.cpp */
 extern StructureTable Structure;  // the one current structure
 extern int ListKind;              // TableMode or MemFileMode
-extern int CurrentSlot;           // left pane: current slot 0-1023
-extern int FieldPaneRow;          // left pane: its row 0-10
 extern int TableHandle;           // the current table while open, else -1
+extern unsigned char RecordBuffer[MaxRecordLength + 1];  // the current record as stored
+extern uint32_t CurrentRecordNumber;                     // from 1
 
 void DecodeHeader(const unsigned char* bytes, DbfHeader* header);
 void EncodeHeader(const DbfHeader& header, unsigned char* bytes);
@@ -64,7 +67,9 @@ bool IsInUseDescriptor(const FieldDescriptor& descriptor);
 // Number of in-use slots in the leading run.
 int CountLeadingFields();
 
-[[nodiscard]] bool LoadStructure();
+// Fills the structure from the current table; *exists (when given) tells
+// whether a file of its name is there at all, loaded or not.
+[[nodiscard]] bool LoadStructure(bool* exists = nullptr);
 [[nodiscard]] int ReadTableHeader(int handle, DbfHeader* header);
 [[nodiscard]] bool WriteHeaderAndDescriptors(bool freshTerminator);
 uint16_t ComputeRecordLength();
@@ -74,8 +79,8 @@ bool MemoName(const char* tableName, char* memo, int size);
 [[nodiscard]] bool EnsureMemoFile();
 // False when the memo file of an 83h table is there and cannot be deleted.
 [[nodiscard]] bool DeleteMemoFile();
-// Today in ScratchText[0..2] as years since 1900, month, day.
-void TodayAsHeaderDate();
+// Sets the header's last-update date to today.
+void StampHeaderToday(DbfHeader* header);
 
 /* tables/fileaccess.cpp */
 // Handles from OpenFile, OpenShared and OpenForReading are buffered: a run
@@ -88,7 +93,7 @@ void TodayAsHeaderDate();
 // change must be on the disk or its failure shown. Close such handles with
 // CloseFile and change their length with SetFileLength, never with the
 // platform functions, so nothing held back is lost or written after them.
-[[nodiscard]] int OpenFile(const char* path, int mode);  // modes 1-4
+[[nodiscard]] int OpenFile(const char* path, int mode);  // an OpenFileMode
 [[nodiscard]] int OpenShared(const char* path, int shareFlag);
 // Read-only open, for a table whose read-and-write open is refused.
 [[nodiscard]] int OpenForReading(const char* path);

@@ -33,15 +33,6 @@ unsigned char Region[RecordBufferSize];
 
 const char* TableName() { return Structure.CurrentTableName; }
 
-// The header's date becomes today's.
-void SetHeaderToday(DbfHeader* header) {
-  LocalTime now{};
-  GetLocalTime(&now);
-  header->updateYear = static_cast<unsigned char>((now.year - 1900) & 0xFF);
-  header->updateMonth = static_cast<unsigned char>(now.month);
-  header->updateDay = static_cast<unsigned char>(now.day);
-}
-
 // The table must be a file the user may write; refreshes CurrentFileSize.
 int CheckTable() {
   FileInfo info{};
@@ -129,7 +120,7 @@ int FillNewTable(int source, int target, const MaintenanceProgress* progress) {
   if (rc != MaintenanceDone) return rc;
   DbfHeader header = Structure.Header;
   header.recordCount = written;
-  SetHeaderToday(&header);
+  StampHeaderToday(&header);
   if (!WriteHeaderBlock(target, header) || FlushFile(target) != 0) return PackFailed;
   Structure.Header = header;
   return MaintenanceDone;
@@ -211,7 +202,7 @@ int ExtendOpenTable(int handle, uint32_t count, const MaintenanceProgress* progr
   if (rc != MaintenanceDone) return rc;
   DbfHeader header = loaded;
   header.recordCount += count;
-  SetHeaderToday(&header);
+  StampHeaderToday(&header);
   if (!WriteHeaderBlock(handle, header) || FlushFile(handle) != 0) return ExtendFailed;
   Structure.Header = header;
   return MaintenanceDone;
@@ -303,7 +294,7 @@ int ZapTableFile() {
   int rc = DeleteTableFiles();
   if (rc == TableReadOnly || rc == TableNotDeleted) return rc;
   Structure.Header.recordCount = 0;
-  SetHeaderToday(&Structure.Header);
+  StampHeaderToday(&Structure.Header);
   if (!WriteHeaderAndDescriptors(true)) return TableNotCreated;
   return rc;
 }

@@ -5,14 +5,11 @@
 // nothing: it returns a MaintenanceResult for its command to put into words.
 #pragma once
 #include <cstdint>
+#include "tables/progress.h"
 
-// How a long copy tells its caller how far it came and asks whether to go
-// on.  Either member may be null; show is called for record numbers that
-// are multiples of ProgressInterval.
-struct MaintenanceProgress {
-  void (*show)(uint32_t record);  // records done so far
-  bool (*stop)();                 // true: abandon, leaving the table as it was
-};
+// The progress display and stop test of a long copy (tables/progress.h);
+// show is called for record numbers that are multiples of ProgressInterval.
+using MaintenanceProgress = TableProgress;
 
 enum MaintenanceResult : int {
   MaintenanceDone = 0,

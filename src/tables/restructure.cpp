@@ -10,10 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "colours/colours.h"
-#include "console/scratch.h"
-#include "console/screen.h"
-#include "console/windows.h"
 #include "platform/files.h"
 #include "tables/dbf.h"
 #include "tables/writestructure.h"
@@ -27,7 +23,6 @@ constexpr int RecordBufferSize = MaxRecordLength + 1;
 constexpr int NameCompareLength = 10;
 constexpr int CharToNumberLimit = 31;  // characters of a C field read as a number
 constexpr int NumberTextLimit = 255;   // an N field is at most 255 bytes
-const char ErrorTitle[] = " ERROR, Press any key ";
 
 // The two records of a copy: nothing is allocated per record.
 unsigned char OldRecord[RecordBufferSize];
@@ -171,56 +166,26 @@ void ConvertRecord(uint32_t oldRecordLength, uint32_t newRecordLength) {
   }
 }
 
-// Shows a failure in the words of the ERROR box.
-void ShowError(const char* message) { (void)MessageBox(ErrorTitle, message); }
-
-// Tells the user the copy did not finish and where the data is.
-void ShowCopyFailed(const char* backup) {
-  char message[96];
-  std::snprintf(message, sizeof message, "Restructure Failed, Original Data Kept In %s", backup);
-  ShowError(message);
-}
-
-// The existing backup is deleted only when the user agrees; false to stop.
-bool ClearBackupName(const char* backup) {
-  FileInfo info;
-  FileStatus(backup, &info);
-  if (!info.exists) return true;
-  char message[96];
-  std::snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
-  unsigned char key = MessageBox(" Duplicate Files ", message);
-  if ((key & ~0x20u) != 'Y') return false;
-  return !info.isDirectory && FileDelete(backup) == 0;
-}
-
-// The new file must fit on the disk; false (after saying so) when it does not.
-bool EnoughDiskSpace() {
+// The new file must fit on the disk.
+int CheckDiskSpace() {
   uint64_t free = 0;
-  if (FreeDiskBytes(&free) != 0) {
-    ShowError("Error Getting Available Disk Space.");
-    return false;
-  }
+  if (FreeDiskBytes(&free) != 0) return RestructureFreeSpaceUnknown;
   const DbfHeader& header = Structure.Header;
   uint64_t needed = uint64_t{header.recordCount} * header.recordLength + header.headerLength;
-  if (needed <= free) return true;
-  ShowError("Not Enough Disk Space To Create Restructure File Backup.");
-  return false;
+  return needed <= free ? RestructureDone : RestructureNoDiskSpace;
 }
 
 // Writes the header with its final count and date as block 1.
 bool WriteFinalHeader(int handle, uint32_t records) {
   Structure.Header.recordCount = records;
-  TodayAsHeaderDate();
-  Structure.Header.updateYear = static_cast<unsigned char>(ScratchText[0]);
-  Structure.Header.updateMonth = static_cast<unsigned char>(ScratchText[1]);
-  Structure.Header.updateDay = static_cast<unsigned char>(ScratchText[2]);
+  StampHeaderToday(&Structure.Header);
   unsigned char block[DbfHeaderSize];
   EncodeHeader(Structure.Header, block);
   return WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
 }
 
 // The record loop; the number of records copied before the first failure.
-uint32_t CopyRecords(int source, int target) {
+uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   const DbfHeader& stored = StoredStructure.Header;
   const DbfHeader& header = Structure.Header;
   uint32_t interval = ProgressInterval(header.recordCount);
@@ -231,10 +196,7 @@ uint32_t CopyRecords(int source, int target) {
     if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
     if (got > 0) ConvertRecord(stored.recordLength, header.recordLength);
     else std::memset(NewRecord, ' ', header.recordLength);  // beyond the old file: an empty record
-    if (i % interval == 0) {
-      WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
-                FormatScratch("%lu", static_cast<unsigned long>(i)));
-    }
+    if (i % interval == 0) ShowTableProgress(progress, i);
     if (WriteRecord(target, header.recordLength, i, NewRecord, header.headerLength) !=
         header.recordLength) {
       return i - 1;
@@ -261,27 +223,6 @@ bool WriteEmptyNewTable() {
   bool written = WriteHeaderAndDescriptors(true);
   Structure.Header.recordCount = records;
   return written;
-}
-
-// Copies with the progress window open; a failure is shown while the
-// counter still says how far the copy came.  False when something failed.
-bool CopyIntoNewTable(int source, int target, const char* backup) {
-  int window = OpenWindow(0, 20, 31, 3, SlotForeground(SpecialWindow),
-                          SlotBackground(SpecialWindow), " RESTRUCTURE RUNNING ");
-  WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
-  uint32_t copied = CopyRecords(source, target);
-  bool ok = copied == Structure.Header.recordCount;
-  ok = WriteFinalHeader(target, copied) && ok;
-  ok = FlushFile(target) == 0 && ok;
-  if (!ok) {  // the header must not claim records that never reached the disk
-    (void)WriteFinalHeader(target, RecordsOnDisk(copied));
-    (void)FlushFile(target);
-  }
-  ok = CloseFile(target) == 0 && ok;
-  CloseFile(source);
-  if (!ok) ShowCopyFailed(backup);
-  CloseWindow(window);
-  return ok;
 }
 
 // A number's text as scanned: sign, digits, point and exponent, without
@@ -404,33 +345,55 @@ void FormatNumberInto(double value, int width, int decimals, unsigned char* fiel
   std::memcpy(field + blanks, text, width - blanks);
 }
 
-// Backup, new file, copy; every way out but success says why, or nothing changed.
-int Restructure() {
-  char backup[BackupNameSize];
-  if (!BackupName(Structure.CurrentTableName, backup, sizeof backup)) return -1;
-  if (!ClearBackupName(backup)) return -1;
+// Everything before the copy: the backup name free, the new lengths, the
+// space, the rename, the new file with its descriptors, both files open.
+int BeginRestructure(RestructureJob* job) {
+  *job = RestructureJob{-1, -1, {}};
+  if (!BackupName(Structure.CurrentTableName, job->backup, sizeof job->backup))
+    return RestructureNoBackupName;
+  FileInfo info{};
+  FileStatus(job->backup, &info);
+  if (info.exists) return RestructureBackupExists;
   Structure.Header.headerLength = ComputeHeaderLength();  // the lengths the new file really has
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
-  if (!EnoughDiskSpace()) return -1;
-  if (FileRename(Structure.CurrentTableName, backup) != 0) return -1;
+  int rc = CheckDiskSpace();
+  if (rc != RestructureDone) return rc;
+  if (FileRename(Structure.CurrentTableName, job->backup) != 0) return RestructureRenameFailed;
   bool created = WriteEmptyNewTable();
-  int source = OpenFile(backup, FileReadWrite);
-  if (source < 0) {
-    ShowError("Unable To Open Source File Before Restructure.");
-    return -1;
+  job->source = OpenFile(job->backup, OpenReadWrite);
+  if (job->source < 0) return RestructureSourceNotOpened;
+  job->target = OpenFile(Structure.CurrentTableName, OpenReadWrite);
+  if (job->target < 0) {
+    (void)CloseFile(job->source);
+    return RestructureDestinationNotOpened;
   }
-  int target = OpenFile(Structure.CurrentTableName, FileReadWrite);
-  if (target < 0) {
-    CloseFile(source);
-    ShowError("Unable To Open Destination File Before Restructure.");
-    return -1;
+  if (created) return RestructureDone;
+  (void)WriteFinalHeader(job->target, 0);  // no descriptors reached the new file: it claims no records
+  (void)FlushFile(job->target);
+  (void)CloseFile(job->target);
+  (void)CloseFile(job->source);
+  return RestructureCopyFailed;
+}
+
+// The copy; a header that claims only what reached the disk, whatever fails.
+int CopyRestructure(RestructureJob* job, const TableProgress* progress) {
+  uint32_t copied = CopyRecords(job->source, job->target, progress);
+  bool ok = copied == Structure.Header.recordCount;
+  ok = WriteFinalHeader(job->target, copied) && ok;
+  ok = FlushFile(job->target) == 0 && ok;
+  if (!ok) {  // the header must not claim records that never reached the disk
+    (void)WriteFinalHeader(job->target, RecordsOnDisk(copied));
+    (void)FlushFile(job->target);
   }
-  if (created) return CopyIntoNewTable(source, target, backup) ? 0 : -1;
-  (void)WriteFinalHeader(target, 0);  // no descriptors reached the new file: it claims no records
-  (void)FlushFile(target);
-  CloseFile(target);
-  CloseFile(source);
-  ShowCopyFailed(backup);
-  return -1;
+  ok = CloseFile(job->target) == 0 && ok;
+  (void)CloseFile(job->source);
+  return ok ? RestructureDone : RestructureCopyFailed;
+}
+
+// Both steps, for a caller with nothing to show between them.
+int RestructureTableFile(const TableProgress* progress) {
+  RestructureJob job;
+  int rc = BeginRestructure(&job);
+  return rc == RestructureDone ? CopyRestructure(&job, progress) : rc;
 }

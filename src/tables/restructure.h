@@ -3,6 +3,8 @@
 // the new field of the same name and its value converted between the types.
 #pragma once
 #include <cstdint>
+#include "tables/progress.h"
+#include "tables/writestructure.h"
 
 constexpr int FieldMapSize = 1025;
 
@@ -42,10 +44,36 @@ char ConversionCode(char oldType, char newType);
 // Pairs the StoredStructure's fields with the StructureTable's by name,
 // compared without regard to case.
 void BuildFieldMap();
-// Copies every record into the new layout; 0, or -1 when it did not run
-// or did not finish (the data is then whole in the backup).
-[[nodiscard]] int Restructure();
-// The counter is shown for record numbers that are multiples of this.
+// Why a restructure did not happen or did not finish.
+enum RestructureResult : int {
+  RestructureDone = 0,
+  RestructureNoBackupName,          // the name has no "." to put ".OLD" at; nothing changed
+  RestructureBackupExists,          // a file holds the backup name; nothing changed
+  RestructureFreeSpaceUnknown,      // the free-space query failed; nothing changed
+  RestructureNoDiskSpace,           // the new file would not fit; nothing changed
+  RestructureRenameFailed,          // the table kept its name; nothing changed
+  RestructureSourceNotOpened,       // the backup did not open after the rename
+  RestructureDestinationNotOpened,  // the new file did not open
+  RestructureCopyFailed,            // the copy did not finish: the data is whole in the backup
+};
+
+// A restructure between its two steps: the open files and the backup's name.
+struct RestructureJob {
+  int source;                   // the backup, open; -1 before
+  int target;                   // the new table, open; -1 before
+  char backup[BackupNameSize];  // the name the old table now has
+};
+
+// Renames the table to its backup name and writes the new header and
+// descriptors under the table's name (claiming no records); on
+// RestructureDone both files are open in the job for CopyRestructure.
+[[nodiscard]] int BeginRestructure(RestructureJob* job);
+// Copies every record through the FieldMap, writes the final header and
+// closes both files; RestructureDone or RestructureCopyFailed.
+[[nodiscard]] int CopyRestructure(RestructureJob* job, const TableProgress* progress);
+// BeginRestructure, then CopyRestructure when it succeeded.
+[[nodiscard]] int RestructureTableFile(const TableProgress* progress);
+// Progress is shown for record numbers that are multiples of this.
 uint32_t ProgressInterval(uint32_t recordCount);
 
 // The number at the start of a text (at most count bytes, up to a zero

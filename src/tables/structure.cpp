@@ -26,24 +26,18 @@
 // blocks as empty slots, and a list without a 0Dh block as 1024 slots.
 #include <cstdio>
 #include <cstring>
-#include "colours/colours.h"
-#include "console/scratch.h"
-#include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tables/dbf.h"
 
 StructureTable Structure;
 int ListKind = TableMode;
-int CurrentSlot = 0;
-int FieldPaneRow = 0;
 int TableHandle = -1;
+unsigned char RecordBuffer[MaxRecordLength + 1];
+uint32_t CurrentRecordNumber;
 
 namespace {
 
-constexpr int SizeColumn = 69;  // the header panel's "Size" value: nine cells
-constexpr int SizeRow = 2;
-constexpr int SizeWidest = 10;  // a size of ten digits reaches column 78
 constexpr int MemoFileSize = 512;
 constexpr int MemoNameLimit = 40;
 
@@ -63,19 +57,6 @@ void Put16(unsigned char* bytes, uint16_t value) {
 
 void Put32(unsigned char* bytes, uint32_t value) {
   for (int i = 0; i < 4; ++i) bytes[i] = (value >> (8 * i)) & 0xFF;
-}
-
-// Shows the file size in the header panel, or blanks its cells; the cells
-// a ten-digit size used are blanked whenever a shorter one follows.
-void ShowFileSize(bool exists) {
-  int length = 0;
-  if (exists) {
-    FormatScratch("%9llu", static_cast<unsigned long long>(Structure.CurrentFileSize));
-    WriteText(SizeColumn, SizeRow, SlotAttribute(FieldDisplay), ScratchText);
-    length = int(std::strlen(ScratchText));
-  }
-  for (int column = SizeColumn + length; column < SizeColumn + SizeWidest; ++column)
-    WriteText(column, SizeRow, SlotAttribute(MainScreen), " ");
 }
 
 // Opens the current table: shared read-write, else read-only (a table the
@@ -211,18 +192,16 @@ int CountLeadingFields() {
 }
 
 // Fills the structure from the current table (memory files load elsewhere).
-bool LoadStructure() {
+bool LoadStructure(bool* exists) {
+  if (exists != nullptr) *exists = false;
   if (ListKind == MemFileMode) return false;
   Structure.FieldCount = 0;
   std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
   FileInfo info{};
   FileStatus(Structure.CurrentTableName, &info);
-  if (!info.exists) {
-    ShowFileSize(false);
-    return false;
-  }
+  if (!info.exists) return false;
   Structure.CurrentFileSize = info.size;
-  ShowFileSize(true);
+  if (exists != nullptr) *exists = true;
   // A directory named like a table is listed with size 0 and shows it,
   // but holds no structure.
   if (info.isDirectory) return false;
@@ -231,8 +210,6 @@ bool LoadStructure() {
   (void)ReadTableHeader(handle, &Structure.Header);
   Structure.FieldCount = uint16_t(ReadDescriptors(handle));
   if (handle > 4) (void)CloseFile(handle);
-  CurrentSlot = 0;
-  FieldPaneRow = 0;
   return true;
 }
 
@@ -316,11 +293,11 @@ bool DeleteMemoFile() {
   return !info.isDirectory && FileDelete(memo) == 0;
 }
 
-// Today as a header's last-update bytes.
-void TodayAsHeaderDate() {
+// Today as the header's last-update bytes: years since 1900, month, day.
+void StampHeaderToday(DbfHeader* header) {
   LocalTime now{};
   GetLocalTime(&now);
-  ScratchText[0] = char((now.year - 1900) & 0xFF);
-  ScratchText[1] = char(now.month);
-  ScratchText[2] = char(now.day);
+  header->updateYear = static_cast<unsigned char>((now.year - 1900) & 0xFF);
+  header->updateMonth = static_cast<unsigned char>(now.month);
+  header->updateDay = static_cast<unsigned char>(now.day);
 }

@@ -1,6 +1,6 @@
 // Table validation: the header checks, then record by record the delete
 // flag and the date, logical and numeric fields.  Nothing in the table is
-// changed; every finding is one line of the report.
+// changed; every finding is one line of the report, given to the sink.
 //
 // A table whose file ends before its last record gets a FILE-SIZE finding,
 // and only the records the file holds whole are checked, so a truncated
@@ -9,14 +9,8 @@
 
 #include <cstring>
 
-#include "app/mainscreen.h"
-#include "colours/colours.h"
-#include "console/scratch.h"
-#include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "records/selection.h"
-#include "reports/output.h"
 #include "tables/dbf.h"
 
 namespace {
@@ -38,6 +32,7 @@ struct FieldCheck {
 
 FieldCheck Checks[DescriptorSlotCount];  // the checked fields of the table being validated
 int CheckCount = 0;                      // entries of Checks in use
+const ReportSink* Sink = nullptr;        // where the validation running writes its lines
 
 // Appends text to the line at *used, never past size - 1.
 void Put(char* line, size_t size, size_t* used, const char* text, size_t count) {
@@ -63,7 +58,7 @@ void PutRecordNumber(char* line, size_t size, size_t* used, uint32_t record) {
 void ReportFinding(char type, const char* tag, const unsigned char* data, size_t count) {
   char line[LineBytes];
   size_t length = FormatValidationLine(line, sizeof line, CurrentRecordNumber, type, tag, data, count);
-  WriteReportBytes(line, length);
+  WriteToSink(Sink, line, length);
 }
 
 // A header finding: its tag and its whole message.
@@ -150,12 +145,6 @@ void CheckRecord() {
   }
 }
 
-// Shows the record counter after the " Current Record :" help text.
-void ShowRecordCounter() {
-  WriteText(19, 22, SlotAttribute(MainMenu),
-            FormatScratch("%-6lu", static_cast<unsigned long>(CurrentRecordNumber)));
-}
-
 // Number of records the file holds whole; reports FILE-SIZE when the file
 // ends before the header's last record.  A record of length 0 cannot hold
 // even its delete flag, so such a file holds none of its records (checking
@@ -172,7 +161,8 @@ uint32_t RecordsInFile(int handle, const DbfHeader& header) {
 }
 
 // Reads and checks records 1 to last, until a key is waiting.
-void CheckRecords(int handle, const DbfHeader& header, uint32_t last) {
+void CheckRecords(int handle, const DbfHeader& header, uint32_t last,
+                  const TableProgress* progress) {
   uint64_t end = PrepareChecks();
   uint64_t used = end > header.recordLength ? end : header.recordLength;
   // Bytes past the record are never read: they stay zero for every record.
@@ -180,25 +170,16 @@ void CheckRecords(int handle, const DbfHeader& header, uint32_t last) {
   for (CurrentRecordNumber = 1; CurrentRecordNumber <= last; ++CurrentRecordNumber) {
     (void)ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer,
                      header.headerLength);
-    if (CurrentRecordNumber % ValidationCounterStep == 0) ShowRecordCounter();
+    if (CurrentRecordNumber % ValidationCounterStep == 0)
+      ShowTableProgress(progress, CurrentRecordNumber);
     CheckRecord();
-    if (KeyWaiting() != 0) return;
+    if (TableStopRequested(progress)) return;
     if (CurrentRecordNumber == UINT32_MAX) return;  // the count cannot go one past it
   }
 }
 
-// Shows the table being checked on the main screen.
-void ShowValidatedTable() {
-  ShowHeaderValues();
-  WriteText(18, 1, SlotAttribute(FieldDisplay),
-            FormatScratch("%-40.40s", Structure.CurrentTableName));
-  DrawFieldPane(0);
-}
-
 // The table line: the name and when it was validated.
-void WriteTableLine() {
-  char when[40];
-  FormatReportTime(when, sizeof when);
+void WriteTableLine(const char* when) {
   char line[96];
   size_t used = 0;
   char name[16];
@@ -209,7 +190,7 @@ void WriteTableLine() {
   Put(line, sizeof line, &used, name, 15);
   Put(line, sizeof line, &used, "] Validated ", 12);
   Put(line, sizeof line, &used, when, std::strlen(when));
-  WriteReportBytes(line, used);
+  WriteToSink(Sink, line, used);
 }
 
 }  // namespace
@@ -270,21 +251,21 @@ size_t FormatValidationLine(char* line, size_t size, uint32_t record, char type,
   return used;
 }
 
-int ValidateTable() {
-  ShowValidatedTable();
+int ValidateTableFile(const char* when, const TableProgress* progress, const ReportSink* sink) {
   int handle = OpenShared(Structure.CurrentTableName, 1);
   // A table the user may not write is still checked: nothing is written.
   if (handle < 0) handle = OpenForReading(Structure.CurrentTableName);
-  if (handle < 0) return 0;
+  if (handle < 0) return ValidationNotOpened;
+  Sink = sink;
   const DbfHeader header = Structure.Header;
-  WriteTableLine();
+  WriteTableLine(when);
   CheckHeaderValues(header);
   if (header.headerLength < MinHeaderLength || header.headerLength > MaxHeaderLength) {
     ReportHeaderFinding("1st-RECPOS", "Offset Of 1st Data Record < 64 or > 32800");
-    CloseFile(handle);
-    return 0;
+  } else {
+    CheckRecords(handle, header, RecordsInFile(handle, header), progress);
   }
-  CheckRecords(handle, header, RecordsInFile(handle, header));
-  CloseFile(handle);
-  return 0;
+  (void)CloseFile(handle);
+  Sink = nullptr;
+  return ValidationDone;
 }

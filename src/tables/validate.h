@@ -1,15 +1,21 @@
 // The validation report: header and record checks of a table, one report
-// line per finding, written to the open report stream.
+// line per finding, given to a report sink.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include "tables/progress.h"
 
 constexpr uint32_t ValidationMaxRecords = 1500000;  // more is reported as impossible
 constexpr int ValidationCounterStep = 50;            // records between counter redraws
 
-// The ReportCallback of the V command: checks the loaded current table and
-// writes its findings to ReportStream. Returns 0.
-int ValidateTable();
+enum ValidationResult : int { ValidationDone = 0, ValidationNotOpened };
+
+// Checks the loaded current table: its table line (with when, the time of
+// the check as text ending in a newline), then one line per finding, to the
+// sink.  progress shows every ValidationCounterStep-th record and may stop
+// the checks; a table that does not open gets no line at all.
+[[nodiscard]] int ValidateTableFile(const char* when, const TableProgress* progress,
+                                    const ReportSink* sink);
 
 // Field checks; no side effects.
 // Eight blanks, eight zeros, or a calendar date YYYYMMDD (Gregorian leap years).

@@ -1,7 +1,7 @@
-// The W command: turns the structure edited on the main screen into a table
-// file.  It decides by itself which kind of write is needed: a new table
-// when there is no file, an in-place rewrite of header and descriptors when
-// the field layout is the file's, or else the R/C/Q question.
+// Writing the edited structure into a table file: a new table, the header
+// and descriptors rewritten in place, or the file cleared; the stored
+// layout the W command compares with, and the layout rules every
+// whole-file rewrite uses (backup name, free space, record length).
 //
 // A table file as this code writes it (little-endian):
 //   OFFSET        SIZE  DESCRIPTION
@@ -13,30 +13,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/filelist.h"
-#include "app/state.h"
-#include "colours/colours.h"
-#include "console/editors.h"
-#include "console/scratch.h"
-#include "console/screen.h"
-#include "console/windows.h"
 #include "platform/files.h"
-#include "tables/restructure.h"
 
 StoredStructureRecord StoredStructure = {};
 
 namespace {
 
 constexpr int NameLimit = TableNameSize - 1;  // names are cut to 40 characters
-const char ErrorTitle[] = " ERROR, Press any key ";
-
-// The header date becomes today's.
-void SetHeaderToday() {
-  TodayAsHeaderDate();
-  Structure.Header.updateYear = static_cast<unsigned char>(ScratchText[0]);
-  Structure.Header.updateMonth = static_cast<unsigned char>(ScratchText[1]);
-  Structure.Header.updateDay = static_cast<unsigned char>(ScratchText[2]);
-}
 
 // 83h when a descriptor up to the first without a type is a memo field.
 unsigned char IdByteForFields() {
@@ -46,89 +29,6 @@ unsigned char IdByteForFields() {
     if (type == 'M') return IdWithMemo;
   }
   return IdWithoutMemo;
-}
-
-// One character typed inside the brackets of a question on row 14.
-unsigned char AskOneCharacter(int column) {
-  char answer[2] = {};
-  SetCursorShape(Loop.StartupCursorShape);
-  (void)EditField(column, 14, 1, answer, SlotForeground(SpecialWindow),
-                  SlotBackground(SpecialWindow));
-  SetCursorShape(HiddenCursor);
-  unsigned char c = static_cast<unsigned char>(answer[0]);
-  return (c >= 'a' && c <= 'z') ? c - 32 : c;
-}
-
-// A question of the write-operation window, answered in the brackets.
-unsigned char AskInWindow(const char* question, int column) {
-  WriteText(20, 14, SlotAttribute(MessageDisplay), question);
-  return AskOneCharacter(column);
-}
-
-// The write-operation window: R restructures, C clears, anything else quits.
-void AskWriteOperation() {
-  int window = OpenWindow(18, 6, 60, 10, SlotForeground(SpecialWindow),
-                          SlotBackground(BrowseWindowHighlighted), " Write DBF Structure ");
-  WindowPrint("\n This DBF File Exists And It's Structure Has Been Changed.", window);
-  WindowPrint("\n\n   (R)estructure/Update Header and Retain Data.", window);
-  WindowPrint("\n   (C)lear Data Making New Empty File.", window);
-  WindowPrint("\n   (Q)uit, Forget Any Changes.", window);
-  unsigned char answer = AskInWindow("Select Type Of Write Operation? (R/C/Q) [ ]", 61);
-  if (answer == 'R') {
-    if (AskInWindow("Okay To Restructure This DBF File? (Y/N) [ ]", 62) == 'Y') {
-      BuildFieldMap();
-      (void)Restructure();
-    }
-  } else if (answer == 'C') {
-    if (AskInWindow("Okay To Continue With Clear DBF? (Y/N) [ ]  ", 60) == 'Y') ClearTable();
-  }
-  CloseWindow(window);
-}
-
-// The file's header replaces the one in memory; then header and descriptors
-// are written back in place.
-void RewriteInPlace() {
-  int handle = OpenFile(Structure.CurrentTableName, FileReadWrite);
-  if (handle < 0) return;
-  DbfHeader header;
-  int rc = ReadTableHeader(handle, &header);
-  CloseFile(handle);
-  if (rc != 0) return;  // a file too short for a header keeps what it has
-  Structure.Header = header;
-  (void)WriteHeaderAndDescriptors(false);
-}
-
-// The end of every W: the list re-read, the written file's structure shown.
-void EndWriteStructure() {
-  CurrentSlot = 0;
-  FieldPaneRow = 0;
-  RememberHighlight();
-  ScanDirectory();
-  RestoreHighlight();
-}
-
-// True when a field of the layout has a name but no type letter.
-bool HasTypelessField() {
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
-    const FieldDescriptor& field = Structure.Descriptors[slot];
-    if (!IsInUseDescriptor(field)) return false;
-    if (field.type == '\0') return true;
-  }
-  return false;
-}
-
-// A layout that cannot make a sound table: a record past 65,535 bytes, or
-// a field without a type (the restructure pairs fields only up to it, and
-// readers refuse it).  Says so; true when refused.
-bool RefuseUnwritableLayout() {
-  const char* message = nullptr;
-  if (FullRecordLength() > MaxRecordLength) {
-    message = "Record Length Over 65535 Bytes, Structure Not Written.";
-  } else if (HasTypelessField()) {
-    message = "Field Without A Type, Structure Not Written.";
-  }
-  if (message != nullptr) (void)MessageBox(ErrorTitle, message);
-  return message != nullptr;
 }
 
 }  // namespace
@@ -201,26 +101,13 @@ unsigned char IdByteForLayout(unsigned char id) {
 }
 
 // A new, empty table: header, descriptors, 0Dh and 31 zero bytes.
-void CreateTable() {
-  SetHeaderToday();
+bool CreateTableFile() {
+  StampHeaderToday(&Structure.Header);
   Structure.Header.recordCount = 0;
   Structure.Header.idByte = IdByteForFields();
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
-  (void)WriteHeaderAndDescriptors(false);  // a table that cannot be made stays unmade
-  CurrentSlot = 0;
-  FieldPaneRow = 0;
-  ScanDirectory();
-  int entry = FindInFileList(Structure.CurrentTableName);
-  if (entry < 0) {
-    DrawFileList(0, true);  // the list was re-read: show it as it is now
-    return;
-  }
-  FileList.HighlightIndex = entry;
-  DrawFileList(entry, false);
-  FileList.FileListRow = 0;
-  DrawFileRow(SlotAttribute(DbfFilesHighlighted), 0, entry);
-  ShowHighlightedFile();  // the panel shows the header as written, not the one typed
+  return WriteHeaderAndDescriptors(false);
 }
 
 // The file emptied and written again as a new table of the edited layout.
@@ -231,7 +118,7 @@ void ClearTable() {
   int rc = SetFileLength(handle, 0);
   CloseFile(handle);
   if (rc != 0) return;
-  SetHeaderToday();
+  StampHeaderToday(&Structure.Header);
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.recordCount = 0;
@@ -239,33 +126,34 @@ void ClearTable() {
   (void)WriteHeaderAndDescriptors(false);  // ensures the memo file of an 83h table
 }
 
-// Decides which write is needed; ends with the list re-read.
-void WriteStructure() {
-  FileInfo info;
-  FileStatus(Structure.CurrentTableName, &info);
-  if (!info.exists) {
-    if (!RefuseUnwritableLayout()) CreateTable();
-    return;
+// The file's header replaces the one in memory; then header and
+// descriptors are written back in place.
+void RewriteHeaderInPlace() {
+  int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
+  if (handle < 0) return;
+  DbfHeader header;
+  int rc = ReadTableHeader(handle, &header);
+  (void)CloseFile(handle);
+  if (rc != 0) return;  // a file too short for a header keeps what it has
+  Structure.Header = header;
+  (void)WriteHeaderAndDescriptors(false);
+}
+
+// A name with no type letter stops the restructure's pairing, and readers refuse it.
+bool HasTypelessField() {
+  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
+    const FieldDescriptor& field = Structure.Descriptors[slot];
+    if (!IsInUseDescriptor(field)) return false;
+    if (field.type == '\0') return true;
   }
-  if (info.isDirectory) {
-    EndWriteStructure();
-    return;
-  }
-  if (info.readOnly) {
-    (void)MessageBox(ErrorTitle, "DBF File Is Read-Only, Structure Not Written.");
-    EndWriteStructure();
-    return;
-  }
-  // A table that does not open has no layout to compare with; an earlier
-  // table's would restructure this one's records with the wrong lengths.
-  int handle = OpenFile(Structure.CurrentTableName, FileReadWrite);
-  if (handle < 0) {
-    EndWriteStructure();
-    return;
-  }
+  return false;
+}
+
+// A table that does not open has no layout to compare with.
+bool LoadStoredStructure() {
+  int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
+  if (handle < 0) return false;
   ReadStoredStructure(handle);
-  CloseFile(handle);
-  if (!IsLayoutChanged()) RewriteInPlace();
-  else if (!RefuseUnwritableLayout()) AskWriteOperation();
-  EndWriteStructure();
+  (void)CloseFile(handle);
+  return true;
 }

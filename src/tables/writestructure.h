@@ -1,7 +1,7 @@
-// Writing the edited structure into a table file (the W command): a new
-// table, header and descriptors rewritten in place, or, when the field
-// layout changed, a restructure or a clear; with the free-space query and
-// the backup name rule that every whole-file rewrite uses.
+// Writing the edited structure into a table file: a new table, header and
+// descriptors rewritten in place, or a clear; the stored layout the W
+// command compares with, the free-space query and the backup name rule
+// that every whole-file rewrite uses.
 #pragma once
 #include <cstdint>
 #include "tables/dbf.h"
@@ -16,9 +16,18 @@ struct StoredStructureRecord {
 /* tables/writestructure.cpp */
 extern StoredStructureRecord StoredStructure;  // the file's layout read by the last W
 
-void WriteStructure();
-void CreateTable();
+// Writes the StructureTable as a new, empty table dated today; false when
+// the file cannot be made or a write failed.
+[[nodiscard]] bool CreateTableFile();
+// Empties the current table and writes it again with the edited layout.
 void ClearTable();
+// Header and descriptors written over the current table's, keeping the
+// file's own header values (count, lengths, date, id byte).
+void RewriteHeaderInPlace();
+// Reads the StoredStructure from the current table; false when it does not open.
+[[nodiscard]] bool LoadStoredStructure();
+// True when a field of the layout has a name but no type letter.
+bool HasTypelessField();
 // The free bytes of the current drive into *bytes: 0, or -1 when the query failed.
 [[nodiscard]] int FreeDiskBytes(uint64_t* bytes);
 // The name (cut to 40 characters) with ".OLD" from the first "." of its last

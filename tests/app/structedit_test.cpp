@@ -11,6 +11,7 @@
 #include "app/state.h"
 #include "app/structedit.h"
 #include "colours/colours.h"
+#include "console/panels.h"
 #include "console/editors.h"
 #include "console/scratch.h"
 #include "console/screen.h"

@@ -11,6 +11,7 @@
 
 #include "../support/harness.h"
 #include "app/filelist.h"
+#include "app/reportcommands.h"
 #include "console/screen.h"
 #include "platform/headless.h"
 #include "reports/output.h"

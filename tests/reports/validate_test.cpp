@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../support/harness.h"
+#include "reports/validatereport.h"
 #include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/devices.h"

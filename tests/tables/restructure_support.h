@@ -22,6 +22,7 @@
 #include "tables/dbf.h"
 #include "tables/restructure.h"
 #include "tables/writestructure.h"
+#include "app/writecommand.h"
 
 namespace structures_test {
 
@@ -176,7 +177,7 @@ class TableDirTest : public ::testing::Test {
   int RestructureInto(const std::vector<std::string>& layout) {
     SetLayout(layout);
     BuildFieldMap();
-    return Restructure();
+    return RestructureTable();
   }
   bool Exists(const std::string& name) const { return std::filesystem::exists(dir_.File(name)); }
   TempDir dir_;

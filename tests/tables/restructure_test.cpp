@@ -154,7 +154,7 @@ TEST_F(RestructureTest, AMemoFieldAddedGetsTheMemoIdAndFile) {
       ClearTable();
     } else {
       BuildFieldMap();
-      ASSERT_EQ(Restructure(), 0);
+      ASSERT_EQ(RestructureTable(), 0);
     }
     std::string bytes = dir_.Read("T.DBF");
     ASSERT_FALSE(bytes.empty());
@@ -244,7 +244,7 @@ TEST_F(RestructureTest, RealTablesKeepEveryValue) {
     }
     Structure.Descriptors[fields] = MakeDescriptor("ZZADDED,C,3");
     BuildFieldMap();
-    ASSERT_EQ(Restructure(), 0);
+    ASSERT_EQ(RestructureTable(), 0);
     std::string script =
         "import dbfread\n"
         "def rows(path, n):\n"

@@ -7,6 +7,7 @@
 #include <vector>
 #include "colours/colours.h"
 #include "console/scratch.h"
+#include "console/panels.h"
 #include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -29,10 +30,10 @@ class StructureTest : public ::testing::Test {
     ListKind = TableMode;
     std::filesystem::current_path(saved_);
   }
-  // Makes name current and loads it.
+  // Makes name current and loads it as the panels show it.
   bool Load(const char* name) {
     std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", name);
-    return LoadStructure();
+    return LoadShownStructure();
   }
   // Puts a field into a slot of the structure in memory.
   static void SetField(int slot, const char* name, char type, int length, int decimals) {
@@ -433,17 +434,18 @@ TEST_F(StructureTest, WritersNeverEmptyAnExistingFile) {
   EXPECT_EQ(dir_.Read("SIDS.DBF"), before);
 }
 
-TEST_F(StructureTest, TodayAsHeaderDate) {
+TEST_F(StructureTest, StampHeaderToday) {
   struct Case { LocalTime when; unsigned char year, month, day; };
   const Case cases[] = {{{2026, 12, 22, 14, 30, 5, 2}, 126, 12, 22},
                         {{1989, 1, 31, 0, 0, 0, 2}, 89, 1, 31},
                         {{2000, 2, 29, 0, 0, 0, 2}, 100, 2, 29}};
   for (const Case& c : cases) {
     SetFixedClock(&c.when);
-    TodayAsHeaderDate();
-    EXPECT_EQ((unsigned char)ScratchText[0], c.year);
-    EXPECT_EQ((unsigned char)ScratchText[1], c.month);
-    EXPECT_EQ((unsigned char)ScratchText[2], c.day);
+    DbfHeader header{};
+    StampHeaderToday(&header);
+    EXPECT_EQ(header.updateYear, c.year);
+    EXPECT_EQ(header.updateMonth, c.month);
+    EXPECT_EQ(header.updateDay, c.day);
   }
   SetFixedClock(nullptr);
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/filelist.h"
+#include "app/writecommand.h"
 #include "tables/restructure_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // would pass its end is dropped, and the line is then cut to the width.
 // Bytes a damaged structure places past the record's end read as zero
 // bytes, which end the field's text like any zero byte.
-#include "records/recordreport.h"
+#include "reports/recordreport.h"
 
 #include <cstdio>
 #include <cstring>

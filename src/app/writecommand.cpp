@@ -1,0 +1,194 @@
+// The W command and its restructure: every question, window, counter and
+// message; the files are written by the table format's operations.
+#include "app/writecommand.h"
+
+#include <cstdio>
+
+#include "app/filelist.h"
+#include "app/state.h"
+#include "colours/colours.h"
+#include "console/editors.h"
+#include "console/panels.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/files.h"
+#include "tables/dbf.h"
+#include "tables/restructure.h"
+#include "tables/writestructure.h"
+
+namespace {
+
+// One character typed inside the brackets of a question on row 14.
+unsigned char AskOneCharacter(int column) {
+  char answer[2] = {};
+  SetCursorShape(StartupCursorShape);
+  (void)EditField(column, 14, 1, answer, SlotForeground(SpecialWindow),
+                  SlotBackground(SpecialWindow));
+  SetCursorShape(HiddenCursor);
+  unsigned char c = static_cast<unsigned char>(answer[0]);
+  return (c >= 'a' && c <= 'z') ? c - 32 : c;
+}
+
+// A question of the write-operation window, answered in the brackets.
+unsigned char AskInWindow(const char* question, int column) {
+  WriteText(20, 14, SlotAttribute(MessageDisplay), question);
+  return AskOneCharacter(column);
+}
+
+// The write-operation window: R restructures, C clears, anything else quits.
+void AskWriteOperation() {
+  int window = OpenWindow(18, 6, 60, 10, SlotForeground(SpecialWindow),
+                          SlotBackground(BrowseWindowHighlighted), " Write DBF Structure ");
+  WindowPrint("\n This DBF File Exists And It's Structure Has Been Changed.", window);
+  WindowPrint("\n\n   (R)estructure/Update Header and Retain Data.", window);
+  WindowPrint("\n   (C)lear Data Making New Empty File.", window);
+  WindowPrint("\n   (Q)uit, Forget Any Changes.", window);
+  unsigned char answer = AskInWindow("Select Type Of Write Operation? (R/C/Q) [ ]", 61);
+  if (answer == 'R') {
+    if (AskInWindow("Okay To Restructure This DBF File? (Y/N) [ ]", 62) == 'Y') {
+      BuildFieldMap();
+      (void)RestructureTable();
+    }
+  } else if (answer == 'C') {
+    if (AskInWindow("Okay To Continue With Clear DBF? (Y/N) [ ]  ", 60) == 'Y') ClearTable();
+  }
+  CloseWindow(window);
+}
+
+// The end of every W: the list re-read, the written file's structure shown.
+void EndWriteStructure() {
+  CurrentSlot = 0;
+  FieldPaneRow = 0;
+  RememberHighlight();
+  ScanDirectory();
+  RestoreHighlight();
+}
+
+// A layout that cannot make a sound table: a record past 65,535 bytes, or
+// a field without a type (the restructure pairs fields only up to it, and
+// readers refuse it).  Says so; true when refused.
+bool RefuseUnwritableLayout() {
+  const char* message = nullptr;
+  if (FullRecordLength() > MaxRecordLength) {
+    message = "Record Length Over 65535 Bytes, Structure Not Written.";
+  } else if (HasTypelessField()) {
+    message = "Field Without A Type, Structure Not Written.";
+  }
+  if (message != nullptr) (void)MessageBox(ErrorBoxTitle, message);
+  return message != nullptr;
+}
+
+// The existing backup is deleted only when the user agrees; false to stop.
+bool ClearBackupName(const char* backup) {
+  FileInfo info;
+  FileStatus(backup, &info);
+  if (!info.exists) return true;
+  char message[96];
+  std::snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
+  unsigned char key = MessageBox(" Duplicate Files ", message);
+  if ((key & ~0x20u) != 'Y') return false;
+  return !info.isDirectory && FileDelete(backup) == 0;
+}
+
+// The words of a restructure's failure; nullptr for one that says nothing.
+const char* RestructureFailureText(int rc) {
+  switch (rc) {
+    case RestructureFreeSpaceUnknown: return "Error Getting Available Disk Space.";
+    case RestructureNoDiskSpace: return "Not Enough Disk Space To Create Restructure File Backup.";
+    case RestructureSourceNotOpened: return "Unable To Open Source File Before Restructure.";
+    case RestructureDestinationNotOpened: return "Unable To Open Destination File Before Restructure.";
+    default: return nullptr;
+  }
+}
+
+// Tells the user why the restructure stopped, and where the data is.
+void ShowRestructureFailure(int rc, const char* backup) {
+  char message[96];
+  const char* text = RestructureFailureText(rc);
+  if (rc == RestructureCopyFailed) {
+    std::snprintf(message, sizeof message, "Restructure Failed, Original Data Kept In %s", backup);
+    text = message;
+  }
+  if (text != nullptr) (void)MessageBox(ErrorBoxTitle, text);
+}
+
+// The counter of the copy window.
+void ShowCopiedRecord(uint32_t record) {
+  WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
+            FormatScratch("%lu", static_cast<unsigned long>(record)));
+}
+
+constexpr TableProgress CopyCounter = {ShowCopiedRecord, nullptr};
+
+// Copies with the counter window open; a failure is shown while the
+// counter still says how far the copy came.
+int CopyWithCounter(RestructureJob* job) {
+  int window = OpenWindow(0, 20, 31, 3, SlotForeground(SpecialWindow),
+                          SlotBackground(SpecialWindow), " RESTRUCTURE RUNNING ");
+  WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
+  int rc = CopyRestructure(job, &CopyCounter);
+  ShowRestructureFailure(rc, job->backup);
+  CloseWindow(window);
+  return rc;
+}
+
+}  // namespace
+
+// Backup, new file, copy; every way out but success says why, or nothing changed.
+int RestructureTable() {
+  char backup[BackupNameSize];
+  if (!BackupName(Structure.CurrentTableName, backup, sizeof backup)) return -1;
+  if (!ClearBackupName(backup)) return -1;
+  RestructureJob job;
+  int rc = BeginRestructure(&job);
+  if (rc == RestructureDone) rc = CopyWithCounter(&job);
+  else ShowRestructureFailure(rc, job.backup);
+  return rc == RestructureDone ? 0 : -1;
+}
+
+// The new table is shown highlighted, with the header it was written with.
+void CreateTable() {
+  (void)CreateTableFile();  // a table that cannot be made stays unmade
+  CurrentSlot = 0;
+  FieldPaneRow = 0;
+  ScanDirectory();
+  int entry = FindInFileList(Structure.CurrentTableName);
+  if (entry < 0) {
+    DrawFileList(0, true);  // the list was re-read: show it as it is now
+    return;
+  }
+  FileList.HighlightIndex = entry;
+  DrawFileList(entry, false);
+  FileList.FileListRow = 0;
+  DrawFileRow(SlotAttribute(DbfFilesHighlighted), 0, entry);
+  ShowHighlightedFile();  // the panel shows the header as written, not the one typed
+}
+
+// Decides which write is needed; ends with the list re-read.
+void WriteStructure() {
+  FileInfo info;
+  FileStatus(Structure.CurrentTableName, &info);
+  if (!info.exists) {
+    if (!RefuseUnwritableLayout()) CreateTable();
+    return;
+  }
+  if (info.isDirectory) {
+    EndWriteStructure();
+    return;
+  }
+  if (info.readOnly) {
+    (void)MessageBox(ErrorBoxTitle, "DBF File Is Read-Only, Structure Not Written.");
+    EndWriteStructure();
+    return;
+  }
+  // A table that does not open has no layout to compare with; an earlier
+  // table's would restructure this one's records with the wrong lengths.
+  if (!LoadStoredStructure()) {
+    EndWriteStructure();
+    return;
+  }
+  if (!IsLayoutChanged()) RewriteHeaderInPlace();
+  else if (!RefuseUnwritableLayout()) AskWriteOperation();
+  EndWriteStructure();
+}

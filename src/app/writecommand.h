@@ -1,0 +1,16 @@
+// The W command: turns the structure edited on the main screen into a table
+// file, deciding by itself which kind of write is needed, and the
+// restructure it may lead to, with its questions, counter and messages.
+#pragma once
+
+// The W command: a new table when there is no file, an in-place rewrite of
+// header and descriptors when the field layout is the file's, or else the
+// R/C/Q question.  Ends with the list re-read.
+void WriteStructure();
+// A new table of the edited structure, then shown highlighted in the list.
+void CreateTable();
+// Restructures the current table into the edited layout after asking
+// whether an existing backup may go; with the counter window while the
+// records are copied, and a message for every failure.  0, or -1 when it
+// did not run or did not finish (the data is then whole in the backup).
+int RestructureTable();

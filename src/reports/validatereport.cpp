@@ -1,0 +1,45 @@
+// The V command's report callback: the table's panels and the counter on
+// the screen, ESC polled, the findings of the format's checks to the report.
+#include "reports/validatereport.h"
+
+#include <cstdio>
+
+#include "colours/colours.h"
+#include "console/panels.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "reports/output.h"
+#include "tables/dbf.h"
+#include "tables/validate.h"
+
+namespace {
+
+// The record counter after the " Current Record :" help text.
+void ShowRecordCounter(uint32_t record) {
+  WriteText(19, 22, SlotAttribute(MainMenu), FormatScratch("%-6lu", static_cast<unsigned long>(record)));
+}
+
+// Any key waiting ends the checks of this table.
+bool KeyPressed() { return KeyWaiting() != 0; }
+
+void WriteFindings(const char* text, size_t count) { WriteReportBytes(text, count); }
+
+constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed};
+constexpr ReportSink ReportLines = {WriteFindings};
+
+// Shows the table being checked on the main screen.
+void ShowValidatedTable() {
+  ShowHeaderValues();
+  WriteText(18, 1, SlotAttribute(FieldDisplay), FormatScratch("%-40.40s", Structure.CurrentTableName));
+  DrawFieldPane(0);
+}
+
+}  // namespace
+
+int ValidateTable() {
+  ShowValidatedTable();
+  char when[40];
+  FormatReportTime(when, sizeof when);
+  (void)ValidateTableFile(when, &Counter, &ReportLines);
+  return 0;
+}

@@ -1,0 +1,33 @@
+// How a long operation on a file reports to the command that runs it: a
+// progress display with a stop test, and a sink for the lines of a report.
+// The format code calls them and shows nothing itself; the command opens
+// the window, draws the counter and reads the keys.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Either member may be null, and so may the pointer an operation takes.
+struct TableProgress {
+  void (*show)(uint32_t record);  // a record done, at the operation's interval
+  bool (*stop)();                 // true: end the operation early
+};
+
+// Receives the report's text in order; a null sink or member drops it.
+struct ReportSink {
+  void (*write)(const char* text, size_t count);
+};
+
+// Calls the display for the record.
+inline void ShowTableProgress(const TableProgress* progress, uint32_t record) {
+  if (progress != nullptr && progress->show != nullptr) progress->show(record);
+}
+
+// True when the stop test asks to end.
+inline bool TableStopRequested(const TableProgress* progress) {
+  return progress != nullptr && progress->stop != nullptr && progress->stop();
+}
+
+// Passes text to the sink.
+inline void WriteToSink(const ReportSink* sink, const char* text, size_t count) {
+  if (sink != nullptr && sink->write != nullptr) sink->write(text, count);
+}
