@@ -14,6 +14,7 @@
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/panels.h"
+#include "reports/memreport.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "platform/directory.h"
@@ -284,10 +285,17 @@ void MoveFileHighlight(unsigned char scan) {
 }
 
 // "%02.2u/%02.2u/%02.2u" of a packed date; years from 2000 on show modulo 100.
-void FormatPackedDate(uint16_t date, char* buffer, int size) {
-  if (buffer == nullptr || size <= 0) return;
-  unsigned month = (date / 32u) & 15u;
-  unsigned day = date & 31u;
-  unsigned year = (date / 512u + 80u) % 100u;
-  snprintf(buffer, static_cast<size_t>(size), "%02u/%02u/%02u", month, day, year);
+
+namespace {
+
+// The date of a listed file, for the memory-file report.
+bool ListedDate(const char* name, uint16_t* date) {
+  int entry = FindInFileList(name);
+  if (entry < 0) return false;
+  *date = FileList.Entries[entry].date;
+  return true;
 }
+
+[[maybe_unused]] const bool ListedDateConnected = (ListedFileDate = ListedDate, true);
+
+}  // namespace

@@ -2,6 +2,7 @@
 // tags, movement and the file mask.
 #pragma once
 #include <cstdint>
+#include "console/dates.h"
 
 constexpr int FileListCapacity = 512;
 constexpr unsigned char TagOn = 0x04;
@@ -43,5 +44,3 @@ void TagAllFiles();
 void UntagAllFiles();
 // Up, Down, PgUp or PgDn by scan code.
 void MoveFileHighlight(unsigned char scan);
-// "%02.2u/%02.2u/%02.2u" of a packed date (year modulo 100) into buffer.
-void FormatPackedDate(uint16_t date, char* buffer, int size);

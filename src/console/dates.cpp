@@ -73,3 +73,12 @@ void DayNumberToDate(int32_t dayNumber, char* buffer, int size) {
            static_cast<unsigned long>(static_cast<uint32_t>(day)),
            static_cast<unsigned long>(static_cast<uint32_t>(year)));
 }
+
+// Packed as (year - 1980) * 512 + month * 32 + day.
+void FormatPackedDate(uint16_t date, char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return;
+  unsigned month = (date / 32u) & 15u;
+  unsigned day = date & 31u;
+  unsigned year = (date / 512u + 80u) % 100u;
+  snprintf(buffer, static_cast<size_t>(size), "%02u/%02u/%02u", month, day, year);
+}

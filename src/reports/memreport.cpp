@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/filelist.h"
-#include "app/mempane.h"
 #include "colours/colours.h"
 #include "console/dates.h"
+#include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "memfiles/memfile.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
+
+bool (*ListedFileDate)(const char* name, uint16_t* date) = nullptr;
 
 namespace {
 
@@ -79,15 +80,16 @@ void WriteVariableLine(int index) {
 // The file's last-write date as the file list shows it.
 void FormatLastWrite(char* date, int size) {
   date[0] = '\0';
-  int entry = FindInFileList(Structure.CurrentTableName);
-  if (entry >= 0) FormatPackedDate(FileList.Entries[entry].date, date, size);
+  uint16_t packed = 0;
+  if (ListedFileDate != nullptr && ListedFileDate(Structure.CurrentTableName, &packed))
+    FormatPackedDate(packed, date, size);
 }
 
 // Shows the memory file being printed on the main screen.
 void ShowPrintedMemFile() {
-  ShowMemVariableCount();
+  ShowHeaderValues();  // the panels draw a memory file's own count and variables
   WriteText(18, 1, SlotAttribute(FieldDisplay), FormatScratch("%-40.40s", Structure.CurrentTableName));
-  DrawMemVariablePane(0);
+  DrawFieldPane(0);
 }
 
 }  // namespace
