@@ -179,6 +179,16 @@ TEST_F(MemPaneTest, QuittingOffersToSaveFirst) {
   std::vector<std::string> entries = Entries();
   entries[0] = MemEntry("CITY", 0xC3, 6, 0) + std::string("Oslo\0\0", 6);
   EXPECT_EQ(dir.Read("VARS.MEM"), Join(entries));
+
+  // No to both: the change is dropped as when the pane is left, and
+  // leaving the pane then asks nothing.
+  const std::string saved = dir.Read("VARS.MEM");
+  RunResult stay = Run("{LEFT}FRome {ENTER}QNN{SNAP}{RIGHT}{SNAP}");
+  ASSERT_EQ(stay.shots.size(), 2u) << stay.Describe();
+  EXPECT_EQ(stay.shots[0].Text(24, 7, 5), "Oslo ");
+  EXPECT_EQ(stay.shots[0].Attribute(1, 7), SlotColour(BrowseWindowHighlighted));
+  EXPECT_EQ(Box(stay.shots[1]).find(" MODIFIED MEM FILE "), std::string::npos) << stay.shots[1].Dump();
+  EXPECT_EQ(dir.Read("VARS.MEM"), saved);
 }
 
 TEST_F(MemPaneTest, AnExistingBackupIsReplacedOnlyWhenTheUserAgrees) {

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "memfiles/memfile.h"
 #include "platform/files.h"
@@ -279,6 +281,36 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFailure{"Flush", FileOpSync, 1, MemWriteFailed},
                       WriteFailure{"Close", FileOpClose, 2, MemWriteFailed}),
     [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
+
+// Cut and mutated copies of a file of every type: each loads without a
+// read or write outside a buffer, and what is written back is in the
+// written form already, so writing it again changes nothing.
+TEST_F(MemFileTest, DamagedCopiesLoadAndWriteBackStably) {
+  const std::string base = TextEntry("NAME", "ABC") + Entry("AMOUNT", 0xCE, 8, 2) + Double(12.5) +
+                           Entry("START", 0xC4, 5, 3) + Double(2451545.75) + Entry("YES", 0xCC, 1, 0) + '\x02' +
+                           Entry("ODD", 0x41, 7, 9) + TextEntry("LONG", std::string(40, 'x')) + End;
+  std::vector<std::string> copies;
+  for (size_t cut = 0; cut <= base.size(); cut += 3) copies.push_back(base.substr(0, cut));
+  std::mt19937 random(1989);  // fixed: the same copies on every run
+  for (int i = 0; i < 120; ++i) {
+    std::string copy = base;
+    for (int flips = 1 + int(random() % 4); flips > 0; --flips) copy[random() % copy.size()] = char(random());
+    copies.push_back(copy);
+  }
+  for (size_t i = 0; i < copies.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(Load(copies[i]), MemDone);
+    const int count = MemVariableCount;
+    std::filesystem::remove(dir_.File("VARS.OLD"));
+    ASSERT_EQ(WriteMemFile("VARS.MEM", "VARS.OLD"), MemDone);
+    const std::string written = dir_.Read("VARS.MEM");
+    ASSERT_EQ(Load(written), MemDone);
+    EXPECT_EQ(MemVariableCount, count);
+    std::filesystem::remove(dir_.File("VARS.OLD"));
+    ASSERT_EQ(WriteMemFile("VARS.MEM", "VARS.OLD"), MemDone);
+    EXPECT_EQ(dir_.Read("VARS.MEM"), written);
+  }
+}
 
 TEST(MemDates, DoublesBecomeDayNumbersOnlyWhenTheyFit) {
   const struct {
