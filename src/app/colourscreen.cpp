@@ -131,7 +131,7 @@ bool ColourKey(bool* save) {
 void KeepSelection() {
   std::memcpy(ColourScheme, Selection.working, sizeof ColourScheme);
   char path[ColourSearchPathSize];
-  ColourFilePath(path, sizeof path);
+  ColourFileDestination(path, sizeof path);
   if (WriteColourFile(path) != 0) (void)MessageBox(" ERROR, Press any key ", "Unable To Write Color File.");
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include "colours/colours.h"
+#include "platform/directory.h"
 #include "platform/process.h"
 #include "platform/textfile.h"
 
@@ -26,6 +27,7 @@ uint16_t DefaultBackground = 1;
 uint16_t ReportLineWidth = 80;
 uint16_t ReportPageLength = 58;
 ColourFilePlace ColourFileSource = ColourFileNowhere;
+char ColourFileSourcePath[ColourSearchPathSize] = "";
 
 namespace {
 
@@ -132,6 +134,30 @@ bool ColourFileAt(ColourFilePlace place, char* path, int size) {
   return false;
 }
 
+// Keeps the path a colour file was read from; the current directory's as
+// a whole path, so that it is found again after a change of directory.
+void NoteSourcePath(ColourFilePlace place, const char* path) {
+  char directory[ColourSearchPathSize];
+  bool whole = place == ColourFileCurrent && GetCurrentDirectory(directory, sizeof directory) == 0 &&
+               JoinPath(ColourFileSourcePath, sizeof ColourFileSourcePath, directory, "/") &&
+               std::strlen(ColourFileSourcePath) + std::strlen(path) < sizeof ColourFileSourcePath;
+  if (whole) {
+    std::strcat(ColourFileSourcePath, path);
+    return;
+  }
+  std::snprintf(ColourFileSourcePath, sizeof ColourFileSourcePath, "%s", path);
+}
+
+// Makes the directory that holds a file, with its parents.
+void MakeParentDirectory(const char* path) {
+  char directory[ColourSearchPathSize];
+  std::snprintf(directory, sizeof directory, "%s", path);
+  char* slash = std::strrchr(directory, '/');
+  if (slash == nullptr || slash == directory) return;
+  *slash = 0;
+  (void)MakeDirectoryPath(directory);  // a failure shows when the file is written
+}
+
 // Opens the first colour file of the search and notes its place; -1 when
 // none opens.
 int OpenFirstColourFile(ColourFilePlace* found) {
@@ -142,9 +168,11 @@ int OpenFirstColourFile(ColourFilePlace* found) {
     int handle = ColourFileAt(place, path, sizeof path) ? TextOpenRead(path) : -1;
     if (handle < 0) continue;
     *found = place;
+    NoteSourcePath(place, path);
     return handle;
   }
   *found = ColourFileNowhere;
+  ColourFileSourcePath[0] = 0;
   return -1;
 }
 
@@ -174,6 +202,23 @@ void ColourFilePath(char* buffer, int size) {
     length = std::snprintf(buffer, size_t(size), "%s", ColourFileName);
   }
   if (length < 0 || length > ColourPathLimit || length >= size) buffer[0] = 0;
+}
+
+// TALVOR first; then the file read, if it is the user's to keep; then the
+// user's own.
+void ColourFileDestination(char* buffer, int size) {
+  char variable[2];
+  bool named = GetEnvironment("TALVOR", variable, sizeof variable) && variable[0] != 0;
+  bool back = ColourFileSource == ColourFileCurrent || ColourFileSource == ColourFileUser;
+  if (!named && back && std::strlen(ColourFileSourcePath) < size_t(size)) {
+    std::snprintf(buffer, size_t(size), "%s", ColourFileSourcePath);
+    return;
+  }
+  if (!named && UserColourFilePath(buffer, size)) {
+    MakeParentDirectory(buffer);
+    return;
+  }
+  ColourFilePath(buffer, size);
 }
 
 // The user's file under XDG_CONFIG_HOME, else under HOME.

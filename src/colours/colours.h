@@ -39,6 +39,7 @@ extern uint16_t DefaultBackground;              // 1 (blue), 0 on a monochrome d
 extern uint16_t ReportLineWidth;                // 80-132, record report line width
 extern uint16_t ReportPageLength;               // 32-112, lines per report page
 extern ColourFilePlace ColourFileSource;         // where ReadColourFile found the file
+extern char ColourFileSourcePath[ColourSearchPathSize];  // the file it read, absolute when it could be
 
 // The attribute, foreground and background of a slot.
 inline unsigned SlotAttribute(ColourSlot slot) { return ColourScheme[slot] & 0xFF; }
@@ -55,6 +56,11 @@ void ReadColourFile();
 [[nodiscard]] int WriteColourFile(const char* path);
 // The path of the colour file (TALVOR variable or the current directory).
 void ColourFilePath(char* buffer, int size);
+// Where the colours are saved: into the TALVOR directory when TALVOR is
+// set; else back to the file they were read from when that is the current
+// directory's or the user's; else the user's file, its directory made when
+// missing (the current directory when the user has no home).
+void ColourFileDestination(char* buffer, int size);
 // The user's colour file: $XDG_CONFIG_HOME/talvor/TALVOR.CLR, or
 // $HOME/.config/talvor/TALVOR.CLR when XDG_CONFIG_HOME is unset, empty or
 // not absolute.  False (and empty) when neither names a directory.

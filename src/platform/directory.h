@@ -38,6 +38,10 @@ int SelectDrive(int drive);
 // The current directory as Linux names it, cut to size - 1 characters.
 // 0, or -1 when it cannot be read.
 int GetCurrentDirectory(char* buffer, int size);
+// Makes a directory given as Linux names it (an absolute path, no name
+// resolution), with every missing directory above it. 0 when it exists
+// afterwards, -1 when it cannot be made.
+[[nodiscard]] int MakeDirectoryPath(const char* systemPath);
 // Changes the current directory to a path (names resolved as files.h
 // says; a first part "~" is the home directory). 0, or -1 when it cannot
 // be made current.

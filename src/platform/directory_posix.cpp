@@ -1,6 +1,7 @@
 // The directory search, the current directory and the one drive, on POSIX.
 // A search lists its directory once, at FindFirst, into a slot of a small
 // table; FindNext hands out the entries one by one.
+#include <errno.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -255,6 +256,23 @@ int GetCurrentDirectory(char* buffer, int size) {
   std::memcpy(buffer, full, length);
   buffer[length] = 0;
   return 0;
+}
+
+// Each part of the path in turn, so that missing parents are made first.
+int MakeDirectoryPath(const char* systemPath) {
+  char part[PATH_MAX];
+  size_t length = systemPath != nullptr ? std::strlen(systemPath) : 0;
+  if (length == 0 || length >= sizeof part || systemPath[0] != '/') return -1;
+  std::memcpy(part, systemPath, length + 1);
+  for (size_t at = 1; at <= length; ++at) {
+    if (part[at] != '/' && part[at] != 0) continue;
+    char kept = part[at];
+    part[at] = 0;
+    if (mkdir(part, 0777) != 0 && errno != EEXIST) return -1;
+    part[at] = kept;
+  }
+  struct stat info;
+  return stat(systemPath, &info) == 0 && S_ISDIR(info.st_mode) ? 0 : -1;
 }
 
 // Makes a directory current, its name resolved as every file name is.

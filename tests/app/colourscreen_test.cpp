@@ -120,10 +120,12 @@ TEST(ColourScreen, SavingWritesSeventeenLinesAndTheMainScreenTakesTheColours) {
   TempDir dir;
   dir.Write("ALPHA.DBF", SmallTable());
   // No colour file: the defaults of a colour display are saved, with an
-  // Up on the main screen's foreground (white wraps to black).
+  // Up on the main screen's foreground (white wraps to black), into the
+  // user's file (the harness's XDG_CONFIG_HOME), not the data directory.
   RunResult run = RunTalvorScript(dir.Path(), "X{UP}QY{SNAP}");
   ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
-  EXPECT_EQ(dir.Read("TALVOR.CLR"),
+  EXPECT_FALSE(std::filesystem::exists(dir.File("TALVOR.CLR")));
+  EXPECT_EQ(dir.Read(".config/talvor/TALVOR.CLR"),
             SavedFile({16, 31, 31, 31, 31, 31, 31, 31, 31, 31, 23, 31, 31, 31, 79, 49}, 80));
   EXPECT_EQ(run.shots[0].Attribute(0, 0), 16u) << run.shots[0].Dump();
   EXPECT_EQ(run.shots[0].Text(2, 1, 16), "DBF File Name : ");
@@ -197,7 +199,7 @@ TEST(ColourScreen, TerminalsWithoutColourOrWithEight) {
     char numbers[24];
     std::snprintf(numbers, sizeof numbers, "15 %2u", background);
     EXPECT_EQ(run.shots[1].Text(17, 6, 5), numbers);
-    std::vector<unsigned> saved = FileNumbers(dir.Read("TALVOR.CLR"));
+    std::vector<unsigned> saved = FileNumbers(dir.Read(".config/talvor/TALVOR.CLR"));
     ASSERT_EQ(saved.size(), 17u);
     EXPECT_EQ(saved[0], background * 16 + 15);
     EXPECT_EQ(saved[15], c.slot15);

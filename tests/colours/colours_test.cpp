@@ -242,4 +242,58 @@ TEST_F(ColourFileTest, SearchSkipsStepsWithoutAPath) {
   EXPECT_NE(std::string(path).find("/../share/talvor/TALVOR.CLR"), std::string::npos);
 }
 
+// Where X saves: the TALVOR directory when TALVOR is set; the file read,
+// when it was the current directory's (found again after a change of
+// directory) or the user's; else the user's file, whose directory is made.
+TEST_F(ColourFileTest, SavedWhereTheUserKeepsThem) {
+  const std::string xdg = dir_.File("xdg"), conf = dir_.File("conf");
+  std::filesystem::create_directories(conf);
+  struct Case {
+    const char* what;
+    bool talvor, xdgSet;
+    std::vector<const char*> files;  // colour files present before the run
+    std::string destination;
+  };
+  const Case cases[] = {
+      {"TALVOR set, whatever was read", true, true, {"work/TALVOR.CLR"}, conf + "\\TALVOR.CLR"},
+      {"read from the current directory", false, true, {"work/TALVOR.CLR", "xdg/talvor/TALVOR.CLR"},
+       dir_.File("work") + "/TALVOR.CLR"},
+      {"read from the user's file", false, true, {"xdg/talvor/TALVOR.CLR"}, xdg + "/talvor/TALVOR.CLR"},
+      {"read from the installed default", false, true, {"prefix/share/talvor/TALVOR.CLR"},
+       xdg + "/talvor/TALVOR.CLR"},
+      {"nothing read, XDG_CONFIG_HOME set", false, true, {}, xdg + "/talvor/TALVOR.CLR"},
+      {"nothing read, only HOME", false, false, {}, dir_.File("home") + "/.config/talvor/TALVOR.CLR"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(xdg);
+    std::filesystem::remove_all(dir_.File("home/.config"));
+    std::filesystem::remove_all(dir_.File("prefix/share"));
+    std::filesystem::remove(dir_.File("work/TALVOR.CLR"));
+    for (const char* name : c.files) WriteScheme(name, 9);
+    if (c.talvor) setenv("TALVOR", conf.c_str(), 1); else unsetenv("TALVOR");
+    if (c.xdgSet) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1); else unsetenv("XDG_CONFIG_HOME");
+    ReadColourFile();
+    std::filesystem::current_path(dir_.File("home"));  // a D since start-up changes nothing
+    ColourScheme[MainScreen] = 0x3E;
+    char path[ColourSearchPathSize] = "junk";
+    ColourFileDestination(path, sizeof path);
+    EXPECT_EQ(std::string(path), c.destination) << c.what;
+    ASSERT_EQ(WriteColourFile(path), 0) << c.what << ": the directory was not made";
+    std::filesystem::current_path(dir_.File("work"));
+    Scribble();
+    ReadColourFile();
+    EXPECT_EQ(ColourScheme[MainScreen], 0x3E) << c.what << ": the next start reads them back";
+  }
+  // Without any home the current directory keeps them, as it always has.
+  unsetenv("TALVOR");
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  std::filesystem::remove(dir_.File("work/TALVOR.CLR"));
+  std::filesystem::remove_all(dir_.File("home/.config"));
+  ReadColourFile();
+  char path[ColourSearchPathSize];
+  ColourFileDestination(path, sizeof path);
+  EXPECT_EQ(std::string(path), "TALVOR.CLR");
+}
+
 }  // namespace

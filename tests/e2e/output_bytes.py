@@ -53,6 +53,7 @@ def start(program, directory, arguments=()):
         env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
         env.pop("NO_COLOR", None)
         env.pop("TALVOR", None)
+        env["XDG_CONFIG_HOME"] = os.path.join(directory, ".no-config")  # not the user's colours
         os.execve(program, [program] + list(arguments), env)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     return pid, fd

@@ -60,13 +60,13 @@ printf 'set -g remain-on-exit on\nset -g status off\n' > "$work/tmux.conf"
 cd "$tables" || exit 1
 
 # Starts the program in a new 80x25 session; the arguments go before it as
-# environment settings.
+# environment settings.  The user's own colour file never takes part.
 launch() {
   session=$1
   shift
   rm -f "$work/status"
   tmux -S "$sock" -f "$work/tmux.conf" new-session -d -s "$session" -x 80 -y 25 \
-    "env TERM=tmux-256color $* sh -c '\"$prog\"; echo \$? > \"$work/status\"'" 2>"$work/tmux.err"
+    "env TERM=tmux-256color XDG_CONFIG_HOME='$work/no-config' $* sh -c '\"$prog\"; echo \$? > \"$work/status\"'" 2>"$work/tmux.err"
 }
 if ! launch colour; then
   echo "SKIP: tmux cannot start: $(cat "$work/tmux.err")"
