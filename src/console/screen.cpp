@@ -1,6 +1,7 @@
 // The 80x25 cell buffer, the cursor and the keyboard.  Every write lands in
 // ScreenBuffer (clipped to it) and every read is answered from it; the
-// terminal only ever sees the buffer, sent when a key is awaited.
+// terminal only ever sees the buffer, handed over after every change and
+// sent at a frame rate, and at once when a key is awaited.
 #include "console/screen.h"
 
 #include "platform/process.h"
@@ -77,21 +78,43 @@ unsigned AttributeUnderCursor() {
   return ScreenBuffer[row * ScreenColumns + column].attribute;
 }
 
+// How the terminal shows the current shape word.
+CursorLook LookOfShape(uint16_t shape) {
+  if (shape & 0x2000) return CursorHidden;
+  return shape == InitialCursorShape ? CursorNormal : CursorBlock;
+}
+
+// Puts the cursor on a cell; it may stand past the screen, as after a field.
+void PlaceCursor(int column, int row) {
+  column = ClampCursor(column);
+  row = ClampCursor(row);
+  if (column == Screen.cursor.column && row == Screen.cursor.row) return;
+  Screen.cursor.column = column;
+  Screen.cursor.row = row;
+  Screen.changed = true;
+}
+
+// Hands what changed to the terminal, which sends it when a frame is due:
+// so a long operation shows its window and counter whether or not it
+// asks for keys.
+void ShowChanges() {
+  if (!Screen.changed) return;
+  const int column = Screen.cursor.column < ScreenColumns ? Screen.cursor.column : ScreenColumns - 1;
+  const int row = Screen.cursor.row < ScreenRows ? Screen.cursor.row : ScreenRows - 1;
+  Screen.shownLook = LookOfShape(Screen.cursor.shape);
+  TerminalShow(ScreenBuffer, column, row, Screen.shownLook);
+  Screen.changed = false;
+}
+
 // Puts the cursor on (column, row) and writes the character there.
 void PutCell(int column, int row, unsigned char character, unsigned attribute) {
-  MoveCursor(column, row);
+  PlaceCursor(column, row);
   SetCell(column, row, character, attribute);
 }
 
 // Writes the character count times rightwards, leaving the cursor alone.
 void RepeatCell(int column, int row, unsigned char character, unsigned attribute, int count) {
   for (int i = 0; i < count; i++) SetCell(column + i, row, character, attribute);
-}
-
-// How the terminal shows the current shape word.
-CursorLook LookOfShape(uint16_t shape) {
-  if (shape & 0x2000) return CursorHidden;
-  return shape == InitialCursorShape ? CursorNormal : CursorBlock;
 }
 
 // Blanks rows first..last of the rectangle's columns in the attribute.
@@ -156,7 +179,8 @@ ScreenStartUp StartUpScreen;
 // Blanks the screen in the colour under the cursor and homes the cursor.
 void ClearScreenHome() {
   BlankRows(0, ScreenColumns - 1, 0, ScreenRows - 1, AttributeUnderCursor());
-  MoveCursor(0, 0);
+  PlaceCursor(0, 0);
+  ShowChanges();
 }
 
 // Writes the text rightwards; the cursor is left on its last character.
@@ -164,12 +188,14 @@ void WriteText(int column, int row, unsigned attribute, const char* text) {
   if (text == nullptr) return;
   for (int i = 0; text[i] != '\0'; i++)
     PutCell(column + i, row, static_cast<unsigned char>(text[i]), attribute);
+  ShowChanges();
 }
 
 // Writes exactly count characters; the cursor is left on the last one.
 void WriteChars(int column, int row, unsigned attribute, const char* text, int count) {
   if (text == nullptr) return;
   for (int i = 0; i < count; i++) PutCell(column + i, row, static_cast<unsigned char>(text[i]), attribute);
+  ShowChanges();
 }
 
 // Writes the text from the cursor, keeping each cell's attribute.
@@ -178,9 +204,10 @@ void WriteTextAtCursor(const char* text) {
   const int column = Screen.cursor.column;
   const int row = Screen.cursor.row;
   for (int i = 0; text[i] != '\0'; i++) {
-    MoveCursor(column + i, row);
+    PlaceCursor(column + i, row);
     SetCell(column + i, row, static_cast<unsigned char>(text[i]), GetCell(column + i, row).attribute);
   }
+  ShowChanges();
 }
 
 // Writes a character in the attribute under the cursor and steps right;
@@ -189,11 +216,13 @@ void PutCharAtCursor(unsigned char character) {
   const int column = Screen.cursor.column;
   const int row = Screen.cursor.row;
   if (character == 8) {
-    MoveCursor(column - 1, row);
+    PlaceCursor(column - 1, row);
+    ShowChanges();
     return;
   }
   SetCell(column, row, character, AttributeUnderCursor());
-  MoveCursor(column + 1, row);
+  PlaceCursor(column + 1, row);
+  ShowChanges();
 }
 
 // Scrolls the rectangle up; 0 lines (or as many as it has) blanks it.
@@ -202,10 +231,12 @@ void ScrollUp(int left, int top, int right, int bottom, int lines, unsigned attr
   const int height = bottom - top + 1;
   if (lines <= 0 || lines >= height) {
     BlankRows(left, right, top, bottom, attribute);
+    ShowChanges();
     return;
   }
   for (int row = top; row + lines <= bottom; row++) CopyRow(left, right, row + lines, row);
   BlankRows(left, right, bottom - lines + 1, bottom, attribute);
+  ShowChanges();
 }
 
 // Scrolls the rectangle down; new lines appear at the top.
@@ -214,10 +245,12 @@ void ScrollDown(int left, int top, int right, int bottom, int lines, unsigned at
   const int height = bottom - top + 1;
   if (lines <= 0 || lines >= height) {
     BlankRows(left, right, top, bottom, attribute);
+    ShowChanges();
     return;
   }
   for (int row = bottom; row - lines >= top; row--) CopyRow(left, right, row - lines, row);
   BlankRows(left, right, top, top + lines - 1, attribute);
+  ShowChanges();
 }
 
 // A blanked rectangle framed with single lines; the cursor ends on the
@@ -237,6 +270,7 @@ void DrawFrame(int column, int row, int width, int height, unsigned foreground, 
     PutCell(right, y, 0xB3, attribute);   // right side
     PutCell(column, y, 0xB3, attribute);  // left side
   }
+  ShowChanges();
 }
 
 // A double-line frame around untouched cells: its sides are width apart
@@ -255,7 +289,8 @@ void DrawDoubleFrame(int column, int row, int width, int height, unsigned attrib
   SetCell(column, bottom, 0xC8, attribute);  // bottom left corner
   SetCell(right, bottom, 0xBC, attribute);   // bottom right corner
   SetCell(right, row, 0xBB, attribute);      // top right corner
-  MoveCursor(saved.column, saved.row);
+  PlaceCursor(saved.column, saved.row);
+  ShowChanges();
 }
 
 // Copies the rectangle, row by row, into the caller's cell buffer.
@@ -263,13 +298,14 @@ void SaveCells(unsigned char* buffer, int column, int row, int width, int height
   if (buffer == nullptr) return;
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
-      MoveCursor(column + x, row + y);
+      PlaceCursor(column + x, row + y);
       const ScreenCell cell = GetCell(column + x, row + y);
       buffer[2 * (y * width + x)] = cell.character;
       buffer[2 * (y * width + x) + 1] = cell.attribute;
     }
   }
   KeepMarks(buffer, column, row, width, height);
+  ShowChanges();
 }
 
 // Puts the cells of a buffer filled by SaveCells back on the rectangle.
@@ -280,10 +316,11 @@ void RestoreCells(const unsigned char* buffer, int column, int row, int width, i
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
       const int i = y * width + x;
-      MoveCursor(column + x, row + y);
+      PlaceCursor(column + x, row + y);
       SetMarkedCell(column + x, row + y, buffer[2 * i], buffer[2 * i + 1], saved ? saved->marks[i] : 0);
     }
   }
+  ShowChanges();
 }
 
 // Kept for the colour selection; a terminal has no border to colour.
@@ -306,12 +343,8 @@ unsigned ReadScreenText(int column, int row, int count, char* buffer) {
 
 // Puts the cursor on a cell; it may stand past the screen, as after a field.
 void MoveCursor(int column, int row) {
-  column = ClampCursor(column);
-  row = ClampCursor(row);
-  if (column == Screen.cursor.column && row == Screen.cursor.row) return;
-  Screen.cursor.column = column;
-  Screen.cursor.row = row;
-  Screen.changed = true;
+  PlaceCursor(column, row);
+  ShowChanges();
 }
 
 // The cursor as row * 256 + column.
@@ -326,19 +359,16 @@ uint16_t GetCursorShape() { return Screen.cursor.shape; }
 void SetCursorShape(uint16_t shape) {
   Screen.cursor.shape = shape;
   if (LookOfShape(shape) != Screen.shownLook) Screen.changed = true;
+  ShowChanges();
 }
 
 // True on a terminal without colours (or with NO_COLOR set).
 bool IsMonochrome() { return TerminalIsMonochrome(); }
 
-// Sends the buffer and cursor to the terminal when either has changed.
+// Sends the buffer and cursor to the terminal now.
 void FlushScreen() {
-  if (!Screen.changed) return;
-  const int column = Screen.cursor.column < ScreenColumns ? Screen.cursor.column : ScreenColumns - 1;
-  const int row = Screen.cursor.row < ScreenRows ? Screen.cursor.row : ScreenRows - 1;
-  Screen.shownLook = LookOfShape(Screen.cursor.shape);
-  TerminalShow(ScreenBuffer, column, row, Screen.shownLook);
-  Screen.changed = false;
+  ShowChanges();
+  TerminalSendNow();
 }
 
 // Waits for a key; when input has ended the program ends.
@@ -351,10 +381,10 @@ unsigned char ReadKey(unsigned char* character, unsigned char* scan) {
   return key.character;
 }
 
-// -1 when a key waits, 0 when none; the screen is brought up to date
-// first, since long operations poll here between steps.
+// -1 when a key waits, 0 when none; long operations poll here between
+// steps, so the screen goes out when a key is found or a frame is due.
 int KeyWaiting() {
-  FlushScreen();
+  ShowChanges();
   return TerminalKeyWaiting() ? -1 : 0;
 }
 
@@ -377,10 +407,12 @@ void MarkTableText(int column, int row, int count) {
     cell.tableText = 1;
     Screen.changed = true;
   }
+  ShowChanges();
 }
 
 // The code page the cells of table data are shown in from now on.
 void SetTableCodePage(int codePage) {
   TerminalSetTableCodePage(codePage);
   Screen.changed = true;
+  ShowChanges();
 }

@@ -1,6 +1,7 @@
 // Screen and keyboard primitives: the 80x25 cell buffer that every read of
 // the screen is answered from, the cursor, and the keyboard.  Changes are
-// drawn into the buffer and sent to the terminal when a key is awaited.
+// drawn into the buffer; the terminal sends them at most about 30 times a
+// second, and at once when a key is awaited or a poll finds one.
 #pragma once
 #include <cstdint>
 #include "platform/directory.h"
@@ -66,5 +67,6 @@ bool IsMonochrome();
 unsigned char ReadKey(unsigned char* character, unsigned char* scan);
 int KeyWaiting();  // -1 when a key waits, 0 when none
 void FlushKeyboard();
-// Sends what changed to the terminal now (ReadKey and KeyWaiting do it too).
+// Sends what changed to the terminal now (ReadKey does it too, and
+// KeyWaiting when a key waits).
 void FlushScreen();

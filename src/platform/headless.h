@@ -54,3 +54,7 @@ const char* HeadlessPlainOutput();
 // Cells sent by TerminalShow since the last reset of the count.
 long HeadlessCellsSent();
 void HeadlessResetCellsSent();
+// The pretend clock the frame timing reads, in milliseconds; it stands
+// still unless a test moves it, so frames go out only when the program
+// waits for or finds a key.
+void HeadlessSetMilliseconds(long now);

@@ -45,8 +45,13 @@ void TerminalSuspend();
 void TerminalResume();
 // True when the terminal has no colours or NO_COLOR is set.
 bool TerminalIsMonochrome();
-// Shows the 2,000 cells and the cursor; only cells that changed are sent.
+// Hands over the 2,000 cells and the cursor to show; cells must stay valid
+// (the console's buffer).  Only cells that changed are sent: when a frame
+// is due (at most about 30 a second), or at once by TerminalSendNow, when
+// the program waits for a key, a poll finds one, or full-screen mode ends.
 void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look);
+// Sends what was handed over and not yet sent.
+void TerminalSendNow();
 
 // The code page (a CodePage of codepage.h) that cells holding table data
 // are shown through, and whether typed characters become its bytes (while
@@ -57,7 +62,8 @@ void TerminalSetTableTyping(bool on);
 // Waits for the next key. Returns 0, or -1 when input has ended
 // (end of input, hang-up or SIGTERM).
 [[nodiscard]] int TerminalReadKey(KeyPress* key);
-// True when a key is waiting; the key stays waiting.
+// True when a key is waiting; the key stays waiting, and the screen is
+// sent at once.
 bool TerminalKeyWaiting();
 // Drops every key typed ahead.
 void TerminalFlushKeys();

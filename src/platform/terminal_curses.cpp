@@ -2,6 +2,7 @@
 // turned into PC character and scan codes, and the plain terminal used
 // around full-screen mode (banner, shell, the closing line).
 #include "platform/terminal_curses.h"
+#include "platform/frames.h"
 #include "platform/keyqueue.h"
 
 #include <curses.h>
@@ -99,7 +100,8 @@ struct CursesTerminal {
   bool tooSmall;                       // smaller than 80x25: the enlarge request shows
   bool repaintAll;                     // every cell must be sent again
   ColourMode mode;                     // how attributes are drawn
-  ScreenCell wanted[ScreenCellCount];  // the cells last handed to TerminalShow
+  HeldFrame frame;                     // the cells handed over, until sent
+  ScreenCell wanted[ScreenCellCount];  // the cells of the frame last sent
   ScreenCell shown[ScreenCellCount];   // the cells the terminal shows now
   int column, row;                     // cursor position 0-79, 0-24
   CursorLook look;                     // wanted cursor shape
@@ -540,6 +542,7 @@ static void RestoreTerminalCursor() {
 }
 
 void TerminalStop() {
+  TerminalSendNow();
   if (Terminal.screen == nullptr) return;
   if (!Terminal.suspended) {
     RestoreTerminalCursor();
@@ -552,6 +555,7 @@ void TerminalStop() {
 }
 
 void TerminalSuspend() {
+  TerminalSendNow();
   if (Terminal.screen == nullptr || Terminal.suspended) return;
   def_prog_mode();
   RestoreTerminalCursor();
@@ -587,11 +591,26 @@ void TerminalSetTableTyping(bool on) {
   TableTyping = on;
 }
 
+// Milliseconds of a clock that never goes back; coarse, since frames are
+// 33 ms apart and the console asks after every change.
+static long FrameClock() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
 void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look) {
-  memcpy(Terminal.wanted, cells, sizeof Terminal.wanted);
-  Terminal.column = column < 0 ? 0 : column >= ScreenColumns ? ScreenColumns - 1 : column;
-  Terminal.row = row < 0 ? 0 : row >= ScreenRows ? ScreenRows - 1 : row;
-  Terminal.look = look;
+  if (HoldFrame(&Terminal.frame, cells, column, row, look, FrameClock())) TerminalSendNow();
+}
+
+void TerminalSendNow() {
+  HeldFrame& frame = Terminal.frame;
+  if (!frame.pending) return;
+  frame.pending = false;
+  memcpy(Terminal.wanted, frame.cells, sizeof Terminal.wanted);
+  Terminal.column = frame.column < 0 ? 0 : frame.column >= ScreenColumns ? ScreenColumns - 1 : frame.column;
+  Terminal.row = frame.row < 0 ? 0 : frame.row >= ScreenRows ? ScreenRows - 1 : frame.row;
+  Terminal.look = frame.look;
   if (Terminal.screen == nullptr || Terminal.suspended || Terminal.tooSmall) return;
   Paint();
 }
@@ -629,6 +648,7 @@ static bool TakeReadyKey(KeyPress* key, KeyMoment) {
 constexpr KeySource TerminalKeys = {WaitForKey, TakeReadyKey};
 
 int TerminalReadKey(KeyPress* key) {
+  TerminalSendNow();
   if (Terminal.screen == nullptr) return -1;
   return ReadQueuedKey(TerminalKeys, key);
 }
@@ -651,7 +671,9 @@ bool TerminalKeyWaiting() {
   static const KeySource due = {WaitForKey, [](KeyPress* key, KeyMoment moment) {
     return PollIsDue() && TakeReadyKey(key, moment);
   }};
-  return QueuedKeyWaiting(due);
+  if (!QueuedKeyWaiting(due)) return false;
+  TerminalSendNow();
+  return true;
 }
 
 void TerminalFlushKeys() {

@@ -7,6 +7,7 @@
 #include <vector>
 #include "platform/codepage.h"
 #include "platform/headless.h"
+#include "platform/frames.h"
 #include "platform/keyqueue.h"
 
 namespace {
@@ -28,12 +29,15 @@ struct HeadlessTerminal {
   long cellsSent;
   CodePage tablePage = CodePage437;   // the code page table data is shown and typed in
   bool tableTyping = false;           // typed characters become tablePage's bytes
+  HeldFrame frame;                    // cells handed over, not yet shown
+  long now;                           // the pretend clock, in milliseconds
 };
 HeadlessTerminal Terminal;
 
 // Writes the shown cells and the cursor to the snapshot descriptor.
 void SendSnapshot() {
   if (Terminal.snapshotFd < 0) return;
+  TerminalSendNow();
   unsigned char bytes[HeadlessFrameBytes];
   for (int i = 0; i < ScreenCellCount; i++) {
     bytes[2 * i] = Terminal.shown[i].character;
@@ -158,6 +162,7 @@ CursorLook HeadlessCursorLook() { return Terminal.look; }
 const char* HeadlessPlainOutput() { return Terminal.plain.c_str(); }
 long HeadlessCellsSent() { return Terminal.cellsSent; }
 void HeadlessResetCellsSent() { Terminal.cellsSent = 0; }
+void HeadlessSetMilliseconds(long now) { Terminal.now = now; }
 
 bool TerminalAvailable() { return true; }
 void TerminalWritePlain(const char* text) { Terminal.plain += text; }
@@ -172,8 +177,14 @@ int TerminalStart() {
   Terminal.fullScreen = true;
   return 0;
 }
-void TerminalStop() { Terminal.fullScreen = false; }
-void TerminalSuspend() { Terminal.fullScreen = false; }
+void TerminalStop() {
+  TerminalSendNow();
+  Terminal.fullScreen = false;
+}
+void TerminalSuspend() {
+  TerminalSendNow();
+  Terminal.fullScreen = false;
+}
 void TerminalResume() { Terminal.fullScreen = true; }
 
 bool TerminalIsMonochrome() {
@@ -183,17 +194,24 @@ bool TerminalIsMonochrome() {
 }
 
 void TerminalShow(const ScreenCell* cells, int column, int row, CursorLook look) {
+  if (HoldFrame(&Terminal.frame, cells, column, row, look, Terminal.now)) TerminalSendNow();
+}
+
+void TerminalSendNow() {
+  HeldFrame& frame = Terminal.frame;
+  if (!frame.pending) return;
+  frame.pending = false;
   for (int i = 0; i < ScreenCellCount; i++) {
-    if (cells[i].character != Terminal.shown[i].character ||
-        cells[i].attribute != Terminal.shown[i].attribute ||
-        cells[i].tableText != Terminal.shown[i].tableText) {
-      Terminal.shown[i] = cells[i];
+    if (frame.cells[i].character != Terminal.shown[i].character ||
+        frame.cells[i].attribute != Terminal.shown[i].attribute ||
+        frame.cells[i].tableText != Terminal.shown[i].tableText) {
+      Terminal.shown[i] = frame.cells[i];
       Terminal.cellsSent++;
     }
   }
-  Terminal.column = column;
-  Terminal.row = row;
-  Terminal.look = look;
+  Terminal.column = frame.column;
+  Terminal.row = frame.row;
+  Terminal.look = frame.look;
 }
 
 void TerminalSetTableCodePage(int codePage) {
@@ -207,6 +225,7 @@ CodePage HeadlessTableCodePage() { return Terminal.tablePage; }
 // while table data is typed they become the table code page's bytes, and a
 // character that page lacks is refused like an untypeable key.
 int TerminalReadKey(KeyPress* key) {
+  TerminalSendNow();
   for (;;) {
     if (Terminal.snapshotEveryKey) SendSnapshot();
     int rc = ReadQueuedKey(ScriptedKeys, key);
@@ -219,6 +238,10 @@ int TerminalReadKey(KeyPress* key) {
   }
 }
 
-bool TerminalKeyWaiting() { return QueuedKeyWaiting(ScriptedKeys); }
+bool TerminalKeyWaiting() {
+  if (!QueuedKeyWaiting(ScriptedKeys)) return false;
+  TerminalSendNow();
+  return true;
+}
 
 void TerminalFlushKeys() { FlushQueuedKeys(ScriptedKeys); }

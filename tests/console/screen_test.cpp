@@ -7,6 +7,7 @@
 #include "console/screen.h"
 #include "console_keys.h"
 #include "platform/codepage.h"
+#include "platform/frames.h"
 #include "platform/headless.h"
 
 using namespace console_test;
@@ -297,6 +298,71 @@ TEST_F(Screen, FlushKeyboardDropsTypeAhead) {
   FlushKeyboard();
   unsigned char character, scan;
   EXPECT_EQ(ReadKey(&character, &scan), 'y');
+}
+
+// Frames: the pretend clock stands still unless a test moves it.
+class ScreenFrames : public Screen {
+ protected:
+  void SetUp() override {
+    Screen::SetUp();
+    Clock(0);
+    FlushScreen();
+    HeadlessResetCellsSent();
+  }
+  void TearDown() override { Clock(0); }
+  void Clock(long now) { HeadlessSetMilliseconds(now); }
+  char ShownAt(int column, int row) {
+    return static_cast<char>(HeadlessShownCells()[row * ScreenColumns + column].character);
+  }
+};
+
+TEST_F(ScreenFrames, CellsChangedThroughoutAFrameReachTheTerminalOnce) {
+  Clock(1000);
+  for (int i = 0; i < 1000; i++) {
+    Clock(1000 + i * (FrameMilliseconds - 1) / 1000);
+    WriteText(5, 2, 0x1F, i % 2 == 0 ? "a" : "b");
+  }
+  EXPECT_EQ(HeadlessCellsSent(), 0);
+  Clock(1000 + FrameMilliseconds);
+  WriteText(6, 2, 0x1F, "c");  // an operation that never asks for a key
+  EXPECT_EQ(HeadlessCellsSent(), 2);
+  EXPECT_EQ(ShownAt(5, 2), 'b');
+  EXPECT_EQ(ShownAt(6, 2), 'c');
+}
+
+TEST_F(ScreenFrames, ABusySecondSendsAtMostThirtyFrames) {
+  // A counter redrawn every millisecond for a second, as a long copy does;
+  // every frame that goes out shows a letter the last one did not.
+  int frames = 0;
+  char shown = ShownAt(0, 0);
+  for (long now = 0; now < 1000; now++) {
+    Clock(now);
+    const char letter[2] = {static_cast<char>('A' + now % 26), 0};
+    WriteText(0, 0, 0x07, letter);
+    if (ShownAt(0, 0) != shown) frames++;
+    shown = ShownAt(0, 0);
+  }
+  EXPECT_LE(frames, 30);
+  EXPECT_GE(frames, 25);
+}
+
+TEST_F(ScreenFrames, WaitingForOrFindingAKeySendsAtOnce) {
+  SetKeys({Char('k')});
+  WriteText(0, 1, 0x07, "p");
+  EXPECT_EQ(KeyWaiting(), -1);
+  EXPECT_EQ(ShownAt(0, 1), 'p');
+
+  WriteText(0, 1, 0x07, "q");
+  unsigned char character, scan;
+  ReadKey(&character, &scan);
+  EXPECT_EQ(ShownAt(0, 1), 'q');
+
+  HeadlessSetKeys(nullptr, 0);
+  WriteText(0, 1, 0x07, "r");
+  EXPECT_EQ(KeyWaiting(), 0);
+  EXPECT_EQ(ShownAt(0, 1), 'q');  // no key and no frame due: held
+  FlushScreen();
+  EXPECT_EQ(ShownAt(0, 1), 'r');
 }
 
 // A script and what the program does with it: R reads a key, P polls as a

@@ -379,6 +379,60 @@ for setting in 437 1252; do
   ended_well
 done
 
+# A restructure of 3,000,000 records shows its window and counter while it
+# copies, though it never asks for a key.
+copy=$work/copy
+mkdir "$copy"
+"$python" - "$copy/BIG.DBF" <<'EOF'
+import struct, sys
+count = 3000000
+header = struct.pack("<BBBBIHH20x", 3, 126, 12, 1, count, 65, 2)
+header += b"CODE".ljust(11, b"\0") + b"C" + bytes(4) + bytes([1, 0]) + bytes(14) + b"\r"
+with open(sys.argv[1], "wb") as table:
+    table.write(header + b" X" * count + b"\x1a")
+EOF
+[ -s "$copy/BIG.DBF" ] || fail "cannot write the large table"
+cd "$copy" || exit 1
+launch copy || fail "cannot start the restructure session"
+wait_for "(press any key to continue)"
+press Space
+wait_for "DBF File Name : BIG.DBF"
+settle
+for key in F Enter Enter DC DC DC 2 Enter Escape; do
+  press $key
+  settle
+done
+press W
+wait_for "(R)estructure"
+press R Enter
+wait_for "Okay To Restructure"
+press Y Enter
+# The counter below the last record, seen while the copy runs.
+counting() {
+  shown=$(screen | sed -n 's/.*Record #: *\([0-9][0-9]*\) .*/\1/p' | head -n 1)
+  [ -n "$shown" ] && [ "$shown" -lt 3000000 ]
+}
+tries=0
+until counting; do
+  tries=$((tries + 1))
+  [ $tries -gt 1000 ] && fail "the restructure never showed its counter while copying"
+  sleep 0.01
+done
+screen | grep -qF "RESTRUCTURE RUNNING" || fail "the counter showed without its window"
+tries=0
+until [ -s "$copy/BIG.OLD" ] && ! screen | grep -qF "RESTRUCTURE RUNNING"; do
+  tries=$((tries + 1))
+  [ $tries -gt 600 ] && fail "the restructure did not end"
+  sleep 0.05
+done
+settle
+press q
+wait_for "Are you sure you wish to quit? (Y/N)"
+press y
+wait_for "TALVOR Done."
+ended_well
+rm -f "$copy/BIG.DBF" "$copy/BIG.OLD"
+
 # Installed under a prefix of its own, the program finds its default colour
 # file: in a directory and a home without one the highlight shows.
 if [ -n "$build" ]; then
