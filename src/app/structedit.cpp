@@ -323,7 +323,9 @@ void InsertBlankSlot() {
                  sizeof(FieldDescriptor) * (LastSlot - CurrentSlot));
   }
   std::memset(&slots[CurrentSlot], 0, sizeof(FieldDescriptor));
-  if (Structure.FieldCount < DescriptorSlotCount) ++Structure.FieldCount;
+  // Only a slot opened inside the layout adds to it; below it nothing moves in.
+  if (CurrentSlot < Structure.FieldCount && Structure.FieldCount < DescriptorSlotCount)
+    ++Structure.FieldCount;
   RedrawFromCurrentSlot();
 }
 
@@ -335,7 +337,7 @@ void DeleteCurrentSlot() {
                  sizeof(FieldDescriptor) * (LastSlot - CurrentSlot));
   }
   std::memset(&slots[LastSlot], 0, sizeof(FieldDescriptor));
-  if (Structure.FieldCount > 0) --Structure.FieldCount;  // no wrap past 0 to 65,535
+  if (CurrentSlot < Structure.FieldCount) --Structure.FieldCount;  // an empty slot below it is no field
   RedrawFromCurrentSlot();
 }
 

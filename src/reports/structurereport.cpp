@@ -71,8 +71,7 @@ int StructureReport() {
   WritePrintedLine();
   StructureReportHeading();
   unsigned pageLines = HeadingLines;
-  for (int slot = 0; slot < DescriptorSlotCount && IsInUseDescriptor(Structure.Descriptors[slot]);
-       ++slot) {
+  for (int slot = 0; slot < CountLayoutFields(); ++slot) {
     if (OutputIsPrinterPort() && pageLines > ReportPageLength) {
       WriteReport("\f");
       StructureReportHeading();

@@ -62,10 +62,22 @@ void EncodeDescriptor(const FieldDescriptor& descriptor, unsigned char* bytes);
 unsigned FieldLength(const FieldDescriptor& descriptor);
 // N, and F (the floating numbers of a later format): numbers stored as text.
 inline bool IsNumberType(char type) { return type == 'N' || type == 'F'; }
-// A slot whose name begins with a byte of 41h or more.
-bool IsInUseDescriptor(const FieldDescriptor& descriptor);
-// Number of in-use slots in the leading run.
-int CountLeadingFields();
+// The descriptors of the layout: every one up to the terminator, whatever
+// their names hold (a name of zero bytes or one beginning with a digit is a
+// field like any other): FieldCount as loaded or edited, and further to
+// the last slot with a name (fields typed after the last one).  The writer,
+// the record length, the comparison of W and the restructure's pairing all
+// count these.
+int CountLayoutFields();
+// Reads the descriptor blocks of an open table into slots (room for
+// DescriptorSlotCount + 1) up to the 0Dh block, at most DescriptorSlotCount;
+// the slot after the last is cleared.  Unreadable blocks read as empty
+// slots.  The number of descriptors read.
+int ReadDescriptorList(int handle, FieldDescriptor* slots);
+// The records of a header whose first byte lies inside a file of size
+// bytes, at most its count: a record wholly past the end is not there to
+// copy, one the file ends inside is (its missing bytes read as zeros).
+uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size);
 
 // Fills the structure from the current table; *exists (when given) tells
 // whether a file of its name is there at all, loaded or not.

@@ -67,13 +67,13 @@ uint32_t FieldDecimals(const FieldDescriptor& field) {
   return field.type == 'C' ? 0 : field.decimals;
 }
 
-// The new field of the same name among the fields the new file gets; -1 when none.
-int FindNewField(const char* name, uint32_t* offset) {
+// The occurrence-th (from 0) field of the name among the fields the new
+// file gets, its offset in *offset; -1 when there are not that many.
+int FindNewField(const char* name, int occurrence, uint32_t* offset) {
   uint32_t sum = 0;
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
+  for (int slot = 0; slot < CountLayoutFields(); ++slot) {
     const FieldDescriptor& field = Structure.Descriptors[slot];
-    if (field.type == '\0' || !IsInUseDescriptor(field)) break;
-    if (SameFieldName(name, field.name)) {
+    if (SameFieldName(name, field.name) && occurrence-- == 0) {
       *offset = sum;
       return slot;
     }
@@ -81,6 +81,19 @@ int FindNewField(const char* name, uint32_t* offset) {
   }
   return -1;
 }
+
+// How many stored fields before slot have its name: tables cut long names
+// to ten characters, so one name may stand for several fields.
+int EarlierStoredOfName(int slot) {
+  int count = 0;
+  for (int before = 0; before < slot; ++before)
+    if (SameFieldName(StoredStructure.Descriptors[before].name, StoredStructure.Descriptors[slot].name))
+      ++count;
+  return count;
+}
+
+// F holds its numbers as text, as N does.
+char AsNumberType(char type) { return type == 'F' ? 'N' : type; }
 
 // Copies up to count bytes of the old field into the new one.
 void CopyBytes(const unsigned char* from, unsigned char* to, uint32_t count) {
@@ -109,20 +122,12 @@ void ConvertNumber(const unsigned char* from, uint32_t oldLength, unsigned char*
   FormatNumberInto(ReadNumber(from, count), static_cast<int>(newLength), decimals, to);
 }
 
-// A C or N field whose length and decimals stay as they were keeps its
-// bytes: re-formatting would round numbers that other programs stored with
-// more places than declared, and cut text at a zero byte.
-bool KeepsItsBytes(const FieldMapEntry& entry) {
-  return (entry.conversion == CharToChar || entry.conversion == NumberToNumber) &&
-         entry.oldLength == entry.newLength && entry.oldDecimals == entry.newDecimals;
-}
-
 // One field of the record, inside both fields' bounds.
 void ConvertField(const FieldMapEntry& entry, uint32_t oldLength, uint32_t newLength) {
   const unsigned char* from = OldRecord + 1 + entry.oldOffset;
   unsigned char* to = NewRecord + 1 + entry.newOffset;
   if (oldLength == 0 || newLength == 0) return;
-  if (KeepsItsBytes(entry)) {
+  if (entry.keepsBytes) {
     CopyBytes(from, to, Smaller(oldLength, newLength));
     return;
   }
@@ -160,10 +165,20 @@ void ConvertRecord(uint32_t oldRecordLength, uint32_t newRecordLength) {
   NewRecord[0] = OldRecord[0];
   for (int i = 0; i < FieldMapCount; ++i) {
     const FieldMapEntry& entry = FieldMap[i];
-    if (entry.conversion == FieldDropped || entry.conversion == NoConversion) continue;
+    if (entry.conversion == FieldDropped) continue;
+    if (entry.conversion == NoConversion && !entry.keepsBytes) continue;
     ConvertField(entry, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
                  LengthInside(entry.newOffset, entry.newLength, newRecordLength));
   }
+}
+
+// Records wholly beyond the end of the old file are not there to copy: the
+// new table gets, and the free space is asked for, only those it holds.
+void CountRecordsToCopy() {
+  FileInfo table{};
+  FileStatus(Structure.CurrentTableName, &table);
+  uint32_t held = RecordsStartingInFile(StoredStructure.Header, table.exists ? table.size : 0);
+  if (Structure.Header.recordCount > held) Structure.Header.recordCount = held;
 }
 
 // The new file must fit on the disk.
@@ -192,10 +207,9 @@ uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   uint32_t oldSpan = stored.recordLength > 0 ? stored.recordLength : 1;  // the flag at least
   for (uint32_t i = 1; i <= header.recordCount && i != 0; ++i) {
     int64_t got = ReadRecord(source, stored.recordLength, i, OldRecord, stored.headerLength);
-    if (got < 0) return i - 1;
+    if (got <= 0) return i - 1;  // counted from the file's size, so the file changed
     if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
-    if (got > 0) ConvertRecord(stored.recordLength, header.recordLength);
-    else std::memset(NewRecord, ' ', header.recordLength);  // beyond the old file: an empty record
+    ConvertRecord(stored.recordLength, header.recordLength);
     if (i % interval == 0) ShowTableProgress(progress, i);
     if (WriteRecord(target, header.recordLength, i, NewRecord, header.headerLength) !=
         header.recordLength) {
@@ -279,23 +293,24 @@ NumberText ScanNumber(const unsigned char* text, int count) {
 
 // The pair's code from the table; a pair not in it has none.
 char ConversionCode(char oldType, char newType) {
+  oldType = AsNumberType(oldType);
+  newType = AsNumberType(newType);
   for (const TypePair& pair : ConversionTable) {
     if (pair.oldType == oldType && pair.newType == newType) return pair.code;
   }
   return NoConversion;
 }
 
-// One row per stored field, up to the first without a type.
+// One row per stored field, every one up to the terminator.
 void BuildFieldMap() {
   std::memset(FieldMap, 0, sizeof FieldMap);
   FieldMapCount = 0;
   uint32_t oldOffset = 0;
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
+  for (int slot = 0; slot < StoredStructure.FieldCount && slot < DescriptorSlotCount; ++slot) {
     const FieldDescriptor& stored = StoredStructure.Descriptors[slot];
-    if (stored.type == '\0') break;
     FieldMapEntry& entry = FieldMap[FieldMapCount++];
     uint32_t newOffset = 0;
-    int match = FindNewField(stored.name, &newOffset);
+    int match = FindNewField(stored.name, EarlierStoredOfName(slot), &newOffset);
     entry.oldOffset = oldOffset;
     entry.oldLength = FieldLength(stored);
     entry.oldDecimals = FieldDecimals(stored);
@@ -309,6 +324,11 @@ void BuildFieldMap() {
     entry.newLength = FieldLength(field);
     entry.newDecimals = FieldDecimals(field);
     entry.conversion = ConversionCode(stored.type, field.type);
+    // Whatever the type (binary ones of later formats too), a field whose
+    // layout stays keeps its exact bytes: re-formatting would round
+    // numbers stored with more places than declared and cut text at a zero.
+    entry.keepsBytes = stored.type == field.type && stored.length == field.length &&
+                       stored.decimals == field.decimals;
   }
 }
 
@@ -357,6 +377,7 @@ int BeginRestructure(RestructureJob* job) {
   Structure.Header.headerLength = ComputeHeaderLength();  // the lengths the new file really has
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
+  CountRecordsToCopy();
   int rc = CheckDiskSpace();
   if (rc != RestructureDone) return rc;
   if (FileRename(Structure.CurrentTableName, job->backup) != 0) return RestructureRenameFailed;

@@ -33,16 +33,18 @@ struct FieldMapEntry {
   uint32_t newLength;    // bytes, counted the same way
   uint32_t newDecimals;  // places; 0 for C
   char conversion;       // a ConversionCodeValue
+  bool keepsBytes;       // same type, length and decimals: the bytes go across as they are
 };
 
 /* tables/restructure.cpp */
 extern FieldMapEntry FieldMap[FieldMapSize];  // one row per stored field, file order
 extern int FieldMapCount;                     // rows filled by BuildFieldMap
 
-// The code for a pair of type letters.
+// The code for a pair of type letters; F converts as N does.
 char ConversionCode(char oldType, char newType);
 // Pairs the StoredStructure's fields with the StructureTable's by name,
-// compared without regard to case.
+// compared without regard to case: the k-th new field of a name takes the
+// k-th stored field of that name.
 void BuildFieldMap();
 // Why a restructure did not happen or did not finish.
 enum RestructureResult : int {

@@ -67,19 +67,6 @@ int OpenTableForLoading() {
   return handle;
 }
 
-// Reads descriptor blocks until the 0Dh block; the count read before it.
-int ReadDescriptors(int handle) {
-  unsigned char block[DescriptorSize];
-  int slot = 0;
-  for (; slot < DescriptorSlotCount; ++slot) {
-    if (ReadBlock(handle, DescriptorSize, slot + 2, block) < 0)
-      std::memset(block, 0, sizeof block);
-    DecodeDescriptor(block, &Structure.Descriptors[slot]);
-    if (block[0] == DescriptorTerminator) break;
-  }
-  Structure.Descriptors[slot] = FieldDescriptor{};
-  return slot;
-}
 
 // Opens the current table for the writer, creating it when missing.
 int OpenTableForWriting(bool* fresh) {
@@ -95,13 +82,19 @@ int OpenTableForWriting(bool* fresh) {
   return handle;
 }
 
-// Writes the 0Dh block after n descriptors, keeping the file's bytes after it.
+// Writes the 0Dh block after n descriptors: a fresh one is 0Dh and 31 zero
+// bytes; otherwise the file's bytes after the 0Dh are kept, and the file
+// grows by no zero bytes after its last record.
 bool WriteTerminatorBlock(int handle, int n, bool fresh) {
   unsigned char block[DescriptorSize] = {};
-  if (!fresh && ReadBlock(handle, DescriptorSize, n + 2, block) < 0)
+  int64_t size = DescriptorSize;
+  if (!fresh) size = ReadBlock(handle, DescriptorSize, n + 2, block);
+  if (size < 1) {
     std::memset(block, 0, sizeof block);
+    size = 1;
+  }
   block[0] = DescriptorTerminator;
-  return WriteBlock(handle, DescriptorSize, n + 2, block) == DescriptorSize;
+  return WriteRecord(handle, size, 1, block, uint64_t{DescriptorSize} * uint64_t(n + 1)) == size;
 }
 
 // The memo name of the current table, when it has a memo file at all.
@@ -179,16 +172,33 @@ unsigned FieldLength(const FieldDescriptor& descriptor) {
   return descriptor.length;
 }
 
-// Names begin with a letter or a byte above; anything lower ends the list.
-bool IsInUseDescriptor(const FieldDescriptor& descriptor) {
-  return static_cast<unsigned char>(descriptor.name[0]) >= 0x41;
+// The loader and the stored layout of W read the list the same way, so an
+// unedited table always compares equal to its file.
+int ReadDescriptorList(int handle, FieldDescriptor* slots) {
+  unsigned char block[DescriptorSize];
+  int slot = 0;
+  for (; slot < DescriptorSlotCount; ++slot) {
+    if (ReadBlock(handle, DescriptorSize, slot + 2, block) < 0)
+      std::memset(block, 0, sizeof block);
+    DecodeDescriptor(block, &slots[slot]);
+    if (block[0] == DescriptorTerminator) break;
+  }
+  slots[slot] = FieldDescriptor{};
+  return slot;
 }
 
-// The leading run of in-use slots, at most 1024.
-int CountLeadingFields() {
-  int n = 0;
-  while (n < DescriptorSlotCount && IsInUseDescriptor(Structure.Descriptors[n])) ++n;
-  return n;
+// A record length of 0 holds not even a delete flag: no record is there.
+uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size) {
+  if (header.recordLength == 0 || size <= header.headerLength) return 0;
+  uint64_t started = (size - header.headerLength + header.recordLength - 1) / header.recordLength;
+  return started < header.recordCount ? uint32_t(started) : header.recordCount;
+}
+
+int CountLayoutFields() {
+  int named = DescriptorSlotCount;
+  while (named > 0 && Structure.Descriptors[named - 1].name[0] == '\0') --named;
+  int counted = Structure.FieldCount < DescriptorSlotCount ? Structure.FieldCount : DescriptorSlotCount;
+  return counted > named ? counted : named;
 }
 
 // Fills the structure from the current table (memory files load elsewhere).
@@ -208,7 +218,7 @@ bool LoadStructure(bool* exists) {
   int handle = OpenTableForLoading();
   if (handle < 0) return false;
   (void)ReadTableHeader(handle, &Structure.Header);
-  Structure.FieldCount = uint16_t(ReadDescriptors(handle));
+  Structure.FieldCount = uint16_t(ReadDescriptorList(handle, Structure.Descriptors));
   if (handle > 4) (void)CloseFile(handle);
   return true;
 }
@@ -223,7 +233,7 @@ int ReadTableHeader(int handle, DbfHeader* header) {
   return got == DbfHeaderSize ? 0 : -1;
 }
 
-// Writes header, the leading run of descriptors and the 0Dh block; false
+// Writes header, the descriptors of the layout and the 0Dh block; false
 // when the file cannot be opened or created, or a write fails.
 bool WriteHeaderAndDescriptors(bool freshTerminator) {
   if (ListKind == MemFileMode) return false;
@@ -233,7 +243,7 @@ bool WriteHeaderAndDescriptors(bool freshTerminator) {
   unsigned char block[DescriptorSize];
   EncodeHeader(Structure.Header, block);
   bool written = WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
-  int n = CountLeadingFields();
+  int n = CountLayoutFields();
   for (int i = 0; i < n; ++i) {
     EncodeDescriptor(Structure.Descriptors[i], block);
     written = WriteBlock(handle, DescriptorSize, i + 2, block) == DescriptorSize && written;
@@ -242,11 +252,11 @@ bool WriteHeaderAndDescriptors(bool freshTerminator) {
   return CloseFile(handle) == 0 && written;
 }
 
-// One for the delete flag plus every field of the leading run, in 16 bits.
+// One for the delete flag plus every field of the layout, in 16 bits.
 uint16_t ComputeRecordLength() {
   if (ListKind == MemFileMode) return 0;
   uint16_t length = 1;
-  int n = CountLeadingFields();
+  int n = CountLayoutFields();
   for (int i = 0; i < n; ++i) length = uint16_t(length + FieldLength(Structure.Descriptors[i]));
   return length;
 }
@@ -254,7 +264,7 @@ uint16_t ComputeRecordLength() {
 // Header, one block per field, the 0Dh byte.
 uint16_t ComputeHeaderLength() {
   if (ListKind == MemFileMode) return 0;
-  return uint16_t(DescriptorSize * (CountLeadingFields() + 1) + 1);
+  return uint16_t(DescriptorSize * (CountLayoutFields() + 1) + 1);
 }
 
 // The table name (cut to 40 characters) with ".DBT" from the first "." of

@@ -21,14 +21,23 @@ namespace {
 
 constexpr int NameLimit = TableNameSize - 1;  // names are cut to 40 characters
 
-// 83h when a descriptor up to the first without a type is a memo field.
+// 83h when a field of the layout is a memo field.
 unsigned char IdByteForFields() {
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
-    char type = Structure.Descriptors[slot].type;
-    if (type == '\0') break;
-    if (type == 'M') return IdWithMemo;
-  }
+  for (int slot = 0; slot < CountLayoutFields(); ++slot)
+    if (Structure.Descriptors[slot].type == 'M') return IdWithMemo;
   return IdWithoutMemo;
+}
+
+// True when the layout's descriptors are byte for byte the stored ones.
+bool DescriptorsAsStored() {
+  if (CountLayoutFields() != StoredStructure.FieldCount) return false;
+  unsigned char edited[DescriptorSize], stored[DescriptorSize];
+  for (int slot = 0; slot < StoredStructure.FieldCount; ++slot) {
+    EncodeDescriptor(Structure.Descriptors[slot], edited);
+    EncodeDescriptor(StoredStructure.Descriptors[slot], stored);
+    if (std::memcmp(edited, stored, DescriptorSize) != 0) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -53,30 +62,21 @@ bool BackupName(const char* name, char* backup, int size) {
   return true;
 }
 
-// Descriptors from block 2 on, up to the 0Dh block or an empty name.
+// Descriptors from block 2 on, read as the loader reads them.
 void ReadStoredStructure(int handle) {
   if (ReadTableHeader(handle, &StoredStructure.Header) != 0) {
     std::memset(&StoredStructure.Header, 0, sizeof StoredStructure.Header);
   }
-  std::memset(StoredStructure.Descriptors, 0, sizeof StoredStructure.Descriptors);
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
-    unsigned char block[DescriptorSize] = {};
-    if (ReadBlock(handle, DescriptorSize, slot + 2, block) <= 0) break;
-    if (block[0] == DescriptorTerminator || block[0] == 0) break;
-    DecodeDescriptor(block, &StoredStructure.Descriptors[slot]);
-  }
+  StoredStructure.FieldCount = uint16_t(ReadDescriptorList(handle, StoredStructure.Descriptors));
 }
 
-// Names do not count: a renamed field is written in place.  The edited
-// list ends where the writer stops, at the first name whose first byte is
-// below 41h, so a stored field the writer would drop is a change.
+// Names do not count: a renamed field is written in place.  Both layouts
+// count every descriptor up to their terminator.
 bool IsLayoutChanged() {
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
+  if (CountLayoutFields() != StoredStructure.FieldCount) return true;
+  for (int slot = 0; slot < StoredStructure.FieldCount; ++slot) {
     const FieldDescriptor& stored = StoredStructure.Descriptors[slot];
     const FieldDescriptor& edited = Structure.Descriptors[slot];
-    bool storedEnded = stored.name[0] == '\0';
-    bool editedEnded = !IsInUseDescriptor(edited);
-    if (storedEnded || editedEnded) return storedEnded != editedEnded;
     if (stored.type != edited.type || stored.length != edited.length ||
         stored.decimals != edited.decimals) {
       return true;
@@ -88,10 +88,7 @@ bool IsLayoutChanged() {
 // Summed in 32 bits, so a sum past 65,535 can be refused.
 uint32_t FullRecordLength() {
   uint32_t length = 1;
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
-    if (!IsInUseDescriptor(Structure.Descriptors[slot])) break;
-    length += FieldLength(Structure.Descriptors[slot]);
-  }
+  for (int slot = 0; slot < CountLayoutFields(); ++slot) length += FieldLength(Structure.Descriptors[slot]);
   return length;
 }
 
@@ -123,7 +120,7 @@ void ClearTable() {
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.recordCount = 0;
   Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
-  (void)WriteHeaderAndDescriptors(false);  // ensures the memo file of an 83h table
+  (void)WriteHeaderAndDescriptors(true);  // ensures the memo file of an 83h table
 }
 
 // The file's header replaces the one in memory; then header and
@@ -136,16 +133,16 @@ void RewriteHeaderInPlace() {
   (void)CloseFile(handle);
   if (rc != 0) return;  // a file too short for a header keeps what it has
   Structure.Header = header;
+  // Unedited, a damaged list is left exactly as it is, terminator and all.
+  if (DescriptorsAsStored()) return;
   (void)WriteHeaderAndDescriptors(false);
 }
 
-// A name with no type letter stops the restructure's pairing, and readers refuse it.
+// A field with no type letter (a name typed, then ESC; a slot opened with
+// F3 and left blank) cannot be converted, and readers refuse it.
 bool HasTypelessField() {
-  for (int slot = 0; slot < DescriptorSlotCount; ++slot) {
-    const FieldDescriptor& field = Structure.Descriptors[slot];
-    if (!IsInUseDescriptor(field)) return false;
-    if (field.type == '\0') return true;
-  }
+  for (int slot = 0; slot < CountLayoutFields(); ++slot)
+    if (Structure.Descriptors[slot].type == '\0') return true;
   return false;
 }
 

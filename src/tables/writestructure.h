@@ -9,8 +9,9 @@
 constexpr int BackupNameSize = TableNameSize + 4;  // a name of 40 and ".OLD" at worst
 
 struct StoredStructureRecord {
-  DbfHeader Header;                                   // the file's header at the last write
-  FieldDescriptor Descriptors[DescriptorSlotCount];   // its descriptors in file order
+  DbfHeader Header;                                      // the file's header at the last write
+  FieldDescriptor Descriptors[DescriptorSlotCount + 1];  // its descriptors in file order
+  uint16_t FieldCount;                                   // descriptors before the 0Dh block
 };
 
 /* tables/writestructure.cpp */
@@ -22,11 +23,12 @@ extern StoredStructureRecord StoredStructure;  // the file's layout read by the 
 // Empties the current table and writes it again with the edited layout.
 void ClearTable();
 // Header and descriptors written over the current table's, keeping the
-// file's own header values (count, lengths, date, id byte).
+// file's own header values (count, lengths, date, id byte); nothing at all
+// is written when every descriptor is as the StoredStructure holds it.
 void RewriteHeaderInPlace();
 // Reads the StoredStructure from the current table; false when it does not open.
 [[nodiscard]] bool LoadStoredStructure();
-// True when a field of the layout has a name but no type letter.
+// True when a field of the layout has no type letter.
 bool HasTypelessField();
 // The free bytes of the current drive into *bytes: 0, or -1 when the query failed.
 [[nodiscard]] int FreeDiskBytes(uint64_t* bytes);

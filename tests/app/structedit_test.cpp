@@ -320,9 +320,9 @@ TEST_F(StructureEditorTest, InsertAndDeleteMoveTheSlots) {
   EXPECT_EQ(PaneRow(inserted, 3).substr(0, 6), "  4 C ");
   EXPECT_EQ(PaneRow(inserted, 5).substr(0, 6), "  6 E ");
   EXPECT_EQ(inserted.Text(75, 1, 3), "  6");
-  // The empty slot ends the field list for the lengths.
-  EXPECT_EQ(run.shots[1].Text(52, 3, 4), "  97");
-  EXPECT_EQ(run.shots[1].Text(74, 3, 4), "   4");
+  // The empty slot is part of the layout: every field after it counts.
+  EXPECT_EQ(run.shots[1].Text(52, 3, 4), " 225");
+  EXPECT_EQ(run.shots[1].Text(74, 3, 4), "  16");
   const ScreenShot& deleted = run.shots[2];  // ONE.DBF after F4 on its only field
   EXPECT_EQ(deleted.Text(18, 1, 8), "ONE.DBF ");
   EXPECT_EQ(PaneRow(deleted, 0), std::string(44, ' '));

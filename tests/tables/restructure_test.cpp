@@ -68,6 +68,21 @@ TEST_F(RestructureTest, ConvertsEveryTypePair) {
       {"X,N,3,0", "  5", "X,D,8", Bytes(8, ' ')},                    // no conversion
       {"X,L,1", "T", "X,N,2,0", Bytes(2, ' ')},
       {"X,M,10", "        12", "X,C,10", Bytes(10, ' ')},
+      // F holds numbers as text: it converts as N does.
+      {"X,F,8,3", " 123.456", "X,F,10,2", "    123.46"},
+      {"X,N,6,2", " 12.50", "X,F,8,3", "  12.500"},
+      {"X,F,8,1", "   1.5e2", "X,N,6,1", " 150.0"},
+      {"X,F,6,2", " 12.75", "X,C,4", "  13"},
+      {"X,C,6", "  7.25", "X,F,6,2", "  7.25"},
+      {"X,F,8,3", "1.234567", "X,F,8,3", "1.234567"},               // unchanged: not rounded
+      // Any other type keeps its exact bytes while its layout stays; changed, it is empty.
+      {"X,I,4", Bytes("\x01\0\0\x80", 4), "X,I,4", Bytes("\x01\0\0\x80", 4)},
+      {"X,B,8", Bytes("\0\0\0\0\0\0\xF0\x3F", 8), "X,B,8", Bytes("\0\0\0\0\0\0\xF0\x3F", 8)},
+      {"X,Y,8,4", Bytes("\x10\x27\0\0\0\0\0\0", 8), "X,Y,8,4", Bytes("\x10\x27\0\0\0\0\0\0", 8)},
+      {"X,T,8", Bytes("\x8A\x25\x25\0\0\0\0\0", 8), "X,T,8", Bytes("\x8A\x25\x25\0\0\0\0\0", 8)},
+      {"X,I,4", Bytes("\x01\0\0\x80", 4), "X,I,8", Bytes(8, ' ')},
+      {"X,Y,8,4", Bytes("\x10\x27\0\0\0\0\0\0", 8), "X,Y,8,2", Bytes(8, ' ')},
+      {"X,I,4", Bytes("\x01\0\0\x80", 4), "X,C,4", Bytes(4, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.oldField) + " -> " + c.newField);
@@ -175,14 +190,63 @@ TEST_F(RestructureTest, PairsFieldsByNameInEitherCase) {
   EXPECT_EQ(result.records[0], "   1.50" + Bytes(10, ' ') + "X1    ");
 }
 
-TEST_F(RestructureTest, RecordsMissingFromTheOldFileArriveEmpty) {
-  std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}, {"BBBB"}});
-  original[4] = 3;  // the header claims a third record the file does not hold
-  ASSERT_EQ(Run(original, {"NAME,C,5"}), 0);
+// Fields of one name pair in order: the k-th new field of a name takes the
+// data of the k-th old field of that name, in either case; a name the new
+// layout holds fewer times drops its last fields, one it holds more often
+// gets empty ones.
+TEST_F(RestructureTest, RepeatedNamesPairInTheirOrder) {
+  const std::string original =
+      MakeTable({"ID,C,2", "DUP,C,3", "WIDE,C,2", "dup,N,4,1", "Dup,C,3", "TWICE,C,2", "TWICE,C,2"},
+                {{"r1", "abc", "w", "1.5", "xyz", "t1", "t2"}, {"*r2", "def", "v", "-2.0", "uvw", "s1", "s2"}});
+  ASSERT_EQ(Run(original, {"ID,C,2", "DUP,C,3", "WIDE,C,4", "DUP,N,5,2", "DUP,C,4", "TWICE,C,2",
+                           "ADDED,C,1", "ID,C,2"}),
+            0);
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
-  ASSERT_EQ(result.records.size(), 3u);
-  EXPECT_EQ(result.records[1], " BBBB ");
-  EXPECT_EQ(result.records[2], Bytes(6, ' '));
+  ASSERT_EQ(result.records.size(), 2u);
+  EXPECT_EQ(result.records[0], " r1abcw    1.50xyz t1   ");
+  EXPECT_EQ(result.records[1], "*r2defv   -2.00uvw s1   ");
+}
+
+// Records wholly beyond the end of the old file are not written, and the
+// new header counts those written; a record the file ends inside is
+// written with what it holds.  The free space asked for is that of the
+// records written, not of the count the header claims.
+TEST_F(RestructureTest, RecordsBeyondTheEndOfTheOldFileAreNotWritten) {
+  std::string original = WithRecordCount(
+      MakeTable({"NAME,C,4"}, {{"AAAA"}, {"BBBB"}, {"CCCC"}, {"DDDD"}}), 200000000);
+  original.resize(original.size() - 2);  // record 4 ends after "DD"
+  ASSERT_EQ(original.size(), 83u);
+  FilesSetFreeBytes(4 * 7 + 65);
+  ASSERT_EQ(Run(original, {"NAME,C,6"}), 0);
+  TableBytes result = SplitTable(dir_.Read("T.DBF"));
+  EXPECT_EQ(result.recordCount, 4u);
+  ASSERT_EQ(result.records.size(), 4u);
+  EXPECT_EQ(result.records[2], " CCCC  ");
+  EXPECT_EQ(result.records[3], " DD    ");
+  EXPECT_EQ(dir_.Read("T.OLD"), original);
+}
+
+// Descriptors that end the field list for a careless reader (a name of
+// zero bytes, a name beginning with a digit) are fields all the same:
+// they and every field after them keep their data.
+TEST_F(RestructureTest, FieldsWithDamagedNamesAreCarried) {
+  std::string original = MakeTable({"A,C,2", "B,C,3", "2ND,C,2", "C,N,4,1"},
+                                   {{"a1", "bbb", "22", "1.5"}, {"a2", "ccc", "33", "2.5"}});
+  original.replace(64, 11, Bytes(11, '\0'));  // the second descriptor's name
+  dir_.Write("T.DBF", original);
+  LoadAsStored("T.DBF");
+  ASSERT_EQ(Structure.FieldCount, 4);
+  Structure.Descriptors[0].length = 4;  // A widened
+  BuildFieldMap();
+  ASSERT_EQ(RestructureTable(), 0);
+  std::string bytes = dir_.Read("T.DBF");
+  EXPECT_EQ(bytes.substr(64, 12), Bytes(11, '\0') + "C");
+  EXPECT_EQ(bytes.substr(96, 4), Bytes("2ND\0", 4));
+  TableBytes result = SplitTable(bytes);
+  EXPECT_EQ(result.headerLength, 32u * 5 + 1);
+  ASSERT_EQ(result.records.size(), 2u);
+  EXPECT_EQ(result.records[0], " a1  bbb22 1.5");
+  EXPECT_EQ(result.records[1], " a2  ccc33 2.5");
 }
 
 TEST_F(RestructureTest, CarriesRecordsLongerThan4096Bytes) {
@@ -229,8 +293,9 @@ TEST_F(RestructureTest, ADescriptorListWithoutTerminatorCarriesTheRealFields) {
 }
 
 // The real sample tables: each restructured into its own layout with the
-// names upper-cased (as the editor leaves them) and one field added; the
-// independent reader finds every value of the original in the new table.
+// names upper-cased (as the editor leaves them), its first character field
+// widened and one field added; the independent reader finds every value of
+// the original in the new table, column by column.
 TEST_F(RestructureTest, RealTablesKeepEveryValue) {
   for (const char* name : {"SIDS.DBF", "CO45_D90.DBF", "KIRITIMA.DBF", "LUX.DBF", "NATURALE.DBF",
                            "STORMS_X.DBF"}) {
@@ -238,11 +303,23 @@ TEST_F(RestructureTest, RealTablesKeepEveryValue) {
     std::filesystem::remove(dir_.File("T.OLD"));
     dir_.CopyFixture(name, "T.DBF");
     LoadAsStored("T.DBF");
-    int fields = CountLeadingFields();
+    int fields = Structure.FieldCount;
+    bool widened = false;
     for (int i = 0; i < fields; ++i) {
       for (char* c = Structure.Descriptors[i].name; *c != '\0'; ++c) *c = char(std::toupper(*c));
     }
+    // The first character field, else the first numeric one, grows by two.
+    for (char type : {'C', 'N'}) {
+      for (int i = 0; i < fields && !widened; ++i) {
+        FieldDescriptor& field = Structure.Descriptors[i];
+        if (field.type != type || field.length > 250) continue;
+        field.length = static_cast<unsigned char>(field.length + 2);
+        widened = true;
+      }
+    }
+    EXPECT_EQ(widened, fields > 0);
     Structure.Descriptors[fields] = MakeDescriptor("ZZADDED,C,3");
+    ++Structure.FieldCount;
     BuildFieldMap();
     ASSERT_EQ(RestructureTable(), 0);
     std::string script =

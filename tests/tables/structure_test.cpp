@@ -234,7 +234,6 @@ TEST_F(StructureTest, WritesNewTableAndMemo) {
   NewStructure("CUSTOMER.DBF", IdWithMemo);
   SetField(0, "NAME", 'C', 10, 0);
   SetField(1, "AMOUNT", 'N', 8, 2);
-  SetField(3, "ORPHAN", 'C', 4, 0);  // after an empty slot: not part of the table
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
   EXPECT_EQ(Structure.Header.headerLength, 97);
@@ -325,21 +324,20 @@ TEST_F(StructureTest, LengthRules) {
     SetField(0, "F", c.type, c.length, c.decimals);
     EXPECT_EQ(FieldLength(Structure.Descriptors[0]), c.fieldLength) << c.type;
   }
-  struct Lead { unsigned char first; bool inUse; };
-  const Lead leads[] = {{'A', true}, {'@', false}, {'0', false}, {' ', false}, {0x8E, true},
-                        {0, false}, {'_', true}, {0xFF, true}};
-  for (const Lead& l : leads) {
-    FieldDescriptor d{};
-    d.name[0] = char(l.first);
-    EXPECT_EQ(IsInUseDescriptor(d), l.inUse) << int(l.first);
-  }
+  // Every descriptor up to the last named one counts, whatever its name
+  // begins with, and so does every one the loaded or edited count holds.
   SetField(0, "NAME", 'C', 0x2C, 1);
-  SetField(1, "AMOUNT", 'N', 8, 2);
-  SetField(2, "9LIVES", 'C', 5, 0);  // a digit ends the list
+  SetField(1, "9LIVES", 'C', 5, 0);
+  SetField(2, "", 'N', 8, 2);
   SetField(3, "LATER", 'C', 5, 0);
-  EXPECT_EQ(CountLeadingFields(), 2);
-  EXPECT_EQ(ComputeHeaderLength(), 97);
-  EXPECT_EQ(ComputeRecordLength(), 1 + 300 + 8);
+  EXPECT_EQ(CountLayoutFields(), 4);
+  EXPECT_EQ(ComputeHeaderLength(), 161);
+  EXPECT_EQ(ComputeRecordLength(), 1 + 300 + 5 + 8 + 5);
+  SetField(3, "", 'C', 5, 0);
+  EXPECT_EQ(CountLayoutFields(), 2);
+  Structure.FieldCount = 4;
+  EXPECT_EQ(CountLayoutFields(), 4);
+  Structure.FieldCount = 0;
   for (int slot = 0; slot < DescriptorSlotCount; ++slot) SetField(slot, "F", 'C', 255, 255);
   EXPECT_EQ(ComputeHeaderLength(), 32801);
   EXPECT_EQ(ComputeRecordLength(), uint16_t(1 + 1024u * 65535u)) << "summed in 16 bits";

@@ -95,18 +95,46 @@ TEST_F(WriteStructureTest, AnUnchangedLayoutRewritesOnlyTheDescriptors) {
   EXPECT_STREQ(Structure.Descriptors[0].name, "FULLNAME");  // reloaded from the file
 }
 
-// A stored name whose first byte is below 41h ends the fields the writer
-// puts back; an in-place write would put the 0Dh byte over that
-// descriptor.  The layouts differ, so W asks, and Q leaves every byte.
-TEST_F(WriteStructureTest, AFieldTheWriterWouldDropIsAChange) {
-  const Bytes original = MakeTable({"NAME,C,4", "1X,C,2"}, {{"AAAA", "BB"}});
-  dir_.Write("T.DBF", original);
-  std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
-  ASSERT_TRUE(LoadStructure());
-  QueueKeys("Q\r");
+// Descriptors a careless reader takes for the end of the list (a name of
+// zero bytes, a name beginning below 41h) are fields like any other: W with
+// no edit asks nothing and leaves every byte, and a rename is written in
+// place with those fields and the ones after them kept.
+TEST_F(WriteStructureTest, DamagedNamesAreFieldsOfTheLayout) {
+  Bytes zeroName = MakeTable({"A,C,2", "B,C,3", "C,N,4,1"}, {{"a1", "bbb", "1.5"}});
+  zeroName.replace(64, 11, Bytes(11, '\0'));
+  const Bytes digitName = MakeTable({"NAME,C,4", "2ND,C,2", "LAST,C,1"}, {{"AAAA", "BB", "C"}});
+  for (const Bytes& original : {zeroName, digitName}) {
+    SCOPED_TRACE(original.substr(64, 3));
+    dir_.Write("T.DBF", original);
+    std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
+    ASSERT_TRUE(LoadStructure());
+    ASSERT_EQ(Structure.FieldCount, 3);
+    QueueKeys("R\rY\r ");  // would restructure, were the question asked
+    WriteStructure();
+    EXPECT_EQ(dir_.Read("T.DBF"), original);
+    EXPECT_FALSE(Exists("T.OLD"));
+    std::snprintf(Structure.Descriptors[0].name, sizeof Structure.Descriptors[0].name, "FIRST");
+    WriteStructure();
+    Bytes renamed = original;
+    renamed.replace(32, 11, Bytes("FIRST\0\0\0\0\0\0", 11));
+    EXPECT_EQ(dir_.Read("T.DBF"), renamed);
+    EXPECT_FALSE(Exists("T.OLD"));
+  }
+}
+
+// A blank slot inside the layout (F3, then nothing typed) is a field
+// without a type: W refuses the layout rather than drop the fields after it.
+TEST_F(WriteStructureTest, RefusesABlankSlotBetweenFields) {
+  const Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}});
+  EditExisting(original, {"NAME,C,12", "AGE,N,3,0"});
+  std::memmove(&Structure.Descriptors[2], &Structure.Descriptors[1], sizeof(FieldDescriptor));
+  Structure.Descriptors[1] = FieldDescriptor{};
+  Structure.FieldCount = 3;
+  QueueKeys("R\rY\r ");
   WriteStructure();
-  EXPECT_TRUE(ShowsText(19, 8, " This DBF File Exists And It's Structure Has Been Changed."));
+  EXPECT_TRUE(ShowsText(2, 23, "Field Without A Type, Structure Not Written."));
   EXPECT_EQ(dir_.Read("T.DBF"), original);
+  EXPECT_FALSE(Exists("T.OLD"));
 }
 
 TEST_F(WriteStructureTest, AChangedLayoutAsksWhatToDo) {
