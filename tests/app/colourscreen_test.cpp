@@ -173,6 +173,27 @@ TEST(ColourScreen, FileThatCannotBeWrittenIsReportedAndTheColoursHold) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("missing")));
 }
 
+TEST(ColourScreen, StaysReadableWhenTheFileLeftSlotsBlackOnBlack) {
+  TempDir dir;
+  dir.Write("ALPHA.DBF", SmallTable());
+  std::string tenLines;
+  for (int slot = 0; slot < 10; ++slot) tenLines += " 31\r\n";
+  dir.Write("TALVOR.CLR", tenLines);
+  RunResult run = RunTalvorScript(dir.Path(), "X{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const ScreenShot& shot = run.shots[0];
+  EXPECT_EQ(shot.Attribute(40, 6 + 9), 31u);
+  for (int slot = 10; slot < 16; ++slot) {
+    EXPECT_EQ(shot.Attribute(40, 6 + slot), 0u) << "slot " << slot;
+    EXPECT_EQ(shot.Text(17, 6 + slot, 5), " 0  0") << "slot " << slot;
+  }
+  // The window's own texts keep light grey on black.
+  EXPECT_EQ(shot.Text(17, 23, 46), "UP/DN Arrows, <F>rgnd, <B>kgnd, <A>rea, <Q>uit");
+  EXPECT_EQ(shot.Attribute(17, 23), 0x07u);
+  EXPECT_EQ(shot.Attribute(26, 4), 0x07u);
+  EXPECT_EQ(shot.Attribute(15, 3), 0x07u);
+}
+
 TEST(ColourScreen, TerminalsWithoutColourOrWithEight) {
   struct Case { const char* label; int colours; bool noColor; unsigned slot0, slot15; };
   const Case cases[] = {
