@@ -132,7 +132,7 @@ void KeepSelection() {
   std::memcpy(ColourScheme, Selection.working, sizeof ColourScheme);
   char path[ColourSearchPathSize];
   ColourFileDestination(path, sizeof path);
-  if (WriteColourFile(path) != 0) (void)MessageBox(" ERROR, Press any key ", "Unable To Write Color File.");
+  if (WriteColourFile(path) != 0) (void)MessageBox(ErrorBoxTitle, "Unable To Write Color File.");
 }
 
 }  // namespace

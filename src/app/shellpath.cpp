@@ -101,7 +101,7 @@ void DosShell() {
   static char interpreter[SystemTextSize];
   static char noted[SystemTextSize];
   if (FindCommandInterpreter(interpreter, sizeof interpreter) != 0) {
-    (void)MessageBox(" ERROR, Press any key ", "Unable To Find Environment Var COMSPEC");
+    (void)MessageBox(ErrorBoxTitle, "Unable To Find Environment Var COMSPEC");
   } else {
     bool haveNoted = GetCurrentDirectory(noted, sizeof noted) == 0;
     LeaveScreenForShell();
