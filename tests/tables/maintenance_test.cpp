@@ -133,6 +133,27 @@ TEST_F(MaintenanceTest, PackWritesOnlyRecordsTheFileHolds) {
   }
 }
 
+// Headers that do not fit the file: the pack claims only what it copied,
+// and the original is whole in the backup.
+TEST_F(MaintenanceTest, PackOfDamagedHeaders) {
+  struct Case { const char* name; size_t at; Bytes bytes; uint32_t expected; };
+  const Case cases[] = {
+      {"header length past the end", 8, Bytes("\x00\x10", 2), 0},
+      {"record length 0", 10, Bytes("\0\0", 2), 0},
+      {"count of four billion", 4, "\xFF\xFF\xFF\xFF", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    Bytes table = FiveRecords("     ");
+    table.replace(c.at, c.bytes.size(), c.bytes);
+    Load(table);
+    ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+    EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).recordCount, c.expected);
+    EXPECT_EQ(dir_.Read("T.OLD"), table);
+  }
+}
+
 TEST_F(MaintenanceTest, PackAsksBeforeReplacingABackup) {
   const Bytes original = FiveRecords(" *   ");
   Load(original);
