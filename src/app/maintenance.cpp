@@ -10,7 +10,7 @@
 #include "app/filelist.h"
 #include "app/mainscreen.h"
 #include "app/reportcommands.h"
-#include "app/state.h"
+#include "app/writecommand.h"
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -27,7 +27,6 @@ namespace {
 
 constexpr int MessageSize = 128;  // a 40-character name in the longest message
 constexpr int CountWidth = 6;     // digits typed for the append count
-const char ErrorTitle[] = " ERROR, Press any key ";
 
 enum MaintenanceKind : int { AppendKind, PackKind, DeleteKind, ZapKind };
 
@@ -56,7 +55,7 @@ void ShowError(const char* format, const char* name) {
   if (format == nullptr) return;
   char message[MessageSize];
   std::snprintf(message, sizeof message, format, name);
-  (void)MessageBox(ErrorTitle, message);
+  (void)MessageBox(ErrorBoxTitle, message);
 }
 
 // The memo name of the current table, for a memo that could not be deleted.
@@ -99,13 +98,6 @@ void ShowPackResult(int rc, const char* backup) {
     default: break;  // no "." in the name (no table of the list), or stopped
   }
   if ((rc & DataOnlyInBackup) != 0) ShowError("Pack Failed, Original Data Kept In %s", backup);
-}
-
-// The backup question; true when the answer is Y.
-bool AgreeToReplaceBackup(const char* backup) {
-  char message[MessageSize];
-  std::snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
-  return (MessageBox(" DUPLICATE FILES! ", message) & 0xDF) == 'Y';
 }
 
 // The count typed: a signed decimal number, 0 when there is none.
@@ -200,7 +192,7 @@ int PackTable() {
   (void)BackupName(Structure.CurrentTableName, backup, sizeof backup);
   int rc = PackTableFile(false, nullptr);
   if (rc == BackupExists) {
-    if (!AgreeToReplaceBackup(backup)) return 0;
+    if (!AgreeToReplaceBackup(" DUPLICATE FILES! ", backup)) return 0;
     rc = PackTableFile(true, nullptr);
   }
   ShowPackResult(rc, backup);

@@ -84,11 +84,7 @@ bool ClearBackupName(const char* backup) {
   FileInfo info;
   FileStatus(backup, &info);
   if (!info.exists) return true;
-  char message[96];
-  std::snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
-  unsigned char key = MessageBox(" Duplicate Files ", message);
-  if ((key & ~0x20u) != 'Y') return false;
-  return !info.isDirectory && FileDelete(backup) == 0;
+  return AgreeToReplaceBackup(" Duplicate Files ", backup) && RemoveBackupFile(backup);
 }
 
 // The words of a restructure's failure; nullptr for one that says nothing.
@@ -134,6 +130,12 @@ int CopyWithCounter(RestructureJob* job) {
 }
 
 }  // namespace
+
+bool AgreeToReplaceBackup(const char* title, const char* backup) {
+  char message[96];
+  std::snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
+  return (MessageBox(title, message) & ~0x20u) == 'Y';
+}
 
 // Backup, new file, copy; every way out but success says why, or nothing changed.
 int RestructureTable() {

@@ -14,3 +14,6 @@ void CreateTable();
 // records are copied, and a message for every failure.  0, or -1 when it
 // did not run or did not finish (the data is then whole in the backup).
 int RestructureTable();
+// The question before a file under the backup name is replaced, in a
+// message box of the title; true when the answer is Y (either case).
+bool AgreeToReplaceBackup(const char* title, const char* backup);

@@ -13,7 +13,6 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "tables/dbf.h"
 #include "tables/restructure.h"
@@ -48,18 +47,14 @@ int ClearBackupName(const char* backup, bool replaceBackup) {
   FileStatus(backup, &info);
   if (!info.exists) return MaintenanceDone;
   if (!replaceBackup) return BackupExists;
-  if (info.isDirectory || FileDelete(backup) != 0) return BackupNotDeleted;
-  return MaintenanceDone;
+  return RemoveBackupFile(backup) ? MaintenanceDone : BackupNotDeleted;
 }
 
-// Calls the progress display for the record when its interval says so.
-void ShowProgress(const MaintenanceProgress* progress, uint32_t record, uint32_t interval) {
-  if (progress != nullptr && progress->show != nullptr && record % interval == 0)
-    progress->show(record);
-}
-
-bool StopRequested(const MaintenanceProgress* progress) {
-  return progress != nullptr && progress->stop != nullptr && progress->stop();
+// Shows the record when its number is a multiple of the interval, and
+// asks whether to go on.  False to stop.
+bool GoOn(const TableProgress* progress, uint32_t record, uint32_t interval) {
+  if (record % interval == 0) ShowTableProgress(progress, record);
+  return !TableStopRequested(progress);
 }
 
 // The header as its 32 bytes at the start of an open file.
@@ -90,7 +85,7 @@ bool WriteHeaderRegion(int source, int target, uint16_t headerLength) {
 // Copies every live record the backup holds; the count in *written.  A
 // record wholly past the end of the file is not there to copy; one the
 // file ends inside is copied as read, its missing bytes zero.
-int CopyLiveRecords(int source, int target, const MaintenanceProgress* progress,
+int CopyLiveRecords(int source, int target, const TableProgress* progress,
                     uint32_t* written) {
   const DbfHeader& header = Structure.Header;
   uint32_t interval = ProgressInterval(header.recordCount);
@@ -106,14 +101,13 @@ int CopyLiveRecords(int source, int target, const MaintenanceProgress* progress,
       }
       ++*written;
     }
-    ShowProgress(progress, i, interval);
-    if (StopRequested(progress)) return MaintenanceStopped;
+    if (!GoOn(progress, i, interval)) return MaintenanceStopped;
   }
   return MaintenanceDone;
 }
 
 // Region, records and final header into the new table, flushed to the disk.
-int FillNewTable(int source, int target, const MaintenanceProgress* progress) {
+int FillNewTable(int source, int target, const TableProgress* progress) {
   if (!WriteHeaderRegion(source, target, Structure.Header.headerLength)) return PackFailed;
   uint32_t written = 0;
   int rc = CopyLiveRecords(source, target, progress, &written);
@@ -127,10 +121,10 @@ int FillNewTable(int source, int target, const MaintenanceProgress* progress) {
 }
 
 // Opens both files and copies; on any failure the original goes back.
-int CopyIntoNewTable(const char* backup, const MaintenanceProgress* progress) {
+int CopyIntoNewTable(const char* backup, const TableProgress* progress) {
   int source = OpenForReading(backup);
   if (source < 0) return PutOriginalBack(backup, SourceNotOpened);
-  int target = OpenFile(TableName(), 4);  // creates: the name was just freed
+  int target = OpenFile(TableName(), OpenCreate);  // the name was just freed
   if (target < 0) {
     (void)CloseFile(source);
     return PutOriginalBack(backup, DestinationNotOpened);
@@ -178,7 +172,7 @@ void UndoAppend(int handle, const AppendUndo& undo) {
 }
 
 // Writes the blank records from the one after the last counted.
-int WriteBlankRecords(int handle, uint32_t count, const MaintenanceProgress* progress) {
+int WriteBlankRecords(int handle, uint32_t count, const TableProgress* progress) {
   const DbfHeader& header = Structure.Header;
   std::memset(Record, Blank, header.recordLength);
   uint32_t interval = ProgressInterval(count);
@@ -187,14 +181,13 @@ int WriteBlankRecords(int handle, uint32_t count, const MaintenanceProgress* pro
                     header.headerLength) != header.recordLength) {
       return ExtendFailed;
     }
-    ShowProgress(progress, i, interval);
-    if (StopRequested(progress)) return MaintenanceStopped;
+    if (!GoOn(progress, i, interval)) return MaintenanceStopped;
   }
   return MaintenanceDone;
 }
 
 // Length, records, header and flush; the new header only after all of them.
-int ExtendOpenTable(int handle, uint32_t count, const MaintenanceProgress* progress) {
+int ExtendOpenTable(int handle, uint32_t count, const TableProgress* progress) {
   const DbfHeader& loaded = Structure.Header;
   if (SetFileLength(handle, Structure.CurrentFileSize + uint64_t{count} * loaded.recordLength) != 0)
     return ExtendFailed;
@@ -215,8 +208,8 @@ bool CannotExtend(uint32_t count) {
 }
 
 // Opens, extends, and on any failure sets the file back.
-int ExtendTable(uint32_t count, const MaintenanceProgress* progress) {
-  int handle = OpenFile(TableName(), FileReadWrite);
+int ExtendTable(uint32_t count, const TableProgress* progress) {
+  int handle = OpenFile(TableName(), OpenReadWrite);
   if (handle < 0) return TableNotOpened;
   AppendUndo undo{};
   DbfHeader loaded = Structure.Header;
@@ -228,7 +221,7 @@ int ExtendTable(uint32_t count, const MaintenanceProgress* progress) {
   if (rc != MaintenanceDone) UndoAppend(handle, undo);
   if (CloseFile(handle) != 0 && rc == MaintenanceDone) {
     rc = ExtendFailed;
-    handle = OpenFile(TableName(), FileReadWrite);  // the records may not all be there
+    handle = OpenFile(TableName(), OpenReadWrite);  // the records may not all be there
     if (handle >= 0) UndoAppend(handle, undo);
     if (handle >= 0) (void)CloseFile(handle);
   }
@@ -256,7 +249,7 @@ int CheckFreeSpace(uint64_t needed) {
   return needed <= free ? MaintenanceDone : NotEnoughDiskSpace;
 }
 
-int PackTableFile(bool replaceBackup, const MaintenanceProgress* progress) {
+int PackTableFile(bool replaceBackup, const TableProgress* progress) {
   char backup[BackupNameSize];
   if (!BackupName(TableName(), backup, sizeof backup)) return NoBackupName;
   int rc = CheckTable();
@@ -271,7 +264,7 @@ int PackTableFile(bool replaceBackup, const MaintenanceProgress* progress) {
   return rc;
 }
 
-int AppendBlankRecords(int32_t count, const MaintenanceProgress* progress) {
+int AppendBlankRecords(int32_t count, const TableProgress* progress) {
   if (count < 1) return MaintenanceDone;
   int rc = CheckTable();
   uint32_t records = static_cast<uint32_t>(count);

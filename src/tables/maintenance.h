@@ -7,9 +7,6 @@
 #include <cstdint>
 #include "tables/progress.h"
 
-// The progress display and stop test of a long copy (tables/progress.h);
-// show is called for record numbers that are multiples of ProgressInterval.
-using MaintenanceProgress = TableProgress;
 
 enum MaintenanceResult : int {
   MaintenanceDone = 0,
@@ -40,11 +37,13 @@ constexpr int DataOnlyInBackup = 0x100;
 // into a new file under the table's name; the original becomes its
 // BackupName.  A file already holding that name is deleted only when
 // replaceBackup is set (else BackupExists).  Whatever fails after the
-// rename, the original goes back under its own name.
-[[nodiscard]] int PackTableFile(bool replaceBackup, const MaintenanceProgress* progress);
+// rename, the original goes back under its own name.  Pack and append
+// show progress for record numbers that are multiples of ProgressInterval
+// and stop, leaving the table as it was, when the stop test says so.
+[[nodiscard]] int PackTableFile(bool replaceBackup, const TableProgress* progress);
 // Adds count records of the format's empty value (every byte a blank) at
 // the end of the current table; a failure sets the file back as it was.
-[[nodiscard]] int AppendBlankRecords(int32_t count, const MaintenanceProgress* progress);
+[[nodiscard]] int AppendBlankRecords(int32_t count, const TableProgress* progress);
 // Deletes the table, then its memo file (id byte 83h only).  No backup.
 [[nodiscard]] int DeleteTableFiles();
 // Deletes the table and its memo file and writes the table again with no

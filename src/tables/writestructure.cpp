@@ -62,6 +62,13 @@ bool BackupName(const char* name, char* backup, int size) {
   return true;
 }
 
+bool RemoveBackupFile(const char* backup) {
+  FileInfo info{};
+  FileStatus(backup, &info);
+  if (!info.exists) return true;
+  return !info.isDirectory && FileDelete(backup) == 0;
+}
+
 // Descriptors from block 2 on, read as the loader reads them.
 void ReadStoredStructure(int handle) {
   if (ReadTableHeader(handle, &StoredStructure.Header) != 0) {

@@ -35,6 +35,9 @@ bool HasTypelessField();
 // The name (cut to 40 characters) with ".OLD" from the first "." of its last
 // path part on; false, with backup empty, when that part has no ".".
 bool BackupName(const char* name, char* backup, int size);
+// Deletes the file holding a backup name, once the user agreed; true when
+// no file holds the name any more (a directory of that name stays).
+[[nodiscard]] bool RemoveBackupFile(const char* backup);
 // Reads the StoredStructure from an open table.
 void ReadStoredStructure(int handle);
 // True when the StructureTable's field layout (types, lengths, decimals)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tables/maintenance.h"
+#include "tables/validate.h"
 #include "tables/restructure_support.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(MaintenanceTest, PackStopsWhenAskedAndPutsTheOriginalBack) {
   Load(original);
   static std::vector<uint32_t> shown;
   shown.clear();
-  MaintenanceProgress progress = {[](uint32_t record) { shown.push_back(record); },
+  TableProgress progress = {[](uint32_t record) { shown.push_back(record); },
                                   [] { return shown.size() == 2; }};
   EXPECT_EQ(PackTableFile(false, &progress), MaintenanceStopped);
   EXPECT_EQ(shown, (std::vector<uint32_t>{1, 2}));
@@ -278,6 +279,25 @@ TEST_F(MaintenanceTest, AppendAddsBlankRecordsBothReadersOpen) {
                        "live ['', None, None, None]\n"),
             std::string::npos)
       << stock;
+}
+
+// Our own validation finds nothing wrong with appended records, as it
+// would with records of zero bytes.
+TEST_F(MaintenanceTest, AppendedRecordsPassValidation) {
+  static std::string report;
+  const ReportSink sink = {[](const char* text, size_t count) { report.append(text, count); }};
+  Load(MakeTable({"NAME,C,4", "QTY,N,3,0", "OK,L,1", "SEEN,D,8"}, {{"ANN", "1", "T", "20260101"}}));
+  ASSERT_EQ(AppendBlankRecords(2, nullptr), MaintenanceDone);
+  report.clear();
+  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;  // the table line only
+
+  Bytes zeros = dir_.Read("T.DBF");
+  zeros.replace(zeros.size() - 17, 17, Bytes(17, '\0'));  // the last record as zero bytes
+  Load(zeros);
+  report.clear();
+  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 1) << report;
 }
 
 // A table ending in 1Ah: the first new record takes its place, and a failed
