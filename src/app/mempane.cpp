@@ -22,20 +22,10 @@
 
 namespace {
 
-constexpr const char* ErrorTitle = " ERROR, Press any key ";
-constexpr int PaneLeft = 1;
-constexpr int PaneRight = 44;
-constexpr int PaneTop = 7;
-constexpr int PaneBottom = 17;
-constexpr int PaneRows = 11;
 constexpr int DecimalsColumn = 20;
 constexpr int ValueColumn = 24;
-constexpr int ValueWidth = PaneRight - ValueColumn + 1;  // 21 cells
+constexpr int ValueWidth = FieldPaneRight - ValueColumn + 1;  // 21 cells
 constexpr int ShortTextWidth = 20;                      // texts up to this show at their length
-constexpr int32_t FirstShownDay = 2400000;              // dates shown lie strictly between these
-constexpr int32_t LastShownDay = 2500000;
-constexpr int SizeColumn = 69;
-constexpr int SizeRow = 2;
 
 // The value of a variable as the pane shows it, into text (ValueWidth + 1 bytes).
 void FormatMemValue(int index, char* text) {
@@ -50,7 +40,7 @@ void FormatMemValue(int index, char* text) {
     case 'D': {
       int32_t day = MemDayNumber(variable);
       // A date the pane does not show still covers what was typed there.
-      if (day > FirstShownDay && day < LastShownDay) DayNumberToDate(day, text, ValueWidth + 1);
+      if (IsShownDayNumber(day)) DayNumberToDate(day, text, ValueWidth + 1);
       else snprintf(text, ValueWidth + 1, "%*s", MemDateWidth, "");
       break;
     }
@@ -66,18 +56,8 @@ void FormatMemValue(int index, char* text) {
 // a shorter value never leaves part of a longer one behind.
 void BlankAfterValue(int row, int valueLength) {
   int column = ValueColumn + valueLength;
-  if (column <= PaneRight)
-    WriteText(column, row, SlotAttribute(FieldDisplay), FormatScratch("%*s", PaneRight - column + 1, ""));
-}
-
-// The header panel's size value, and the cell a ten-digit size reaches.
-void ShowMemFileSize(bool known, uint64_t size) {
-  if (known) {
-    WriteText(SizeColumn, SizeRow, SlotAttribute(FieldDisplay),
-              FormatScratch("%9llu ", static_cast<unsigned long long>(size)));
-    return;
-  }
-  WriteText(SizeColumn, SizeRow, SlotAttribute(MainScreen), "          ");
+  if (column <= FieldPaneRight)
+    WriteText(column, row, SlotAttribute(FieldDisplay), FormatScratch("%*s", FieldPaneRight - column + 1, ""));
 }
 
 // A date typed MM/DD/YY or MM/DD/YYYY, read by position, rewritten with a
@@ -118,7 +98,7 @@ void StoreTypedValue(int index) {
 int RunMemEditor(int index, int row) {
   MemVariable& variable = MemVariableTable[index];
   if (variable.type == 'C' && variable.length > ValueWidth)
-    return EditLongField(SlotAttribute(CurrentInputArea), ValueColumn, PaneRight, row, ValueWidth,
+    return EditLongField(SlotAttribute(CurrentInputArea), ValueColumn, FieldPaneRight, row, ValueWidth,
                          variable.length, MemText(variable));
   // Other types wider than the pane (written by other programs) are edited in its 21 cells.
   int width = variable.length < ValueWidth ? variable.length : ValueWidth;
@@ -127,7 +107,7 @@ int RunMemEditor(int index, int row) {
                    SlotBackground(CurrentInputArea));
 }
 
-void ShowError(const char* message) { (void)MessageBox(ErrorTitle, message); }
+void ShowError(const char* message) { (void)MessageBox(ErrorBoxTitle, message); }
 
 // The backup name may be taken only when the user agrees; false to stop.
 bool ClearMemBackupName(const char* backup) {
@@ -173,25 +153,25 @@ bool LoadMemFileShown() {
   CurrentSlot = 0;
   FieldPaneRow = 0;
   if (result == MemMissing) {
-    ShowMemFileSize(false, 0);
+    ShowFileSize(false);
     return false;
   }
   Structure.CurrentFileSize = size;
-  ShowMemFileSize(true, size);
+  ShowFileSize(true);
   if (result == MemTooLarge) (void)MessageBox(" MEM FILE SIZE ", "MEM File Too Large To Load Into Memory");
   return result == MemDone;
 }
 
 int DrawMemVariableRow(int index, int paneRow, unsigned attribute) {
-  if (paneRow < 0 || paneRow >= PaneRows) return -1;
-  int row = PaneTop + paneRow;
+  if (paneRow < 0 || paneRow >= PaneRowCount) return -1;
+  int row = PaneTopRow + paneRow;
   if (index < 0 || index >= MemVariableCapacity || MemVariableTable[index].name[0] == '\0') {
-    WriteText(PaneLeft, row, attribute, FormatScratch("%*s", PaneRight - PaneLeft + 1, ""));
+    WriteText(FieldPaneLeft, row, attribute, FormatScratch("%*s", FieldPaneRight - FieldPaneLeft + 1, ""));
     return -1;
   }
   const MemVariable& variable = MemVariableTable[index];
   char type = variable.type != 0 ? variable.type : ' ';
-  WriteText(PaneLeft, row, attribute,
+  WriteText(FieldPaneLeft, row, attribute,
             FormatScratch("%-10.10s %c %5u ", variable.name, type, unsigned(variable.length)));
   if (variable.type == 'N') WriteText(DecimalsColumn, row, attribute, FormatScratch("%3u ", unsigned(variable.decimals)));
   else WriteText(DecimalsColumn, row, attribute, "    ");
@@ -203,8 +183,8 @@ int DrawMemVariableRow(int index, int paneRow, unsigned attribute) {
 }
 
 void DrawMemVariablePane(int first) {
-  ScrollUp(PaneLeft, PaneTop, PaneRight, PaneBottom, 0, SlotAttribute(FieldDisplay));
-  for (int row = 0; row < PaneRows; ++row) {
+  ScrollUp(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 0, SlotAttribute(FieldDisplay));
+  for (int row = 0; row < PaneRowCount; ++row) {
     int index = first + row;
     if (index < 0) continue;
     if (index >= MemVariableCapacity) break;
@@ -223,8 +203,8 @@ void MoveMemVariableCursor() {
   DrawMemVariableRow(CurrentSlot, FieldPaneRow, SlotAttribute(FieldDisplay));
   CurrentSlot += up ? -1 : 1;
   if (up && FieldPaneRow > 0) --FieldPaneRow;
-  else if (up) ScrollDown(PaneLeft, PaneTop, PaneRight, PaneBottom, 1, SlotAttribute(MainScreen));
-  else if (FieldPaneRow == PaneRows - 1) ScrollUp(PaneLeft, PaneTop, PaneRight, PaneBottom, 1, SlotAttribute(MainScreen));
+  else if (up) ScrollDown(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, SlotAttribute(MainScreen));
+  else if (FieldPaneRow == LastPaneRow) ScrollUp(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, SlotAttribute(MainScreen));
   else ++FieldPaneRow;
   DrawMemVariableRow(CurrentSlot, FieldPaneRow, SlotAttribute(BrowseWindowHighlighted));
 }
@@ -236,7 +216,7 @@ void EditMemVariable() {
     ShowError("MEM File Is Read-Only.");
     return;
   }
-  int row = PaneTop + FieldPaneRow;
+  int row = PaneTopRow + FieldPaneRow;
   SetCursorShape(StartupCursorShape);
   int result = RunMemEditor(CurrentSlot, row);
   SetCursorShape(HiddenCursor);

@@ -55,6 +55,9 @@ void ReadMemVariables(int handle, uint64_t size);
 // A stored date double as a day number: truncated toward zero, and 0 when
 // it is not finite or lies outside the 32-bit range.
 int32_t DayNumberOfDouble(double value);
+// Day numbers shown as dates: 17 November 1858 to 30 August 2132; others are
+// shown blank.
+constexpr bool IsShownDayNumber(int32_t day) { return day > 2400000 && day < 2500000; }
 // The text of a C variable (its room holds length + 1 bytes).
 char* MemText(const MemVariable& variable);
 // The day number of a D variable.

@@ -23,8 +23,6 @@ constexpr unsigned HeadingLines = 3;   // the line count after a heading
 constexpr unsigned PageLines = 55;     // a printer page, whatever the report page length
 constexpr int ShortTextWidth = 30;     // texts up to this print at their length
 constexpr int LongTextShown = 35;      // longer ones print their first 35 characters
-constexpr int32_t FirstShownDay = 2400000;  // dates printed lie strictly between these
-constexpr int32_t LastShownDay = 2500000;
 constexpr size_t LineSize = 1024;      // a number of 255 places on 308 digits fits
 
 // The length a variable prints with: C and N their own, D 10, L 1.
@@ -49,7 +47,7 @@ int AppendValue(int index, char* line, int n) {
     case 'D': {
       char date[16] = "";
       int32_t day = MemDayNumber(variable);
-      if (day > FirstShownDay && day < LastShownDay) DayNumberToDate(day, date, sizeof date);
+      if (IsShownDayNumber(day)) DayNumberToDate(day, date, sizeof date);
       more = std::snprintf(at, room, "%-10.10s", date);
       break;
     }
