@@ -66,7 +66,7 @@ void CallsPerRecord(benchmark::State& state, long long reads0, long long writes0
 }
 
 void SequentialReads(benchmark::State& state) {
-  int handle = OpenFile(TablePath(), 1);
+  int handle = OpenFile(TablePath(), OpenReadOnly);
   std::vector<unsigned char> buffer(RecordLength);
   long long reads0, writes0;
   SystemCalls(&reads0, &writes0);
@@ -97,7 +97,7 @@ void SequentialReadsUnbuffered(benchmark::State& state) {
 BENCHMARK(SequentialReadsUnbuffered);
 
 void RandomReads(benchmark::State& state) {
-  int handle = OpenFile(TablePath(), 1);
+  int handle = OpenFile(TablePath(), OpenReadOnly);
   std::vector<unsigned char> buffer(RecordLength);
   long long reads0, writes0;
   SystemCalls(&reads0, &writes0);
@@ -114,7 +114,7 @@ BENCHMARK(RandomReads);
 
 void SequentialWrites(benchmark::State& state) {
   std::string path = std::string(TablePath()) + ".OUT";
-  int handle = OpenFile(path.c_str(), 4);
+  int handle = OpenFile(path.c_str(), OpenCreate);
   std::vector<unsigned char> record(RecordLength, 'w');
   long long reads0, writes0;
   SystemCalls(&reads0, &writes0);

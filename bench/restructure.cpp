@@ -21,6 +21,7 @@
 #include "tables/dbf.h"
 #include "tables/restructure.h"
 #include "tables/writestructure.h"
+#include "app/writecommand.h"
 
 namespace {
 
@@ -71,9 +72,7 @@ BENCHMARK(BM_PlainCopy)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMill
 // Puts the original table back and loads it as the W command would.
 void PrepareRestructure() {
   bench_tables::LoadFreshCopy("ORIG.DBF");
-  int handle = OpenFile("T.DBF", 3);
-  ReadStoredStructure(handle);
-  CloseFile(handle);
+  if (!LoadStoredStructure()) std::abort();
   std::strcpy(Structure.Descriptors[1].name, "TOWN");  // renamed: its data is dropped
   Structure.Descriptors[2].length = 12;                // AMOUNT widened to N 12.2
   BuildFieldMap();

@@ -182,6 +182,14 @@ bool LoadCurrentFile() {
   return LoadShownStructure();
 }
 
+// The pane is drawn unlit first, so only the entry's row shows the highlight.
+void HighlightOnTopRow(int entry) {
+  FileList.HighlightIndex = entry;
+  DrawFileList(entry, false);
+  FileList.FileListRow = 0;
+  DrawFileRow(SlotAttribute(DbfFilesHighlighted), 0, entry);
+}
+
 // Makes the highlighted entry the current file and shows its structure.
 void ShowHighlightedFile() {
   memset(Structure.CurrentTableName, 0, sizeof Structure.CurrentTableName);

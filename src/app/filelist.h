@@ -31,6 +31,8 @@ void ScanDirectory();
 void DrawFileList(int firstEntry, bool highlight);
 void DrawFileRow(unsigned colour, int paneRow, int entry);
 void ShowHighlightedFile();
+// Highlights an entry on the pane's top row, the list drawn from it.
+void HighlightOnTopRow(int entry);
 // Loads the current file: its structure, or in memory-file mode its variables.
 bool LoadCurrentFile();
 void RememberHighlight();

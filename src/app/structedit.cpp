@@ -486,10 +486,7 @@ void EditTableName() {
       ApplyTableCodePage();
       int entry = FindInFileList(Structure.CurrentTableName);
       if (entry >= 0) {
-        FileList.HighlightIndex = entry;
-        DrawFileList(entry, false);
-        FileList.FileListRow = 0;
-        DrawFileRow(SlotAttribute(DbfFilesHighlighted), 0, entry);
+        HighlightOnTopRow(entry);
       }
     }
   }

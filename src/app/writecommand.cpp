@@ -160,10 +160,7 @@ void CreateTable() {
     DrawFileList(0, true);  // the list was re-read: show it as it is now
     return;
   }
-  FileList.HighlightIndex = entry;
-  DrawFileList(entry, false);
-  FileList.FileListRow = 0;
-  DrawFileRow(SlotAttribute(DbfFilesHighlighted), 0, entry);
+  HighlightOnTopRow(entry);
   ShowHighlightedFile();  // the panel shows the header as written, not the one typed
 }
 

@@ -19,8 +19,6 @@ bool RecordInFile;
 
 namespace {
 
-constexpr int PaneTopRow = 7;
-constexpr int PaneRows = 11;
 constexpr int LastSlot = DescriptorSlotCount - 1;
 
 struct FieldCursorState {
@@ -67,7 +65,9 @@ void LeaveFieldSelectMode() {
     StampHeaderDate();
     RecordsChanged = 0;
   }
-  CloseFile(TableHandle);
+  // A shared open writes every record through at once, each write checked
+  // as it was made: the close has nothing of the user's left to lose.
+  (void)CloseFile(TableHandle);
   TableHandle = -1;
   TableReadOnly = false;
   ResetFieldSelection();
@@ -81,9 +81,9 @@ void MoveFieldCursor(int step) {
   FieldCursor.slot = target;
   unsigned fill = SlotAttribute(MainScreen);
   if (step < 0 && FieldCursor.row == 0) {
-    ScrollDown(1, PaneTopRow, 44, PaneTopRow + PaneRows - 1, 1, fill);
-  } else if (step > 0 && FieldCursor.row == PaneRows - 1) {
-    ScrollUp(1, PaneTopRow, 44, PaneTopRow + PaneRows - 1, 1, fill);
+    ScrollDown(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, fill);
+  } else if (step > 0 && FieldCursor.row == PaneRowCount - 1) {
+    ScrollUp(FieldPaneLeft, PaneTopRow, FieldPaneRight, PaneBottomRow, 1, fill);
   } else {
     FieldCursor.row += step;
   }

@@ -111,7 +111,7 @@ void StampHeaderToday(DbfHeader* header);
 [[nodiscard]] int OpenForReading(const char* path);
 // Writes what is held back and closes; handles 0-4 are never closed.
 // 0, or -1 when a held-back write or the close failed.
-int CloseFile(int handle);
+[[nodiscard]] int CloseFile(int handle);
 // Writes what is held back for the handle, then syncs the file to disk.
 // 0, or -1 when a held-back write (since the last report) or the sync failed.
 [[nodiscard]] int FlushFile(int handle);

@@ -294,27 +294,27 @@ bool ComputeOffset(uint64_t base, uint64_t size, uint64_t n, uint64_t* offset) {
 int OpenFile(const char* path, int mode) {
   int handle = -1;
   switch (mode) {
-    case 1: handle = FileOpen(path, FileReadOnly); break;
-    case 2: handle = FileOpen(path, FileWriteOnly); break;
-    case 3: handle = FileOpen(path, FileReadWrite); break;
-    case 4: handle = FileCreate(path); break;
+    case OpenReadOnly: handle = FileOpen(path, FileReadOnly); break;
+    case OpenWriteOnly: handle = FileOpen(path, FileWriteOnly); break;
+    case OpenReadWrite: handle = FileOpen(path, FileReadWrite); break;
+    case OpenCreate: handle = FileCreate(path); break;
     default: return -1;
   }
-  if (handle >= 0) ClaimSlot(handle, path, mode == 1);
+  if (handle >= 0) ClaimSlot(handle, path, mode == OpenReadOnly);
   return handle;
 }
 
 // Read and write; Linux has no sharing request to make, so the flag changes nothing.
 int OpenShared(const char* path, int shareFlag) {
   (void)shareFlag;
-  int handle = OpenFile(path, 3);
+  int handle = OpenFile(path, OpenReadWrite);
   HandleBuffer* slot = handle >= 0 ? FindSlot(handle) : nullptr;
   if (slot != nullptr) slot->writeThrough = true;
   return handle;
 }
 
 // Read only, for tables the user may not write.
-int OpenForReading(const char* path) { return OpenFile(path, 1); }
+int OpenForReading(const char* path) { return OpenFile(path, OpenReadOnly); }
 
 // Writes what is held back, then closes; the standard devices stay open.
 int CloseFile(int handle) {

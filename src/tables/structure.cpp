@@ -70,12 +70,12 @@ int OpenTableForLoading() {
 
 // Opens the current table for the writer, creating it when missing.
 int OpenTableForWriting(bool* fresh) {
-  int handle = OpenFile(Structure.CurrentTableName, 3);
+  int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
   if (handle >= 0) return handle;
-  handle = OpenFile(Structure.CurrentTableName, 4);
+  handle = OpenFile(Structure.CurrentTableName, OpenCreate);
   if (handle < 0) return -1;
   if (CloseFile(handle) != 0) return -1;
-  handle = OpenFile(Structure.CurrentTableName, 3);
+  handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
   // Creating opens a file that is already there; only a file that is
   // really new has no record bytes after the 0Dh to keep.
   if (handle >= 0 && FileLength(handle) == 0) *fresh = true;
@@ -108,9 +108,9 @@ bool CurrentMemoName(char* memo, int size) {
 // failed for another reason keeps its contents: only an empty file is
 // given the empty block.
 bool CreateEmptyMemo(const char* memo) {
-  int handle = OpenFile(memo, 4);
+  int handle = OpenFile(memo, OpenCreate);
   if (handle < 0 || CloseFile(handle) != 0) return false;
-  handle = OpenFile(memo, 3);
+  handle = OpenFile(memo, OpenReadWrite);
   if (handle < 0) return false;
   if (FileLength(handle) != 0) return CloseFile(handle) == 0;
   unsigned char block[MemoFileSize] = {};
@@ -288,7 +288,7 @@ bool EnsureMemoFile() {
   if (Structure.Header.idByte != IdWithMemo) return true;
   char memo[MemoNameLimit + 8];
   if (!CurrentMemoName(memo, sizeof memo)) return false;
-  int handle = OpenFile(memo, 3);
+  int handle = OpenFile(memo, OpenReadWrite);
   if (handle >= 0) return CloseFile(handle) == 0;
   return CreateEmptyMemo(memo);
 }

@@ -116,11 +116,13 @@ bool CreateTableFile() {
 
 // The file emptied and written again as a new table of the edited layout.
 void ClearTable() {
-  int handle = OpenFile(Structure.CurrentTableName, FileReadWrite);
+  int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
   if (handle < 0) return;
   (void)ReadTableHeader(handle, &StoredStructure.Header);
   int rc = SetFileLength(handle, 0);
-  CloseFile(handle);
+  // Nothing was held back on this handle; an emptied file must get its
+  // header whatever the close says, and that write is checked.
+  (void)CloseFile(handle);
   if (rc != 0) return;
   StampHeaderToday(&Structure.Header);
   Structure.Header.headerLength = ComputeHeaderLength();

@@ -43,6 +43,8 @@ struct MoveCase {
   int highlightedEntry;  // the entry on the highlighted row
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.files << " files, keys " << c.keys; }
+
 class FileListMoveTest : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(FileListMoveTest, HighlightLandsWhereExpected) {

@@ -127,6 +127,8 @@ struct EditCase {
   std::string entry;   // the variable's entry in the written file
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class MemEditTest : public MemPaneTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(MemEditTest, TheEditedValueIsWrittenWithABackup) {

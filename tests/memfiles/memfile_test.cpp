@@ -171,6 +171,8 @@ struct DamagedCase {
   std::string lastText;  // C: its text
 };
 
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
 std::string PrintDamaged(const ::testing::TestParamInfo<DamagedCase>& info) { return info.param.name; }
 
 class MemFileDamagedTest : public MemFileTest, public ::testing::WithParamInterface<DamagedCase> {};
@@ -257,6 +259,8 @@ struct WriteFailure {
   int nth;
   int result;
 };
+
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
 
 class MemFileWriteFailureTest : public MemFileTest, public ::testing::WithParamInterface<WriteFailure> {};
 

@@ -58,19 +58,19 @@ TEST_F(FileAccessTest, OpenModes) {
     }
   }
   EXPECT_EQ(dir_.Read("DATA.BIN"), "abcdef") << "mode 4 must not truncate";
-  EXPECT_EQ(OpenFile("MISSING.BIN", 3), -1);
-  int created = OpenFile("MISSING.BIN", 4);
+  EXPECT_EQ(OpenFile("MISSING.BIN", OpenReadWrite), -1);
+  int created = OpenFile("MISSING.BIN", OpenCreate);
   ASSERT_GE(created, 0);
   EXPECT_EQ(CloseFile(created), 0);
   EXPECT_TRUE(std::filesystem::exists(dir_.File("MISSING.BIN")));
   EXPECT_EQ(std::filesystem::file_size(dir_.File("MISSING.BIN")), 0u);
-  EXPECT_EQ(OpenFile("MISSING.BIN", 3) > 4, true);
+  EXPECT_EQ(OpenFile("MISSING.BIN", OpenReadWrite) > 4, true);
 }
 
 TEST_F(FileAccessTest, BlockResultCodesAndOffsets) {
   std::string file = Pattern(100);
   dir_.Write("BLOCKS.BIN", file);
-  int handle = OpenFile("BLOCKS.BIN", 1);
+  int handle = OpenFile("BLOCKS.BIN", OpenReadOnly);
   ASSERT_GE(handle, 0);
   struct Case { int64_t size, n, result; uint64_t offset; };
   const Case cases[] = {
@@ -104,7 +104,7 @@ TEST_F(FileAccessTest, BlockResultCodesAndOffsets) {
 TEST_F(FileAccessTest, RecordResultCodesAndRefusals) {
   std::string file = Pattern(HeaderLength + 5 * RecordLength + 7);
   dir_.Write("T.DBF", file);
-  int handle = OpenFile("T.DBF", 3);
+  int handle = OpenFile("T.DBF", OpenReadWrite);
   ASSERT_GE(handle, 0);
   struct Case { int64_t length, n; int fieldCount; int64_t result; };
   const Case cases[] = {
@@ -143,7 +143,7 @@ TEST_F(FileAccessTest, RecordResultCodesAndRefusals) {
 }
 
 TEST_F(FileAccessTest, RecordsBeyondFourGibibytes) {
-  int handle = OpenFile("BIG.DBF", 4);
+  int handle = OpenFile("BIG.DBF", OpenCreate);
   ASSERT_GE(handle, 0);
   const int64_t length = 4000;
   const int64_t n = 1100000;  // offset 97 + 4000 * 1099999, above 2^32
@@ -154,7 +154,7 @@ TEST_F(FileAccessTest, RecordsBeyondFourGibibytes) {
   uint64_t offset = HeaderLength + uint64_t(length) * (n - 1);
   ASSERT_GT(offset, uint64_t(1) << 32);
   EXPECT_EQ(std::filesystem::file_size(dir_.File("BIG.DBF")), offset + length);
-  handle = OpenFile("BIG.DBF", 1);
+  handle = OpenFile("BIG.DBF", OpenReadOnly);
   EXPECT_EQ(ReadRecord(handle, length, n, back.data(), HeaderLength), length);
   EXPECT_EQ(back, record);
   EXPECT_EQ(ReadRecord(handle, length, 1, back.data(), HeaderLength), length);
@@ -168,7 +168,7 @@ TEST_F(FileAccessTest, BufferedReadsSeeEveryWrite) {
   const int count = 3000;
   std::string file = Pattern(HeaderLength + count * RecordLength);
   dir_.Write("T.DBF", file);
-  int handle = OpenFile("T.DBF", 3);
+  int handle = OpenFile("T.DBF", OpenReadWrite);
   ASSERT_GE(handle, 0);
   unsigned char buffer[RecordLength];
   for (int n = 1; n <= count; ++n) {
@@ -185,7 +185,7 @@ TEST_F(FileAccessTest, BufferedReadsSeeEveryWrite) {
     ASSERT_EQ(ReadRecord(handle, RecordLength, n, buffer, HeaderLength), RecordLength);
     ASSERT_EQ(std::string((char*)buffer, RecordLength), RecordOf(file, n)) << "random record " << n;
   }
-  int second = OpenFile("T.DBF", 1);
+  int second = OpenFile("T.DBF", OpenReadOnly);
   ASSERT_GE(second, 0);
   for (int n : {1, 2, 3, count / 2, count}) {
     ASSERT_EQ(ReadRecord(second, RecordLength, n, buffer, HeaderLength), RecordLength);
@@ -199,7 +199,7 @@ TEST_F(FileAccessTest, BufferedReadsSeeEveryWrite) {
 // A run of writes read back before the close, then read through a second
 // handle opened while the first still holds bytes back.
 TEST_F(FileAccessTest, HeldBackWritesAreVisible) {
-  int handle = OpenFile("NEW.DBF", 4);
+  int handle = OpenFile("NEW.DBF", OpenCreate);
   ASSERT_GE(handle, 0);
   std::string expected(HeaderLength, 0);
   for (int n = 1; n <= 2000; ++n) {
@@ -215,7 +215,7 @@ TEST_F(FileAccessTest, HeldBackWritesAreVisible) {
   }
   ASSERT_EQ(WriteRecord(handle, RecordLength, 2001, expected.data(), HeaderLength), RecordLength);
   expected += expected.substr(0, RecordLength);
-  int second = OpenFile("NEW.DBF", 1);
+  int second = OpenFile("NEW.DBF", OpenReadOnly);
   ASSERT_GE(second, 0);
   EXPECT_EQ(ReadRecord(second, RecordLength, 2001, buffer, HeaderLength), RecordLength);
   EXPECT_EQ(std::string((char*)buffer, RecordLength), RecordOf(expected, 2001));
@@ -250,9 +250,9 @@ TEST_F(FileAccessTest, SharedOpenWritesEveryRecordAtOnce) {
 TEST_F(FileAccessTest, TwoHandlesAndGrowingFilesStayCoherent) {
   std::string file = Pattern(HeaderLength + 50 * RecordLength);
   dir_.Write("T.DBF", file);
-  int reader = OpenFile("T.DBF", 3);
+  int reader = OpenFile("T.DBF", OpenReadWrite);
   std::filesystem::create_directory(dir_.File("SUB"));
-  int writer = OpenFile("./sub/../t.dbf", 3);  // the same file spelled another way
+  int writer = OpenFile("./sub/../t.dbf", OpenReadWrite);  // the same file spelled another way
   ASSERT_GE(reader, 0);
   ASSERT_GE(writer, 0);
   unsigned char buffer[RecordLength];
@@ -268,7 +268,7 @@ TEST_F(FileAccessTest, TwoHandlesAndGrowingFilesStayCoherent) {
   }
   EXPECT_EQ(CloseFile(writer), 0);
   EXPECT_EQ(CloseFile(reader), 0);
-  int alone = OpenFile("T.DBF", 3);
+  int alone = OpenFile("T.DBF", OpenReadWrite);
   for (int n = 45; n <= 51; ++n)  // to the end of the file and one past
     (void)ReadRecord(alone, RecordLength, n, buffer, HeaderLength);
   ASSERT_EQ(WriteRecord(alone, RecordLength, 51, changed.data(), HeaderLength), RecordLength);
@@ -280,7 +280,7 @@ TEST_F(FileAccessTest, TwoHandlesAndGrowingFilesStayCoherent) {
 // A handle closed behind the file access's back must not pass what it held
 // back to the next file that gets the same handle number.
 TEST_F(FileAccessTest, HandleClosedElsewhereLeavesNoBytesBehind) {
-  int first = OpenFile("A.DBF", 4);
+  int first = OpenFile("A.DBF", OpenCreate);
   ASSERT_GE(first, 0);
   unsigned char record[RecordLength];
   std::memset(record, 'a', sizeof record);
@@ -288,7 +288,7 @@ TEST_F(FileAccessTest, HandleClosedElsewhereLeavesNoBytesBehind) {
     ASSERT_EQ(WriteRecord(first, RecordLength, n, record, HeaderLength), RecordLength);
   ASSERT_EQ(FileClose(first), 0);
   dir_.Write("B.DBF", "bbbb");
-  int second = OpenFile("B.DBF", 3);
+  int second = OpenFile("B.DBF", OpenReadWrite);
   ASSERT_EQ(second, first) << "the system hands the number out again";
   EXPECT_EQ(CloseFile(second), 0);
   EXPECT_EQ(dir_.Read("B.DBF"), "bbbb");
@@ -300,7 +300,7 @@ TEST_F(FileAccessTest, HandleClosedElsewhereLeavesNoBytesBehind) {
 TEST_F(FileAccessTest, SequentialReadsAreServedAhead) {
   std::string file = Pattern(HeaderLength + 1000 * RecordLength);
   dir_.Write("T.DBF", file);
-  int handle = OpenFile("T.DBF", 1);
+  int handle = OpenFile("T.DBF", OpenReadOnly);
   unsigned char buffer[RecordLength];
   ASSERT_EQ(ReadRecord(handle, RecordLength, 1, buffer, HeaderLength), RecordLength);
   ASSERT_EQ(ReadRecord(handle, RecordLength, 2, buffer, HeaderLength), RecordLength);
@@ -321,7 +321,7 @@ TEST_F(FileAccessTest, SequentialReadsAreServedAhead) {
 TEST_F(FileAccessTest, FailedWriteBehindIsReported) {
   enum Report { ByFlush, ByClose };
   for (Report report : {ByFlush, ByClose}) {
-    int handle = OpenFile("W.DBF", 4);
+    int handle = OpenFile("W.DBF", OpenCreate);
     ASSERT_GE(handle, 0);
     unsigned char record[RecordLength] = {' '};
     ASSERT_EQ(WriteRecord(handle, RecordLength, 1, record, HeaderLength), RecordLength);
@@ -341,7 +341,7 @@ TEST_F(FileAccessTest, FailedWriteBehindIsReported) {
 }
 
 TEST_F(FileAccessTest, FlushAndLengthChangeWriteHeldBackBytesFirst) {
-  int handle = OpenFile("Z.DBF", 4);
+  int handle = OpenFile("Z.DBF", OpenCreate);
   ASSERT_GE(handle, 0);
   unsigned char record[RecordLength];
   std::memset(record, 'x', sizeof record);
@@ -363,7 +363,7 @@ TEST_F(FileAccessTest, ProgramEndWritesHeldBackBytes) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    int handle = OpenFile("END.DBF", 4);
+    int handle = OpenFile("END.DBF", OpenCreate);
     unsigned char record[RecordLength];
     std::memset(record, 'e', sizeof record);
     for (int n = 1; n <= 30; ++n)

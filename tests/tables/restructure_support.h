@@ -168,10 +168,10 @@ class TableDirTest : public ::testing::Test {
   void LoadAsStored(const char* name) {
     std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", name);
     ASSERT_TRUE(LoadStructure()) << name;
-    int handle = OpenFile(name, 3);
+    int handle = OpenFile(name, OpenReadWrite);
     ASSERT_GE(handle, 0);
     ReadStoredStructure(handle);
-    CloseFile(handle);
+    ASSERT_EQ(CloseFile(handle), 0);
   }
   // Restructures the current table into the layout.
   int RestructureInto(const std::vector<std::string>& layout) {

@@ -130,7 +130,7 @@ TEST_F(StructureTest, TableOfManyFieldsLoadsAndReads) {
   EXPECT_EQ(Name(281), "F1281");
   ASSERT_EQ(ComputeRecordLength(), 1 + 282 * 3);
   ASSERT_EQ(ComputeHeaderLength(), 32 * 283 + 1);
-  int handle = OpenFile("WIDE.DBF", 1);
+  int handle = OpenFile("WIDE.DBF", OpenReadOnly);
   std::vector<unsigned char> record(ComputeRecordLength());
   ASSERT_EQ(ReadRecord(handle, record.size(), 2, record.data(), ComputeHeaderLength()),
             int64_t(record.size()));
@@ -267,7 +267,7 @@ TEST_F(StructureTest, IndependentReaderReadsNewTable) {
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.recordCount = 1;
   ASSERT_TRUE(WriteHeaderAndDescriptors(false));
-  int handle = OpenFile("ORDERS.DBF", 3);
+  int handle = OpenFile("ORDERS.DBF", OpenReadWrite);
   std::string record = " " + std::string(300, 'n') + "   12.50";
   ASSERT_EQ(WriteRecord(handle, Structure.Header.recordLength, 1, record.data(),
                         Structure.Header.headerLength), 309);
