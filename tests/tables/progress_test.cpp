@@ -1,0 +1,131 @@
+// The format's long operations without a screen: restructure and
+// validation report through their progress and sink interfaces, return
+// their result codes, and never draw a cell or read a key.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/screen.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "tables/restructure_support.h"
+#include "tables/validate.h"
+
+namespace {
+
+using namespace structures_test;
+
+std::vector<uint32_t> Shown;  // the records the progress display was given
+uint32_t StopAfter = 0;       // the stop test says yes once this record was shown; 0 never
+std::string Report;           // what the sink received
+
+void NoteShown(uint32_t record) { Shown.push_back(record); }
+bool StopWhenReached() { return StopAfter != 0 && !Shown.empty() && Shown.back() >= StopAfter; }
+void CollectReport(const char* text, size_t count) { Report.append(text, count); }
+
+constexpr TableProgress Noting = {NoteShown, StopWhenReached};
+constexpr ReportSink Collecting = {CollectReport};
+
+std::vector<std::vector<std::string>> Rows(int count, const std::string& value) {
+  return std::vector<std::vector<std::string>>(size_t(count), {value});
+}
+
+class FormatProgressTest : public TableDirTest {
+ protected:
+  void SetUp() override {
+    TableDirTest::SetUp();
+    Shown.clear();
+    Report.clear();
+    StopAfter = 0;
+    HeadlessSetKeys(nullptr, 0);
+    std::memset(ScreenBuffer, 0, sizeof ScreenBuffer);
+  }
+  // True when no cell of the screen was written since SetUp.
+  static bool ScreenUntouched() {
+    for (const ScreenCell& cell : ScreenBuffer)
+      if (cell.character != 0 || cell.attribute != 0) return false;
+    return true;
+  }
+  static void ClearFaults() {
+    for (int op = 0; op < FileOpCount; ++op) FilesFailNth(FileOperation(op), 0);
+    FilesSetFreeBytes(-1);
+    FilesFailFreeBytes(false);
+    FilesFailNthCall(0, false);
+  }
+  void Load(const std::string& name, const std::string& bytes) {
+    dir_.Write(name, bytes);
+    LoadAsStored(name.c_str());
+  }
+};
+
+TEST_F(FormatProgressTest, RestructureShowsEachIntervalAndDrawsNothing) {
+  Load("T.DBF", MakeTable({"NAME,C,1"}, Rows(1234, "A")));
+  SetLayout({"NAME,C,3"});
+  BuildFieldMap();
+  ASSERT_EQ(RestructureTableFile(&Noting), RestructureDone);
+  std::vector<uint32_t> expected;
+  for (uint32_t n = 50; n <= 1234; n += 50) expected.push_back(n);
+  EXPECT_EQ(Shown, expected);
+  EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.size(), 1234u);
+  EXPECT_TRUE(ScreenUntouched());
+}
+
+// Every refusal before the rename leaves both names as they were; a copy
+// that fails says so, with the data whole in the backup.
+TEST_F(FormatProgressTest, RestructureResultCodes) {
+  const std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}, {"BBBB"}});
+  struct Case { const char* what; int rc; bool renamed; };
+  const Case cases[] = {
+      {"backup name taken", RestructureBackupExists, false},
+      {"free space unknown", RestructureFreeSpaceUnknown, false},
+      {"too little space", RestructureNoDiskSpace, false},
+      {"rename refused", RestructureRenameFailed, false},
+      {"a record write fails", RestructureCopyFailed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    Load("T.DBF", original);
+    if (c.rc == RestructureBackupExists) dir_.Write("T.OLD", "kept");
+    FilesFailFreeBytes(c.rc == RestructureFreeSpaceUnknown);
+    FilesSetFreeBytes(c.rc == RestructureNoDiskSpace ? 10 : -1);
+    if (c.rc == RestructureRenameFailed) FilesFailNth(FileOpRename, 1);
+    if (c.rc == RestructureCopyFailed) FilesFailNth(FileOpSync, 1);
+    SetLayout({"NAME,C,8"});
+    BuildFieldMap();
+    EXPECT_EQ(RestructureTableFile(nullptr), c.rc);
+    ClearFaults();
+    EXPECT_EQ(dir_.Read(c.renamed ? "T.OLD" : "T.DBF"), original);
+    if (c.rc == RestructureBackupExists) {
+      EXPECT_EQ(dir_.Read("T.OLD"), "kept");
+    }
+    EXPECT_TRUE(ScreenUntouched());
+  }
+}
+
+TEST_F(FormatProgressTest, ValidationWritesToTheSinkAndStopsWhenAsked) {
+  std::vector<std::vector<std::string>> rows = Rows(120, "12");
+  rows[9][0] = "x1";
+  rows[109][0] = "y2";
+  Load("T.DBF", MakeTable({"QTY,N,2"}, rows));
+  StopAfter = 100;
+  ASSERT_EQ(ValidateTableFile("Tue Dec 22 14:30:05 2026\n", &Noting, &Collecting), ValidationDone);
+  EXPECT_EQ(Shown, (std::vector<uint32_t>{50, 100}));
+  EXPECT_EQ(Report,
+            "*>> [T.DBF          ] Validated Tue Dec 22 14:30:05 2026\n"
+            "     REC: [10    ]  TYPE: [N]  FLD-NAME: [QTY       ]  DATA: [x1]\n");
+  EXPECT_TRUE(ScreenUntouched());
+}
+
+TEST_F(FormatProgressTest, ValidationOfATableThatDoesNotOpenWritesNothing) {
+  Load("T.DBF", MakeTable({"QTY,N,2"}, Rows(3, "x")));
+  FilesFailNthCall(1, true);  // both opens fail, as on a disk that has gone
+  EXPECT_EQ(ValidateTableFile("now\n", &Noting, &Collecting), ValidationNotOpened);
+  ClearFaults();
+  EXPECT_EQ(Report, "");
+  EXPECT_TRUE(Shown.empty());
+}
+
+}  // namespace
