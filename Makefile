@@ -39,6 +39,8 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVOR_TESTS=OFF -DTALVOR_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/talvor_bench_*; do echo "== $$b"; $$b; done
+	@echo "== the program on a pseudo-terminal against the disk"
+	/usr/bin/python3 bench/pty_bench.py $(BENCH_BUILD)/talvor
 
 # Each libFuzzer target for FUZZ_SECONDS (clang, ASan+UBSan); failing inputs
 # are kept under tests/fuzz/cases/ for `make test` to replay.

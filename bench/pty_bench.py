@@ -1,0 +1,312 @@
+#!/usr/bin/python3
+"""Long operations as a user waits for them: the real program, curses backend
+included, on a pseudo-terminal (TERM=xterm-256color), against the speed of
+the disk measured in the same run.
+
+   pty_bench.py <talvor binary> [--pairs N] [--records N] [--big N]
+
+Each operation is timed from the key that starts it until the program waits
+for a key again (blocked reading its terminal); the bytes it sends to the
+terminal meanwhile are counted.  Its limit is timed in the same run: a
+128 KiB read loop (checked against cat), `cat file > copy`, or `cp` and
+`sync`.  Limit and program alternate run by run; the figure is the median
+of the per-pair ratios.  The last lines are one table.
+"""
+import os
+import pty
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+FIELDS = [(b"NAME", b"C", 30, 0), (b"CITY", b"C", 21, 0), (b"AMOUNT", b"N", 10, 2), (b"BORN", b"D", 8, 0)]
+RECORD = 1 + sum(field[2] for field in FIELDS)  # 70 bytes
+LAST_NAME = b"ZZ-THE-LAST-ONE"
+
+
+def write_table(path, count):
+    """count records, every tenth deleted and every tenth with a bad amount;
+    the last record's NAME is the only one holding LAST_NAME."""
+    header_length = 32 * (len(FIELDS) + 1) + 1
+    header = bytearray(32)
+    header[0:4] = bytes([3, 126, 12, 1])
+    header[4:8] = count.to_bytes(4, "little")
+    header[8:10] = header_length.to_bytes(2, "little")
+    header[10:12] = RECORD.to_bytes(2, "little")
+    for name, kind, length, decimals in FIELDS:
+        header += name.ljust(11, b"\0") + kind + bytes(4) + bytes([length, decimals]) + bytes(14)
+    header += b"\r"
+    def record(flag, name, amount):
+        return flag + name.ljust(30) + b"SOMEWHERE".ljust(21) + amount.rjust(10) + b"19991231"
+    plain = record(b" ", b"SOMEONE", b"1234.50")
+    block = plain * 8 + record(b"*", b"SOMEONE", b"1234.50") + record(b" ", b"SOMEONE", b"abc")
+    last = record(b" ", LAST_NAME, b"1234.50")
+    assert len(plain) == RECORD
+    with open(path, "wb") as table:
+        table.write(header)
+        whole, rest = divmod(count - 1, 10)
+        chunk = block * 10000
+        for _ in range(whole // 10000):
+            table.write(chunk)
+        table.write(block * (whole % 10000) + plain * rest + last + b"\x1a")
+
+
+class Program:
+    """The program on a pseudo-terminal; a thread reads and counts its output."""
+
+    def __init__(self, binary, directory):
+        self.received = 0
+        self.pid, self.master = pty.fork()
+        if self.pid == 0:
+            os.chdir(directory)
+            env = {"TERM": "xterm-256color", "LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin",
+                   "HOME": directory, "XDG_CONFIG_HOME": directory}
+            os.execve(binary, [binary], env)
+        import fcntl, struct, termios
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.reader = threading.Thread(target=self.read_output, daemon=True)
+        self.reader.start()
+
+    def read_output(self):
+        while True:
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            self.received += len(data)
+
+    def reads_so_far(self):
+        with open("/proc/%d/io" % self.pid) as io:
+            for line in io:
+                if line.startswith("syscr:"):
+                    return int(line.split()[1])
+        return 0
+
+    def waiting_for_key(self):
+        try:
+            with open("/proc/%d/syscall" % self.pid) as call:
+                fields = call.read().split()
+        except OSError:
+            return False
+        return len(fields) > 1 and fields[0] == "0" and fields[1] == "0x0"
+
+    def press(self, keys, limit=600.0):
+        """Sends keys and returns when the program has read them and waits
+        for the next key; the seconds that took."""
+        before = self.reads_so_far()
+        start = time.perf_counter()
+        os.write(self.master, keys)
+        while not (self.reads_so_far() > before and self.waiting_for_key()):
+            if time.perf_counter() - start > limit:
+                raise RuntimeError("the program did not come back to a key after %r" % keys)
+            time.sleep(0.0002)
+        return time.perf_counter() - start
+
+    def settle(self):
+        """Lets the reader take the bytes already sent."""
+        last = -1
+        while last != self.received:
+            last = self.received
+            time.sleep(0.03)
+
+    def finish(self):
+        """Quits; returns the program's peak memory in KiB."""
+        try:
+            os.write(self.master, b"q")
+            time.sleep(0.05)
+            os.write(self.master, b"y")
+        except OSError:
+            pass
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                os.close(self.master)
+                return usage.ru_maxrss
+            time.sleep(0.01)
+        os.kill(self.pid, signal.SIGKILL)
+        _, _, usage = os.wait4(self.pid, 0)
+        os.close(self.master)
+        return usage.ru_maxrss
+
+
+# The keys as xterm sends them in the keypad mode the program turns on.
+UP, DOWN, ENTER, ESC = b"\x1bOA", b"\x1bOB", b"\r", b"\x1b"
+ALL_FIELDS = [b"b", b"s"] + [DOWN, b"s"] * (len(FIELDS) - 1) + [b"b"]
+
+
+# Each operation: the keys that lead to it (each waited for), the key that
+# starts it, and what follows to leave it before quitting.
+def validation(records):
+    return [b"v", b"d", ENTER], ENTER, []
+
+
+def locate(records):
+    return [b"b", b"s", b"b", b"l", ENTER] + [bytes([c]) for c in LAST_NAME] + [ENTER, ENTER, ENTER], \
+        b"y", [b"n", ESC, ESC, ESC]
+
+
+def record_report(records):
+    # Every field of every record, from the first: the count is typed.
+    count = [bytes([c]) for c in str(records).encode()]
+    return ALL_FIELDS + [b"p", b"m", ENTER] + count + [ENTER, b"y", b"d", ENTER], ENTER, [ESC, ESC]
+
+
+def restructure(records):
+    # AMOUNT (the third field) from 10 to 12 bytes: every record is rebuilt.
+    steps = [b"f", DOWN, DOWN, ENTER, ENTER, b"\x1b[3~", b"\x1b[3~", b"\x1b[3~", b"1", b"2", ENTER, ESC,
+             b"w", b"r", ENTER]
+    return steps, b"y" + ENTER, []
+
+
+def pack(records):
+    return [b"2"], b"p", []
+
+
+def read_loop(path):
+    start = time.perf_counter()
+    fd = os.open(path, os.O_RDONLY)
+    while os.read(fd, 131072):
+        pass
+    os.close(fd)
+    return time.perf_counter() - start
+
+
+def timed(command, **kwargs):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, **kwargs)
+    return time.perf_counter() - start
+
+
+def cat_to_copy(path, copy):
+    with open(copy, "wb") as out:
+        seconds = timed(["cat", path], stdout=out)
+    os.remove(copy)
+    return seconds
+
+
+def cp_and_sync(path, copy):
+    start = time.perf_counter()
+    subprocess.run(["cp", path, copy], check=True)
+    subprocess.run(["sync", copy], check=True)
+    seconds = time.perf_counter() - start
+    os.remove(copy)
+    return seconds
+
+
+def run_program(binary, directory, operation, records):
+    """One run: start, lead in, time the operation, leave, quit."""
+    program = Program(binary, directory)
+    try:
+        deadline = time.time() + 10
+        while not program.waiting_for_key():
+            if time.time() > deadline:
+                raise RuntimeError("the program never asked for a key")
+            time.sleep(0.001)
+        program.press(b" ")  # the banner
+        lead, start_key, leave = operation(records)
+        for key in lead:
+            program.press(key)
+        program.settle()
+        sent_before = program.received
+        seconds = program.press(start_key)
+        program.settle()
+        sent = program.received - sent_before
+        if os.environ.get("TALVOR_BENCH_DEBUG"):
+            print("   ", operation.__name__, "%.1f ms" % (seconds * 1000), sent, "bytes;",
+                  {name: os.path.getsize(os.path.join(directory, name)) for name in os.listdir(directory)})
+        for key in leave:
+            program.press(key)
+    finally:
+        rss = program.finish()
+    return seconds, sent, rss
+
+
+def fresh_directory(work, source, name):
+    directory = os.path.join(work, name)
+    shutil.rmtree(directory, ignore_errors=True)
+    os.mkdir(directory)
+    shutil.copy(source, os.path.join(directory, "T.DBF"))
+    return directory
+
+
+def measure(binary, work, table, records, operation, limit, pairs, rewrites):
+    """Alternates limit and program; returns the medians and the bytes."""
+    ratios, limits, programs, sent, memory = [], [], [], [], []
+    directory = None
+    for pair in range(pairs):
+        if rewrites or directory is None:
+            directory = fresh_directory(work, table, "run")
+        else:
+            for leftover in ("TALVOR.TXT",):
+                if os.path.exists(os.path.join(directory, leftover)):
+                    os.remove(os.path.join(directory, leftover))
+        limit_seconds = limit(os.path.join(directory, "T.DBF"))
+        seconds, bytes_sent, rss = run_program(binary, directory, operation, records)
+        ratios.append(seconds / limit_seconds)
+        limits.append(limit_seconds)
+        programs.append(seconds)
+        sent.append(bytes_sent)
+        memory.append(rss)
+    return (statistics.median(limits), statistics.median(programs), statistics.median(ratios),
+            int(statistics.median(sent)), max(memory))
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        sys.exit(__doc__)
+    binary = os.path.abspath(args[0])
+    pairs, records, big = 7, 1000000, 10000000
+    for i, arg in enumerate(args):
+        if arg == "--pairs": pairs = int(args[i + 1])
+        if arg == "--records": records = int(args[i + 1])
+        if arg == "--big": big = int(args[i + 1])
+    work = tempfile.mkdtemp(prefix="talvor-bench-")
+    try:
+        table = os.path.join(work, "source.dbf")
+        write_table(table, records)
+        copy = os.path.join(work, "copy.dbf")
+        read_loop(table)  # the page cache holds the table from here on
+        loop = statistics.median(read_loop(table) for _ in range(7))
+        cat = statistics.median(timed(["cat", table], stdout=subprocess.DEVNULL) for _ in range(7))
+        print("128 KiB read loop %.1f ms, cat %.1f ms: the loop is %.2fx cat" %
+              (loop * 1000, cat * 1000, loop / cat))
+        rows = []
+        label = "%s records" % format(records, ",")
+        plans = [
+            ("validation to a disk report", "read at cat speed", validation, read_loop, False),
+            ("locate in the last record", "read at cat speed", locate, read_loop, False),
+            ("multiple-record report to disk", "cat file > copy", record_report,
+             lambda p: cat_to_copy(p, copy), False),
+            ("restructure widening a field", "cp + sync", restructure, lambda p: cp_and_sync(p, copy), True),
+            ("pack, 10 % deleted", "cp + sync", pack, lambda p: cp_and_sync(p, copy), True),
+        ]
+        for name, limit_name, operation, limit, rewrites in plans:
+            figures = measure(binary, work, table, records, operation, limit, pairs, rewrites)
+            rows.append(("%s, %s" % (name, label), limit_name) + figures)
+            print("  done: %s" % rows[-1][0], flush=True)
+        if big > 0:
+            write_table(table, big)
+            read_loop(table)
+            figures = measure(binary, work, table, big, validation, read_loop, pairs, False)
+            rows.append(("validation to a disk report, %s records" % format(big, ","), "read at cat speed")
+                        + figures)
+        print()
+        print("%-58s %-18s %10s %10s %7s %12s %9s" %
+              ("operation", "limit", "limit ms", "TALVOR ms", "ratio", "terminal B", "max RSS"))
+        for name, limit_name, limit_s, program_s, ratio, sent, rss in rows:
+            print("%-58s %-18s %10.1f %10.1f %6.2fx %12d %6d KiB" %
+                  (name, limit_name, limit_s * 1000, program_s * 1000, ratio, sent, rss))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
