@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/state.h"
+#include "app/writecommand.h"
 #include "colours/colours.h"
 #include "console/dates.h"
 #include "console/editors.h"
@@ -114,10 +115,8 @@ bool ClearMemBackupName(const char* backup) {
   FileInfo info = {};
   FileStatus(backup, &info);
   if (!info.exists) return true;
-  char message[96];
-  snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
-  if ((MessageBox(" DUPLICATE FILES! ", message) & 0xDF) != 'Y') return false;
-  if (!info.isDirectory && FileDelete(backup) == 0) return true;
+  if (!AgreeToReplaceBackup(" DUPLICATE FILES! ", backup)) return false;
+  if (RemoveBackupFile(backup)) return true;
   ShowError("MEM File Write Failed, File Left Unchanged.");
   return false;
 }
