@@ -1,7 +1,8 @@
 // Restructure: the table is renamed to its backup name, a new file is
 // written under the table's name with the edited header and descriptors,
 // and every record is copied through the FieldMap.  The copy stops at the
-// first failed read or write and says so; the backup is never touched
+// first failed read or write and returns RestructureCopyFailed; the
+// command says so.  The backup is never touched
 // beyond its rename, so the data stays whole there whatever happens.
 #include "tables/restructure.h"
 
@@ -332,7 +333,7 @@ void BuildFieldMap() {
   }
 }
 
-// Bigger tables redraw the counter less often.
+// Bigger tables report their progress less often.
 uint32_t ProgressInterval(uint32_t recordCount) {
   if (recordCount <= 1000) return 1;
   if (recordCount <= 5000) return 50;
