@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ void Deliver(ReportStreamSlot* slot) {
       int64_t n = FileWriteAt(slot->descriptor, slot->offset, slot->buffer, slot->used);
       ok = n >= 0 && uint64_t(n) == slot->used;
     } else {
-      ok = WriteAll(slot->descriptor, slot->buffer, slot->used);
+      ok = !FailThisCall(FileOpWrite) && WriteAll(slot->descriptor, slot->buffer, slot->used);
     }
     if (ok) slot->offset += slot->used;
     else slot->failed = true;
@@ -273,6 +274,7 @@ int ReportOpen(const char* name) {
     return handle < 0 ? -1 : ClaimSlot(slot, StreamDiskFile, handle, 0);
   }
   const char* destination = DeviceDestination(device);
+  if (FailThisCall(FileOpCreate)) return -1;
   if (destination[0] == '|') {
     pid_t child = 0;
     void (*previous)(int) = SIG_DFL;
@@ -318,8 +320,12 @@ int ReportClose(int handle) {
   if (slot == nullptr) return -1;
   Deliver(slot);
   bool ok = !slot->failed;
-  if (slot->kind == StreamDiskFile) ok = FileClose(slot->descriptor) == 0 && ok;
-  else ok = close(slot->descriptor) == 0 && ok;
+  if (slot->kind == StreamDiskFile) {
+    ok = FileClose(slot->descriptor) == 0 && ok;
+  } else {
+    bool injected = FailThisCall(FileOpClose);  // the descriptor is closed all the same
+    ok = close(slot->descriptor) == 0 && !injected && ok;
+  }
   if (slot->kind == StreamPipe) {
     ok = ReapChild(slot->child) && ok;
     // Programs started later (the command shell) get SIGPIPE's own handler.

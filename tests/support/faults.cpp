@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -13,6 +14,8 @@
 namespace {
 
 constexpr int FindingsPerMode = 3;  // a broken writer fails many runs; a few name it
+
+using Files = std::map<std::string, std::string>;  // name and bytes of each file
 
 const char* const ErrorTitles[] = {" ERROR, Press any key ", " PRINTER ERROR "};
 
@@ -29,14 +32,34 @@ const char* OperationName(int operation) {
   return operation >= 0 && operation < FileOpCount ? names[operation] : "none";
 }
 
+Files FilesOf(const TempDir& dir) {
+  Files files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path(), error)) {
+    std::string name = entry.path().filename().string();
+    if (entry.is_regular_file()) files[name] = dir.Read(name);
+  }
+  return files;
+}
+
+RunResult RunScenario(const TempDir& dir, const FaultScenario& scenario, int nth, bool forGood) {
+  RunOptions options = scenario.options ? scenario.options(dir) : RunOptions{};
+  options.failNthCall = nth;
+  options.failForGood = forGood;
+  options.snapEveryKey = true;
+  return RunTalvorScript(dir.Path(), scenario.script, options);
+}
+
 // The findings of one run with a failure injected; empty when it passed.
-std::string CheckRun(const TempDir& dir, const FaultScenario& scenario,
-                     const std::map<std::string, std::string>& originals, const RunResult& run) {
+std::string CheckRun(const TempDir& dir, const FaultScenario& scenario, const Files& before,
+                     const Files& succeeded, const RunResult& run) {
   std::ostringstream findings;
   if (run.exitStatus != InputEndedStatus) findings << "ended with status " << run.exitStatus << "; ";
-  bool done = scenario.completed(dir);
-  for (const auto& [name, bytes] : originals) {
-    if (!done && dir.Read(name) != bytes && dir.Read(BackupOf(name)) != bytes)
+  Files after = FilesOf(dir);
+  bool done = scenario.completed ? scenario.completed(dir) : after == succeeded;
+  for (const std::string& name : scenario.originals) {
+    const std::string& bytes = before.at(name);
+    if (!done && after[name] != bytes && after[BackupOf(name)] != bytes)
       findings << name << " is neither whole nor kept in " << BackupOf(name) << "; ";
   }
   if ((!done || MustBeShown(run.firstFailedOperation)) && !ShowedError(run))
@@ -59,27 +82,33 @@ bool ShowedError(const RunResult& run) {
 
 std::string BackupOf(const std::string& name) { return name.substr(0, name.find('.')) + ".OLD"; }
 
-FaultFigures InjectFaults(const FaultSetUp& setUp, const FaultScenario& scenario, int limit) {
+FaultFigures InjectFaults(const FaultScenario& scenario, int limit) {
   FaultFigures figures;
+  Files succeeded;
+  {
+    TempDir dir;
+    scenario.setUp(dir);
+    Files before = FilesOf(dir);
+    RunResult run = RunScenario(dir, scenario, 0, false);
+    EXPECT_FALSE(ShowedError(run)) << "an error without a failure\n" << run.Describe();
+    EXPECT_TRUE(run.openFiles.empty()) << run.openFiles.front() << " left open";
+    succeeded = FilesOf(dir);
+    EXPECT_NE(succeeded, before) << "the command wrote nothing\n" << run.Describe();
+  }
   for (bool forGood : {false, true}) {
     int findings = 0;
     for (int nth = 1; nth <= limit && findings < FindingsPerMode; ++nth) {
       TempDir dir;
-      setUp(dir);
-      std::map<std::string, std::string> originals;
-      for (const std::string& name : scenario.originals) originals[name] = dir.Read(name);
-      RunOptions options = scenario.options;
-      options.failNthCall = nth;
-      options.failForGood = forGood;
-      options.snapEveryKey = true;
-      RunResult run = RunTalvorScript(dir.Path(), scenario.script, options);
+      scenario.setUp(dir);
+      Files before = FilesOf(dir);
+      RunResult run = RunScenario(dir, scenario, nth, forGood);
       if (run.injectedFailures == 0) {  // the command needs fewer calls: it must have passed
-        EXPECT_TRUE(scenario.completed(dir)) << "no failure injected, yet not done\n" << run.Describe();
-        EXPECT_FALSE(ShowedError(run)) << "an error without a failure\n" << run.Describe();
+        EXPECT_TRUE(scenario.completed ? scenario.completed(dir) : FilesOf(dir) == succeeded)
+            << "no failure injected, yet not done\n" << run.Describe();
         break;
       }
       ++figures.runs;
-      std::string found = CheckRun(dir, scenario, originals, run);
+      std::string found = CheckRun(dir, scenario, before, succeeded, run);
       if (found.empty()) {
         ++figures.survived;
         continue;
@@ -91,4 +120,10 @@ FaultFigures InjectFaults(const FaultSetUp& setUp, const FaultScenario& scenario
     }
   }
   return figures;
+}
+
+FaultFigures InjectFaults(const FaultSetUp& setUp, const FaultScenario& scenario, int limit) {
+  FaultScenario withSetUp = scenario;
+  withSetUp.setUp = setUp;
+  return InjectFaults(withSetUp, limit);
 }

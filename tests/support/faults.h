@@ -1,7 +1,9 @@
 // Fault injection over a whole command: the command is run again and again
 // with the 1st, 2nd, 3rd ... file call after {ARM} failing (once, and then
 // from that call on for good), until a run meets no injected failure.
-// After every run the original data must be whole and any failure shown.
+// After every run the original data must be whole, a failure that left
+// the command undone (or lost a write) must have been shown, and no file
+// may be left open.
 #pragma once
 #include <functional>
 #include <string>
@@ -9,24 +11,29 @@
 
 #include "support/harness.h"
 
-struct FaultScenario {
-  std::string script;                   // keys; {ARM} before the command, ends at the main loop
-  std::vector<std::string> originals;   // files whose bytes must survive (under their name or .OLD)
-  // True when the command's whole effect is on the disk (read from dir).
-  std::function<bool(const TempDir& dir)> completed;
-  RunOptions options;                   // failNthCall and failForGood are set by the driver
-};
-
-struct FaultFigures {
-  int runs = 0;       // runs with a failure injected
-  int survived = 0;   // of them, runs that met every check
-};
-
 // Writes the scenario's files into a fresh directory.
 using FaultSetUp = std::function<void(TempDir& dir)>;
 
-// Runs the scenario for N = 1, 2, ... in both modes; every finding is a test
-// failure naming N, the mode and the failed operation.  limit bounds N.
+struct FaultScenario {
+  std::string script;                  // keys; {ARM} before the command, ends at the main loop
+  std::vector<std::string> originals;  // files that must survive, under their name or .OLD
+  // True when the command's whole effect is on the disk; when empty, the
+  // directory must hold exactly the files a run without failures leaves.
+  std::function<bool(const TempDir& dir)> completed;
+  std::function<RunOptions(const TempDir& dir)> options;  // may be empty
+  FaultSetUp setUp;                                       // or given to InjectFaults
+};
+
+struct FaultFigures {
+  int runs = 0;      // runs with a failure injected
+  int survived = 0;  // of them, runs that met every check
+};
+
+// A run of the scenario without failures gives the files the command
+// leaves when it succeeds; then N = 1, 2, ... in both modes.  Every finding
+// is a test failure naming N, the mode and the failed operation; limit
+// bounds N.
+FaultFigures InjectFaults(const FaultScenario& scenario, int limit = 400);
 FaultFigures InjectFaults(const FaultSetUp& setUp, const FaultScenario& scenario, int limit = 400);
 
 // True when a screen of the run showed an error box.
