@@ -111,20 +111,12 @@ int OpenListWindow() {
 // False when no device was chosen or its stream did not open.
 bool PrintIndexList() {
   if (SelectOutputDevice() == 0) return false;
-  ReportStream = ReportOpen(OutputDeviceName);
-  if (ReportStream < 0) return false;
+  if (!OpenReport(OutputDeviceName)) return false;
   IndexList.lineCounter = FirstPrintLine;
   PrintHeadings();
   StartIndexSearch(&IndexList.search);
   while (NextIndexFile(&IndexList.search) == 0) PrintEntry();
-  WriteReport("\f");
-  int closed = ReportClose(ReportStream);
-  ReportStream = -1;
-  if (closed != 0) {
-    char message[80];
-    std::snprintf(message, sizeof message, "Report Not Written Completely: %s", OutputDeviceName);
-    (void)MessageBox(ErrorBoxTitle, message);
-  }
+  (void)FinishReport(OutputDeviceName);
   return true;
 }
 

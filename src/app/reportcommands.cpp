@@ -75,17 +75,10 @@ int RunReport(ReportCallback callback, int openStream) {
   char noted[TableNameSize];
   std::memcpy(noted, Structure.CurrentTableName, TableNameSize);
   noted[TableNameSize - 1] = '\0';
-  if (openStream != 0) {
-    ReportStream = ReportOpen(OutputDeviceName);
-    if (ReportStream < 0) return 0;
-  }
+  if (openStream != 0 && !OpenReport(OutputDeviceName)) return 0;
   bool tagged = RunOverTaggedFiles(callback, openStream);
   RestoreCurrentFile(noted, tagged, callback);
-  if (openStream != 0) {
-    WriteReport("\f");
-    (void)ReportClose(ReportStream);
-    ReportStream = -1;
-  }
+  if (openStream != 0) (void)FinishReport(OutputDeviceName);
   return 0;
 }
 

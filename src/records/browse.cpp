@@ -163,15 +163,10 @@ bool RefuseChange() {
 // D: flips the delete flag and writes the record; only the flag changes.
 void ToggleDeleteFlag() {
   if (RefuseChange()) return;
-  const DbfHeader& header = Structure.Header;
   RecordBuffer[0] = RecordBuffer[0] == '*' ? ' ' : '*';
-  int64_t written = WriteRecord(TableHandle, header.recordLength, CurrentRecordNumber, RecordBuffer,
-                                header.headerLength);
-  // A refused or failed write must not show a flag the file does not hold.
-  if (written != header.recordLength)
-    (void)ReadBrowseRecord(CurrentRecordNumber);
-  else
-    RecordsChanged = 0xFFFF;
+  // A failed write must not show a flag the file does not hold.
+  if (WriteCursorRecord()) RecordsChanged = 0xFFFF;
+  else (void)ReadBrowseRecord(CurrentRecordNumber);
   DrawBrowseRow(BrowseCursorRow, HighlightColour());
 }
 
@@ -228,6 +223,16 @@ bool BrowseKey(unsigned char character, unsigned char scan) {
 }
 
 }  // namespace
+
+// The shared open writes through; the flush puts the record on the disk.
+bool WriteCursorRecord() {
+  const DbfHeader& header = Structure.Header;
+  bool written = WriteRecord(TableHandle, header.recordLength, CurrentRecordNumber, RecordBuffer,
+                             header.headerLength) == header.recordLength;
+  written = FlushFile(TableHandle) == 0 && written;
+  if (!written) (void)MessageBox(ErrorBoxTitle, "Unable To Write Record.");
+  return written;
+}
 
 // The three help lines of the browse window.
 void WriteBrowseHelp() {

@@ -19,6 +19,10 @@ void DrawBrowsePage(uint32_t first, unsigned attribute);
 // Scrolls rows 8-16 up (up != 0) or down by lines; 0 lines clears them.
 void ScrollBrowseRows(int up, int lines);
 void WriteBrowseHelp();
+// Writes RecordBuffer as the cursor record and flushes it to the disk, so
+// the change is there before the next key; says "Unable To Write Record."
+// and returns false when it is not.
+bool WriteCursorRecord();
 
 /* records/recordedit.cpp */
 // The E command: edits the selected fields of the cursor record in place.

@@ -77,11 +77,7 @@ void ShowStoredRecord() {
 void ConfirmUpdate() {
   SetCursorShape(HiddenCursor);
   unsigned char answer = MessageBox(" CONFIRM UPDATE ", "Save Field Edits To Disk? (Y/N)");
-  if ((answer | 0x20) == 'y') {
-    const DbfHeader& header = Structure.Header;
-    (void)WriteRecord(TableHandle, header.recordLength, CurrentRecordNumber, RecordBuffer,
-                      header.headerLength);
-  }
+  if ((answer | 0x20) == 'y') (void)WriteCursorRecord();  // a failure is shown there
   ShowStoredRecord();
 }
 

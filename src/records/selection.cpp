@@ -8,6 +8,7 @@
 #include "colours/colours.h"
 #include "console/scratch.h"
 #include "console/screen.h"
+#include "console/windows.h"
 #include "records/browse.h"
 
 BrowseColumn BrowseColumnTable[BrowseColumnCapacity];
@@ -49,24 +50,25 @@ bool OpenCurrentTable() {
   return TableHandle != -1;
 }
 
-// Stamps today into the header's last-update date, from a fresh header read.
-void StampHeaderDate() {
+// Stamps today into the header's last-update date, from a fresh header
+// read, and flushes it to the disk; false when that failed.
+bool StampHeaderDate() {
   unsigned char bytes[DbfHeaderSize] = {};
-  if (ReadBlock(TableHandle, DbfHeaderSize, 1, bytes) != DbfHeaderSize) return;
+  if (ReadBlock(TableHandle, DbfHeaderSize, 1, bytes) != DbfHeaderSize) return false;
   DecodeHeader(bytes, &Structure.Header);
   StampHeaderToday(&Structure.Header);
   EncodeHeader(Structure.Header, bytes);
-  (void)WriteBlock(TableHandle, DbfHeaderSize, 1, bytes);
+  bool written = WriteBlock(TableHandle, DbfHeaderSize, 1, bytes) == DbfHeaderSize;
+  return FlushFile(TableHandle) == 0 && written;
 }
 
 // ESC: the date stamp after a delete or recall, then the table is closed.
 void LeaveFieldSelectMode() {
-  if (RecordsChanged) {
-    StampHeaderDate();
-    RecordsChanged = 0;
-  }
+  bool stamped = RecordsChanged == 0 || StampHeaderDate();
+  RecordsChanged = 0;
+  if (!stamped) (void)MessageBox(ErrorBoxTitle, "Unable To Write Header Date.");
   // A shared open writes every record through at once, each write checked
-  // as it was made: the close has nothing of the user's left to lose.
+  // and flushed as it was made: the close has nothing of the user's left to lose.
   (void)CloseFile(TableHandle);
   TableHandle = -1;
   TableReadOnly = false;

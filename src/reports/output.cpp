@@ -162,6 +162,31 @@ int SelectOutputDevice() {
   return SelectDiskFile();
 }
 
+namespace {
+
+// Shows why a report went nowhere or only partly there.
+void ShowReportFailure(const char* format, const char* name) {
+  char message[80];
+  std::snprintf(message, sizeof message, format, name);
+  (void)MessageBox(ErrorBoxTitle, message);
+}
+
+}  // namespace
+
+bool OpenReport(const char* name) {
+  ReportStream = ReportOpen(name);
+  if (ReportStream < 0) ShowReportFailure("Unable To Open Report Output: %s", name);
+  return ReportStream >= 0;
+}
+
+bool FinishReport(const char* name) {
+  WriteReport("\f");
+  bool written = ReportClose(ReportStream) == 0;
+  ReportStream = -1;
+  if (!written) ShowReportFailure("Report Not Written Completely: %s", name);
+  return written;
+}
+
 void WriteReport(const char* text) {
   if (ReportStream >= 0) (void)ReportWrite(ReportStream, text);
 }

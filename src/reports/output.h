@@ -20,8 +20,15 @@ extern int ReportStream;                             // open report stream, else
 // The PRINTER ERROR box for printer port 0-2 (LPT1-LPT3).
 void ShowPrinterNotAvailable(int port);
 
-// Writes text to ReportStream when one is open; write results are not
-// examined by the reports.
+// Opens ReportStream on a device or disk file name; when it does not open,
+// says "Unable To Open Report Output: name" and returns false.
+[[nodiscard]] bool OpenReport(const char* name);
+// Ends the report on ReportStream: a form feed, then the close.  When any
+// of it did not reach name (the device or file it went to), says
+// "Report Not Written Completely: name" and returns false.
+bool FinishReport(const char* name);
+// Writes text to ReportStream when one is open; a failed write is
+// remembered by the stream and reported by FinishReport.
 void WriteReport(const char* text);
 void WriteReportBytes(const char* text, size_t count);
 // The local date and time as "Www Mmm dd hh:mm:ss yyyy\n" into buffer

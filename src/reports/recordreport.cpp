@@ -244,9 +244,7 @@ void SingleRecordReport() {
     WriteSingleField(slot, offset);
     offset += FieldLength(Structure.Descriptors[slot]);
   }
-  WriteReport("\f");
-  (void)ReportClose(ReportStream);
-  ReportStream = -1;
+  (void)FinishReport("LPT1");
 }
 
 void MultipleRecordReport() {
@@ -254,17 +252,14 @@ void MultipleRecordReport() {
   (void)SelectRecordRange(1, 21, &from, &thru);
   if (SelectOutputDevice() == 0) return;
   if (from == 0 || thru == 0) return;
-  ReportStream = ReportOpen(OutputDeviceName);
-  if (ReportStream < 0) return;
+  if (!OpenReport(OutputDeviceName)) return;
   StartReportPages();
   for (uint32_t n = from; n <= thru; ++n) {
     (void)ReadBrowseRecord(n);
     if (!WriteRecordLine(n) || n == UINT32_MAX) break;
   }
   (void)ReadBrowseRecord(CurrentRecordNumber);
-  WriteReport("\f");
-  (void)ReportClose(ReportStream);
-  ReportStream = -1;
+  (void)FinishReport(OutputDeviceName);
 }
 
 void PrintRecordReport() {

@@ -46,6 +46,7 @@ RunResult RunScenario(const TempDir& dir, const FaultScenario& scenario, int nth
   RunOptions options = scenario.options ? scenario.options(dir) : RunOptions{};
   options.failNthCall = nth;
   options.failForGood = forGood;
+  options.failOperations = scenario.operations;
   options.snapEveryKey = true;
   return RunTalvorScript(dir.Path(), scenario.script, options);
 }
@@ -57,9 +58,10 @@ std::string CheckRun(const TempDir& dir, const FaultScenario& scenario, const Fi
   if (run.exitStatus != InputEndedStatus) findings << "ended with status " << run.exitStatus << "; ";
   Files after = FilesOf(dir);
   bool done = scenario.completed ? scenario.completed(dir) : after == succeeded;
+  bool sound = done || (scenario.partial && scenario.partial(dir));
   for (const std::string& name : scenario.originals) {
     const std::string& bytes = before.at(name);
-    if (!done && after[name] != bytes && after[BackupOf(name)] != bytes)
+    if (!sound && after[name] != bytes && after[BackupOf(name)] != bytes)
       findings << name << " is neither whole nor kept in " << BackupOf(name) << "; ";
   }
   if ((!done || MustBeShown(run.firstFailedOperation)) && !ShowedError(run))

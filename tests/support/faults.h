@@ -20,7 +20,11 @@ struct FaultScenario {
   // True when the command's whole effect is on the disk; when empty, the
   // directory must hold exactly the files a run without failures leaves.
   std::function<bool(const TempDir& dir)> completed;
+  // A state short of completion that still keeps the data sound (a first
+  // write done, a second one not); it must be shown as a failure too.
+  std::function<bool(const TempDir& dir)> partial;
   std::function<RunOptions(const TempDir& dir)> options;  // may be empty
+  unsigned operations = AllFileOperations;                // the calls that are made to fail
   FaultSetUp setUp;                                       // or given to InjectFaults
 };
 
