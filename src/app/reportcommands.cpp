@@ -4,12 +4,14 @@
 // starts.
 #include "app/reportcommands.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/filelist.h"
 #include "app/mainscreen.h"
 #include "console/panels.h"
 #include "console/screen.h"
+#include "console/windows.h"
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "records/browse.h"
@@ -40,7 +42,16 @@ bool EscapePressed() {
   return character == KeyEscape;
 }
 
+// A file the run cannot work on is named, so no report or maintenance run
+// passes over it unnoticed.
+void ShowUnreadable(const char* name) {
+  char message[80];
+  std::snprintf(message, sizeof message, "Unable To Read %.40s, Skipped.", name);
+  (void)MessageBox(ErrorBoxTitle, message);
+}
+
 // Runs the callback for each tagged entry; true when any was tagged.
+
 bool RunOverTaggedFiles(ReportCallback callback, int openStream) {
   bool tagged = false;
   for (int i = 0; FileList.Entries != nullptr && i < FileListCapacity; ++i) {
@@ -49,6 +60,7 @@ bool RunOverTaggedFiles(ReportCallback callback, int openStream) {
     if (entry.tag != TagOn) continue;
     tagged = true;
     if (LoadListedFile(entry.name)) callback();
+    else ShowUnreadable(entry.name);
     if (EscapePressed()) break;
     if (openStream != 0) (void)ReportFlush(ReportStream);
   }
@@ -66,7 +78,10 @@ void RestoreCurrentFile(const char* noted, bool tagged, ReportCallback callback)
     return;
   }
   std::memcpy(Structure.CurrentTableName, noted, TableNameSize);
-  if (LoadCurrentFile() && !tagged) callback();
+  bool loaded = LoadCurrentFile();
+  if (tagged) return;
+  if (loaded) callback();
+  else ShowUnreadable(noted);
 }
 
 }  // namespace

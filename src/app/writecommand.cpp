@@ -36,6 +36,16 @@ unsigned char AskInWindow(const char* question, int column) {
   return AskOneCharacter(column);
 }
 
+// The error box of the W command.
+void ShowWriteError(const char* message) { (void)MessageBox(ErrorBoxTitle, message); }
+
+// C of the write-operation window, with the words for a failure.
+void ClearWithMessage() {
+  int rc = ClearTable();
+  if (rc == ClearNotWritten) ShowWriteError("Unable To Clear Structure, Table Left Unchanged.");
+  if (rc == ClearNotCut) ShowWriteError("Unable To Clear Structure, Old Records Left After It.");
+}
+
 // The write-operation window: R restructures, C clears, anything else quits.
 void AskWriteOperation() {
   int window = OpenWindow(18, 6, 60, 10, SlotForeground(SpecialWindow),
@@ -51,7 +61,7 @@ void AskWriteOperation() {
       (void)RestructureTable();
     }
   } else if (answer == 'C') {
-    if (AskInWindow("Okay To Continue With Clear DBF? (Y/N) [ ]  ", 60) == 'Y') ClearTable();
+    if (AskInWindow("Okay To Continue With Clear DBF? (Y/N) [ ]  ", 60) == 'Y') ClearWithMessage();
   }
   CloseWindow(window);
 }
@@ -92,6 +102,7 @@ const char* RestructureFailureText(int rc) {
   switch (rc) {
     case RestructureFreeSpaceUnknown: return "Error Getting Available Disk Space.";
     case RestructureNoDiskSpace: return "Not Enough Disk Space To Create Restructure File Backup.";
+    case RestructureRenameFailed: return "Unable To Rename DBF File, Table Left Unchanged.";
     case RestructureSourceNotOpened: return "Unable To Open Source File Before Restructure.";
     case RestructureDestinationNotOpened: return "Unable To Open Destination File Before Restructure.";
     default: return nullptr;
@@ -151,7 +162,10 @@ int RestructureTable() {
 
 // The new table is shown highlighted, with the header it was written with.
 void CreateTable() {
-  (void)CreateTableFile();  // a table that cannot be made stays unmade
+  if (!CreateTableFile()) {  // a table that cannot be made stays unmade
+    ShowWriteError("Unable To Create DBF File.");
+    (void)FileDelete(Structure.CurrentTableName);  // new a moment ago: nothing else in it
+  }
   CurrentSlot = 0;
   FieldPaneRow = 0;
   ScanDirectory();
@@ -184,10 +198,14 @@ void WriteStructure() {
   // A table that does not open has no layout to compare with; an earlier
   // table's would restructure this one's records with the wrong lengths.
   if (!LoadStoredStructure()) {
+    ShowWriteError("Unable To Read DBF File, Structure Not Written.");
     EndWriteStructure();
     return;
   }
-  if (!IsLayoutChanged()) RewriteHeaderInPlace();
-  else if (!RefuseUnwritableLayout()) AskWriteOperation();
+  if (!IsLayoutChanged()) {
+    if (!RewriteHeaderInPlace()) ShowWriteError("Unable To Write Structure To DBF File.");
+  } else if (!RefuseUnwritableLayout()) {
+    AskWriteOperation();
+  }
   EndWriteStructure();
 }

@@ -75,13 +75,10 @@ enum FileOperation : int {
 };
 // The nth call (from 1) of the operation from now on fails; 0 clears.
 void FilesFailNth(FileOperation operation, int nth);
-// The operations of a FilesFailNthCall plan, one bit each (1 << FileOperation).
-constexpr unsigned AllFileOperations = (1u << FileOpCount) - 1;
 // The nth call (from 1) of any operation from now on fails, all of them
-// (those in operations) counted together; with forGood every later call
-// of them fails as well, as on a disk that has gone.  0 clears.  Also
-// restarts the two figures below.
-void FilesFailNthCall(int nth, bool forGood, unsigned operations = AllFileOperations);
+// counted together; with forGood every later call fails as well, as on a
+// disk that has gone.  0 clears.  Also restarts the two figures below.
+void FilesFailNthCall(int nth, bool forGood);
 // The operation the first injected failure hit since FilesFailNthCall, or
 // FileOpCount; and the number of failures injected since then.
 FileOperation FilesFirstInjectedFailure();

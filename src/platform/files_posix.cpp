@@ -28,13 +28,12 @@ struct FailurePlan {
   int anyFailAt;             // call of any operation that fails first, 0 none
   int anyCalls;              // calls of any operation since that was set
   bool anyForGood;           // every call after anyFailAt fails too
-  unsigned anyOperations;    // bits of the operations anyFailAt counts
   int firstFailed;           // operation of the first injected failure, FileOpCount none
   int failedCount;           // failures injected since the plan was set
 };
 
 // files_posix.cpp: the failures and free space tests ask for.
-constinit FailurePlan Plan = {{}, {}, -1, 0, 0, false, AllFileOperations, FileOpCount, 0};
+constinit FailurePlan Plan = {{}, {}, -1, 0, 0, false, FileOpCount, 0};
 
 // The errno a failing call of the operation reports.
 int InjectedError(FileOperation operation) {
@@ -68,7 +67,7 @@ bool FailThisCall(FileOperation operation) {
   if (operation < 0 || operation >= FileOpCount) return false;
   int call = ++Plan.calls[operation];
   bool fail = Plan.failAt[operation] != 0 && call == Plan.failAt[operation];
-  if (Plan.anyFailAt != 0 && (Plan.anyOperations & (1u << operation)) != 0) {
+  if (Plan.anyFailAt != 0) {
     int anyCall = ++Plan.anyCalls;
     fail = fail || anyCall == Plan.anyFailAt || (Plan.anyForGood && anyCall > Plan.anyFailAt);
   }
@@ -325,11 +324,10 @@ void FilesFailNth(FileOperation operation, int nth) {
 }
 
 // Counts every operation together from now on; 0 clears.
-void FilesFailNthCall(int nth, bool forGood, unsigned operations) {
+void FilesFailNthCall(int nth, bool forGood) {
   Plan.anyFailAt = nth > 0 ? nth : 0;
   Plan.anyCalls = 0;
   Plan.anyForGood = forGood;
-  Plan.anyOperations = operations;
   Plan.firstFailed = FileOpCount;
   Plan.failedCount = 0;
 }

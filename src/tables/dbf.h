@@ -71,8 +71,9 @@ inline bool IsNumberType(char type) { return type == 'N' || type == 'F'; }
 int CountLayoutFields();
 // Reads the descriptor blocks of an open table into slots (room for
 // DescriptorSlotCount + 1) up to the 0Dh block, at most DescriptorSlotCount;
-// the slot after the last is cleared.  Unreadable blocks read as empty
-// slots.  The number of descriptors read.
+// the slot after the last is cleared.  Blocks past the end of the file
+// read as empty slots.  The number of descriptors read, or -1 when a read
+// failed (the slots are then not to be used).
 int ReadDescriptorList(int handle, FieldDescriptor* slots);
 // The records of a header whose first byte lies inside a file of size
 // bytes, at most its count: a record wholly past the end is not there to
@@ -82,6 +83,9 @@ uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size);
 // Fills the structure from the current table; *exists (when given) tells
 // whether a file of its name is there at all, loaded or not.
 [[nodiscard]] bool LoadStructure(bool* exists = nullptr);
+// Block 1 into header (zeros unless all 32 bytes came back): 0, -1 for a
+// file too short, ReadFailed when the read failed.
+constexpr int ReadFailed = -2;
 [[nodiscard]] int ReadTableHeader(int handle, DbfHeader* header);
 [[nodiscard]] bool WriteHeaderAndDescriptors(bool freshTerminator);
 uint16_t ComputeRecordLength();

@@ -82,19 +82,20 @@ int OpenTableForWriting(bool* fresh) {
   return handle;
 }
 
-// Writes the 0Dh block after n descriptors: a fresh one is 0Dh and 31 zero
-// bytes; otherwise the file's bytes after the 0Dh are kept, and the file
-// grows by no zero bytes after its last record.
-bool WriteTerminatorBlock(int handle, int n, bool fresh) {
-  unsigned char block[DescriptorSize] = {};
+// The 0Dh block after n descriptors into block: a fresh one is 0Dh and 31
+// zero bytes; otherwise the file's bytes after the 0Dh are kept, and the
+// file grows by no zero bytes after its last record.  The bytes of the
+// block to write.
+int64_t ComposeTerminatorBlock(int handle, int n, bool fresh, unsigned char* block) {
+  std::memset(block, 0, DescriptorSize);
   int64_t size = DescriptorSize;
   if (!fresh) size = ReadBlock(handle, DescriptorSize, n + 2, block);
   if (size < 1) {
-    std::memset(block, 0, sizeof block);
+    std::memset(block, 0, DescriptorSize);
     size = 1;
   }
   block[0] = DescriptorTerminator;
-  return WriteRecord(handle, size, 1, block, uint64_t{DescriptorSize} * uint64_t(n + 1)) == size;
+  return size;
 }
 
 // The memo name of the current table, when it has a memo file at all.
@@ -178,8 +179,8 @@ int ReadDescriptorList(int handle, FieldDescriptor* slots) {
   unsigned char block[DescriptorSize];
   int slot = 0;
   for (; slot < DescriptorSlotCount; ++slot) {
-    if (ReadBlock(handle, DescriptorSize, slot + 2, block) < 0)
-      std::memset(block, 0, sizeof block);
+    std::memset(block, 0, sizeof block);  // past the end: an empty slot
+    if (ReadBlock(handle, DescriptorSize, slot + 2, block) < 0) return -1;
     DecodeDescriptor(block, &slots[slot]);
     if (block[0] == DescriptorTerminator) break;
   }
@@ -217,9 +218,16 @@ bool LoadStructure(bool* exists) {
   if (info.isDirectory) return false;
   int handle = OpenTableForLoading();
   if (handle < 0) return false;
-  (void)ReadTableHeader(handle, &Structure.Header);
-  Structure.FieldCount = uint16_t(ReadDescriptorList(handle, Structure.Descriptors));
-  if (handle > 4) (void)CloseFile(handle);
+  // A file too short for its header loads as far as it goes; a read that
+  // fails loads nothing, so no command works on a structure made of zeros.
+  bool read = ReadTableHeader(handle, &Structure.Header) != ReadFailed;
+  int fields = read ? ReadDescriptorList(handle, Structure.Descriptors) : -1;
+  if (handle > 4) (void)CloseFile(handle);  // only read
+  if (fields < 0) {
+    std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
+    return false;
+  }
+  Structure.FieldCount = uint16_t(fields);
   return true;
 }
 
@@ -230,25 +238,29 @@ int ReadTableHeader(int handle, DbfHeader* header) {
   int64_t got = ReadBlock(handle, DbfHeaderSize, 1, bytes);
   if (got != DbfHeaderSize) std::memset(bytes, 0, sizeof bytes);
   DecodeHeader(bytes, header);
+  if (got < 0) return ReadFailed;
   return got == DbfHeaderSize ? 0 : -1;
 }
 
-// Writes header, the descriptors of the layout and the 0Dh block; false
-// when the file cannot be opened or created, or a write fails.
+// Writes header, the descriptors of the layout and the 0Dh block and
+// flushes them to the disk; false when the file cannot be opened or
+// created, or the write or the flush fails.
 bool WriteHeaderAndDescriptors(bool freshTerminator) {
   if (ListKind == MemFileMode) return false;
   (void)EnsureMemoFile();
   int handle = OpenTableForWriting(&freshTerminator);
   if (handle < 0) return false;
-  unsigned char block[DescriptorSize];
-  EncodeHeader(Structure.Header, block);
-  bool written = WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
+  unsigned char blocks[DescriptorSize * (DescriptorSlotCount + 2)];
   int n = CountLayoutFields();
-  for (int i = 0; i < n; ++i) {
-    EncodeDescriptor(Structure.Descriptors[i], block);
-    written = WriteBlock(handle, DescriptorSize, i + 2, block) == DescriptorSize && written;
-  }
-  written = WriteTerminatorBlock(handle, n, freshTerminator) && written;
+  EncodeHeader(Structure.Header, blocks);
+  for (int i = 0; i < n; ++i)
+    EncodeDescriptor(Structure.Descriptors[i], blocks + DescriptorSize * (i + 1));
+  int64_t end = ComposeTerminatorBlock(handle, n, freshTerminator, blocks + DescriptorSize * (n + 1));
+  // One write: when it fails, the old header and descriptors stay whole
+  // together, never the new header over the old descriptors.
+  int64_t size = int64_t{DescriptorSize} * (n + 1) + end;
+  bool written = WriteRecord(handle, size, 1, blocks, 0) == size;
+  written = written && FlushFile(handle) == 0;  // on the disk before the next key
   return CloseFile(handle) == 0 && written;
 }
 

@@ -69,12 +69,15 @@ bool RemoveBackupFile(const char* backup) {
   return !info.isDirectory && FileDelete(backup) == 0;
 }
 
-// Descriptors from block 2 on, read as the loader reads them.
-void ReadStoredStructure(int handle) {
-  if (ReadTableHeader(handle, &StoredStructure.Header) != 0) {
-    std::memset(&StoredStructure.Header, 0, sizeof StoredStructure.Header);
-  }
-  StoredStructure.FieldCount = uint16_t(ReadDescriptorList(handle, StoredStructure.Descriptors));
+// Descriptors from block 2 on, read as the loader reads them.  A failed
+// read must not pass for the end of the file: the layout it left would
+// restructure the records with the wrong lengths.
+bool ReadStoredStructure(int handle) {
+  bool read = ReadTableHeader(handle, &StoredStructure.Header) != ReadFailed;
+  if (!read) std::memset(&StoredStructure.Header, 0, sizeof StoredStructure.Header);
+  int fields = read ? ReadDescriptorList(handle, StoredStructure.Descriptors) : -1;
+  StoredStructure.FieldCount = uint16_t(fields < 0 ? 0 : fields);
+  return fields >= 0;
 }
 
 // Names do not count: a renamed field is written in place.  Both layouts
@@ -114,37 +117,47 @@ bool CreateTableFile() {
   return WriteHeaderAndDescriptors(false);
 }
 
-// The file emptied and written again as a new table of the edited layout.
-void ClearTable() {
+// Cuts the file after the header, descriptors and 0Dh block of an empty
+// table, and flushes it; false when that failed.
+bool CutAfterHeader() {
   int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
-  if (handle < 0) return;
+  if (handle < 0) return false;
+  uint64_t length = uint64_t{DescriptorSize} * (CountLayoutFields() + 2);
+  bool cut = SetFileLength(handle, length) == 0;
+  cut = FlushFile(handle) == 0 && cut;
+  return CloseFile(handle) == 0 && cut;
+}
+
+// The file written again as a new table of the edited layout.
+int ClearTable() {
+  int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
+  if (handle < 0) return ClearNotWritten;
   (void)ReadTableHeader(handle, &StoredStructure.Header);
-  int rc = SetFileLength(handle, 0);
-  // Nothing was held back on this handle; an emptied file must get its
-  // header whatever the close says, and that write is checked.
-  (void)CloseFile(handle);
-  if (rc != 0) return;
+  (void)CloseFile(handle);  // only read
   StampHeaderToday(&Structure.Header);
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.recordCount = 0;
   Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
-  (void)WriteHeaderAndDescriptors(true);  // ensures the memo file of an 83h table
+  // Also makes the memo file of an 83h table.
+  if (!WriteHeaderAndDescriptors(true)) return ClearNotWritten;
+  return CutAfterHeader() ? ClearDone : ClearNotCut;
 }
 
 // The file's header replaces the one in memory; then header and
 // descriptors are written back in place.
-void RewriteHeaderInPlace() {
+bool RewriteHeaderInPlace() {
   int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
-  if (handle < 0) return;
-  DbfHeader header;
-  int rc = ReadTableHeader(handle, &header);
-  (void)CloseFile(handle);
-  if (rc != 0) return;  // a file too short for a header keeps what it has
-  Structure.Header = header;
+  if (handle < 0) return false;
+  unsigned char bytes[DbfHeaderSize] = {};
+  int64_t got = ReadBlock(handle, DbfHeaderSize, 1, bytes);
+  (void)CloseFile(handle);  // only read
+  if (got < 0) return false;
+  if (got != DbfHeaderSize) return true;  // a file too short for a header keeps what it has
+  DecodeHeader(bytes, &Structure.Header);
   // Unedited, a damaged list is left exactly as it is, terminator and all.
-  if (DescriptorsAsStored()) return;
-  (void)WriteHeaderAndDescriptors(false);
+  if (DescriptorsAsStored()) return true;
+  return WriteHeaderAndDescriptors(false);
 }
 
 // A field with no type letter (a name typed, then ESC; a slot opened with
@@ -159,7 +172,7 @@ bool HasTypelessField() {
 bool LoadStoredStructure() {
   int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
   if (handle < 0) return false;
-  ReadStoredStructure(handle);
-  (void)CloseFile(handle);
-  return true;
+  bool read = ReadStoredStructure(handle);
+  (void)CloseFile(handle);  // only read
+  return read;
 }

@@ -20,13 +20,24 @@ extern StoredStructureRecord StoredStructure;  // the file's layout read by the 
 // Writes the StructureTable as a new, empty table dated today; false when
 // the file cannot be made or a write failed.
 [[nodiscard]] bool CreateTableFile();
-// Empties the current table and writes it again with the edited layout.
-void ClearTable();
+// Results of ClearTable.
+enum ClearResult : int {
+  ClearDone = 0,
+  ClearNotWritten,  // the table did not open or the new header was not written
+  ClearNotCut,      // the new header is there, but the old records were not cut off
+};
+// Empties the current table and writes it again with the edited layout:
+// the new header goes over the old one first and the records are cut off
+// after it, so no failure leaves a file without a header.
+[[nodiscard]] int ClearTable();
 // Header and descriptors written over the current table's, keeping the
-// file's own header values (count, lengths, date, id byte); nothing at all
-// is written when every descriptor is as the StoredStructure holds it.
-void RewriteHeaderInPlace();
-// Reads the StoredStructure from the current table; false when it does not open.
+// file's own header values (count, lengths, date, id byte), and flushed to
+// the disk; nothing at all is written when every descriptor is as the
+// StoredStructure holds it.  False when the table did not open or a read,
+// write or flush failed.
+[[nodiscard]] bool RewriteHeaderInPlace();
+// Reads the StoredStructure from the current table; false when it does not
+// open or a read fails (a short file is not a failure).
 [[nodiscard]] bool LoadStoredStructure();
 // True when a field of the layout has no type letter.
 bool HasTypelessField();
@@ -38,8 +49,8 @@ bool BackupName(const char* name, char* backup, int size);
 // Deletes the file holding a backup name, once the user agreed; true when
 // no file holds the name any more (a directory of that name stays).
 [[nodiscard]] bool RemoveBackupFile(const char* backup);
-// Reads the StoredStructure from an open table.
-void ReadStoredStructure(int handle);
+// Reads the StoredStructure from an open table; false when a read failed.
+bool ReadStoredStructure(int handle);
 // True when the StructureTable's field layout (types, lengths, decimals)
 // differs from the StoredStructure's.
 bool IsLayoutChanged();

@@ -29,6 +29,23 @@ RunOptions DevicesToFiles(const TempDir& dir) {
   return options;
 }
 
+// The bytes a run of the script without failures leaves in T.DBF.
+std::string CleanTable(const std::string& script) {
+  TempDir dir;
+  WriteTable(dir);
+  (void)RunTalvorScript(dir.Path(), script);
+  return dir.Read("T.DBF");
+}
+
+const std::string ClearScript = "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WC{ENTER}Y{ENTER}    ";
+
+// The cleared table's header written over the old one, its records not
+// yet cut off (or not yet known to be on the disk).
+bool ClearedHeaderFirst(const TempDir& dir) {
+  static const std::string cleared = CleanTable(ClearScript);
+  return dir.Read("T.DBF").compare(0, cleared.size(), cleared) == 0;
+}
+
 // The first record's delete flag written, the header date not yet.
 bool FirstRecordDeleted(const TempDir& dir) {
   std::string bytes = dir.Read("T.DBF");
@@ -44,13 +61,7 @@ struct WriterCase {
   std::vector<std::string> originals;
   RunOptions (*options)(const TempDir&) = nullptr;
   bool (*partial)(const TempDir&) = nullptr;
-  unsigned operations = AllFileOperations;
 };
-
-// The calls through which a report reaches its device or file; a read of
-// the table that fails while a report loads it is not reported yet.
-constexpr unsigned ReportOutputCalls = 1u << FileOpCreate | 1u << FileOpWrite | 1u << FileOpSync |
-                                       1u << FileOpClose;
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
 
@@ -64,7 +75,6 @@ TEST_P(FaultInjection, DataSurvivesAndTheFailureIsShown) {
   scenario.originals = c.originals;
   if (c.options != nullptr) scenario.options = c.options;
   if (c.partial != nullptr) scenario.partial = c.partial;
-  scenario.operations = c.operations;
   FaultFigures figures = InjectFaults(scenario);
   EXPECT_GT(figures.runs, 0);
   std::printf("[ faults   ] %s: %d failures injected, %d survived\n", c.name, figures.runs,
@@ -79,37 +89,19 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"WriteInPlace", WriteTable, "FFULL      {ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
         WriterCase{"WriteNewTable", WriteTable,
                    "CNnew{ENTER}FNAME{ENTER}C{ENTER}30{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
-        WriterCase{"WriteThenClear", WriteTable,
-                   "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WC{ENTER}Y{ENTER}" + Trailer, {"T.DBF"}},
+        WriterCase{"WriteThenClear", WriteTable, ClearScript, {"T.DBF"}, nullptr, ClearedHeaderFirst},
         WriterCase{"Restructure", WriteTable,
                    "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF"}},
         WriterCase{"RecordEdit", WriteTable, "BSB{ARM}EZ{ENTER}Y" + Trailer + "{ESC}{ESC}" + Trailer,
                    {"T.DBF"}},
         WriterCase{"DeleteFlag", WriteTable, "BSB{ARM}D" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
                    nullptr, FirstRecordDeleted},
-        WriterCase{"StructureReport", WriteTable, "{ARM}P{ENTER}" + Trailer, {"T.DBF"}, DevicesToFiles,
-                   nullptr, ReportOutputCalls},
+        WriterCase{"StructureReport", WriteTable, "{ARM}P{ENTER}" + Trailer, {"T.DBF"}, DevicesToFiles},
         WriterCase{"RecordReport", WriteTable, "BSB{ARM}PS" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
-                   DevicesToFiles, nullptr, ReportOutputCalls},
+                   DevicesToFiles},
         WriterCase{"Pack", WriteTable, "2{ARM}P" + Trailer + "1", {"T.DBF"}},
         WriterCase{"MemFileWrite", WriteMemFile, "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}Y" + Trailer,
                    {"V.MEM"}}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A device that takes nothing: the report says it was not written.
-TEST(ReportToFullDevice, IsShownAsNotWritten) {
-  TempDir dir;
-  WriteTable(dir);
-  RunOptions options;
-  options.environment = {{"TALVOR_LPT1", "/dev/full"}};
-  options.snapEveryKey = true;
-  RunResult run = RunTalvorScript(dir.Path(), "P{ENTER}" + Trailer, options);
-  bool shown = false;
-  for (const ScreenShot& shot : run.shots)
-    for (int row = 0; row < 25; ++row)
-      shown = shown || shot.Row(row).find("Report Not Written Completely: LPT1") != std::string::npos;
-  EXPECT_TRUE(shown) << run.Describe();
-  EXPECT_EQ(dir.Read("T.DBF"), Table);
-}
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(GoldenScreens, WriteAsksBeforeClearing) {
 }
 
 TEST_F(GoldenScreens, RestructureCounter) {
-  FilesFailNth(FileOpSync, 1);
+  FilesFailNth(FileOpSync, 2);  // the first flushes the new file's empty header
   ExpectScreen("restructure_counter", std::string(WidenPeople) + "WR{ENTER}Y{ENTER}{SNAP}");
 }
 

@@ -95,19 +95,20 @@ TEST(DiskFileName, NameRules) {
     const char* what;
     const char* keys;      // after P, D and ENTER
     const char* created;   // the file that gets the report, or ""
+    bool refused;          // the name does not open: the failure is shown
   };
   const Case cases[] = {
-      {"default name", "{ENTER}", "TALVOR.TXT"},
-      {"typed name", "OUT.TXT   {ENTER}", "OUT.TXT"},
-      {"cut at the first blank", "REPORT LIST.TXT{ENTER}", "REPORT"},
-      {"blanked out", "          {ENTER}", ""},
-      {"begins with a blank", " X.TXT    {ENTER}", ""},
-      {"escape", "NEW.TXT{ESC}", ""},
-      {"a directory", "SUB       {ENTER}", ""},
-      {"a missing directory", "NODIR/X.TX{ENTER}", ""},
-      {"wildcards", "R*.TXT    {ENTER}", ""},
-      {"a newline", "A\nB.TXT   {ENTER}", ""},
-      {"a tab", "A\tB.TXT   {ENTER}", ""},
+      {"default name", "{ENTER}", "TALVOR.TXT", false},
+      {"typed name", "OUT.TXT   {ENTER}", "OUT.TXT", false},
+      {"cut at the first blank", "REPORT LIST.TXT{ENTER}", "REPORT", false},
+      {"blanked out", "          {ENTER}", "", false},
+      {"begins with a blank", " X.TXT    {ENTER}", "", false},
+      {"escape", "NEW.TXT{ESC}", "", false},
+      {"a directory", "SUB       {ENTER}", "", true},
+      {"a missing directory", "NODIR/X.TX{ENTER}", "", true},
+      {"wildcards", "R*.TXT    {ENTER}", "", true},
+      {"a newline", "A\nB.TXT   {ENTER}", "", true},
+      {"a tab", "A\tB.TXT   {ENTER}", "", true},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -115,7 +116,8 @@ TEST(DiskFileName, NameRules) {
     mkdir(dir.File("SUB").c_str(), 0755);
     RunResult run = RunTalvorScript(dir.Path(), std::string("PD{ENTER}") + c.keys + "{SNAP}");
     ASSERT_EQ(run.shots.size(), 1u) << c.what;
-    EXPECT_TRUE(ScreenShows(run.shots[0], "<P>rint DBF Struct")) << c.what << run.shots[0].Dump();
+    EXPECT_TRUE(ScreenShows(run.shots[0], c.refused ? "Unable To Open Report Output: " : "<P>rint DBF Struct"))
+        << c.what << run.shots[0].Dump();
     for (const char* name :
          {"TALVOR.TXT", "OUT.TXT", "REPORT", "X.TXT", "NEW.TXT", "R*.TXT", "A\nB.TXT", "A\tB.TXT"}) {
       bool expected = std::strcmp(name, c.created) == 0;
@@ -254,8 +256,13 @@ TEST_F(RunReportTest, FilesThatDoNotLoadAreSkipped) {
   Tag(4);
   Tag(1);
   MakeCurrent("A.DBF");
+  // The poll for ESC after B.DBF takes the first key, the box that names
+  // GONE.DBF the second.
+  const KeyPress keys[] = {{'x', 45}, {' ', 57}};
+  HeadlessSetKeys(keys, 2);
   EXPECT_EQ(RunReport(NoteTable, 0), 0);
   EXPECT_EQ(Seen, (std::vector<std::string>{"B.DBF"}));
+  EXPECT_FALSE(TerminalKeyWaiting());
 }
 
 TEST_F(RunReportTest, StreamThatCannotBeOpenedRunsNothing) {
@@ -263,7 +270,10 @@ TEST_F(RunReportTest, StreamThatCannotBeOpenedRunsNothing) {
   MakeCurrent("A.DBF");
   for (const char* name : {"SUB", "NODIR/OUT.TXT"}) {
     std::strcpy(OutputDeviceName, name);
+    const KeyPress dismiss[] = {{' ', 57}};  // for the box that says the output did not open
+    HeadlessSetKeys(dismiss, 1);
     EXPECT_EQ(RunReport(NoteTable, 1), 0);
+    EXPECT_FALSE(TerminalKeyWaiting()) << name;
   }
   EXPECT_TRUE(Seen.empty());
   EXPECT_EQ(ReportStream, -1);

@@ -75,14 +75,15 @@ TEST(StructureReport, FieldLineOfAFieldWithoutATypeLetterIsWhole) {
       << text;
 }
 
-TEST(StructureReport, FullDiskDoesNotStopTheProgram) {
+TEST(StructureReport, FullDiskIsShownAndDoesNotStopTheProgram) {
   TempDir dir;
   dir.CopyFixture("SIDS.DBF");
   std::string before = dir.Read("SIDS.DBF");
   RunOptions options;
   options.environment = {{"TALVOR_LPT1", "/dev/full"}};
-  RunResult run = RunTalvorScript(dir.Path(), "P{ENTER}{SNAP}PQ{SNAP}", options);
+  RunResult run = RunTalvorScript(dir.Path(), "P{ENTER}{SNAP} PQ{SNAP}", options);
   ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_TRUE(ScreenShows(run.shots[0], "Report Not Written Completely: LPT1")) << run.shots[0].Dump();
   EXPECT_TRUE(ScreenShows(run.shots[1], "<P>rint DBF Struct"));
   EXPECT_EQ(dir.Read("SIDS.DBF"), before);
 }

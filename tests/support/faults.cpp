@@ -46,7 +46,6 @@ RunResult RunScenario(const TempDir& dir, const FaultScenario& scenario, int nth
   RunOptions options = scenario.options ? scenario.options(dir) : RunOptions{};
   options.failNthCall = nth;
   options.failForGood = forGood;
-  options.failOperations = scenario.operations;
   options.snapEveryKey = true;
   return RunTalvorScript(dir.Path(), scenario.script, options);
 }

@@ -24,7 +24,6 @@ struct FaultScenario {
   // write done, a second one not); it must be shown as a failure too.
   std::function<bool(const TempDir& dir)> partial;
   std::function<RunOptions(const TempDir& dir)> options;  // may be empty
-  unsigned operations = AllFileOperations;                // the calls that are made to fail
   FaultSetUp setUp;                                       // or given to InjectFaults
 };
 

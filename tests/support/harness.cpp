@@ -146,9 +146,7 @@ void PrepareEnvironment(const std::string& directory, const RunOptions& options)
 }
 
 // The {ARM} key: the run's fault plan starts counting.
-void ArmFaultPlan() {
-  FilesFailNthCall(ChildOptions.failNthCall, ChildOptions.failForGood, ChildOptions.failOperations);
-}
+void ArmFaultPlan() { FilesFailNthCall(ChildOptions.failNthCall, ChildOptions.failForGood); }
 
 // The child: sets up the headless platform and runs the program.
 [[noreturn]] void RunChild(const std::string& directory, const std::vector<KeyPress>& keys,

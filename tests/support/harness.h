@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 #include "platform/clock.h"
-#include "platform/files.h"
 #include "platform/terminal.h"
 
 struct ScreenShot {
@@ -42,7 +41,6 @@ struct RunOptions {
   bool snapEveryKey = false;  // also a snapshot whenever the program waits for a key
   int failNthCall = 0;        // from {ARM} on, the nth file call of any kind fails (FilesFailNthCall)
   bool failForGood = false;   // ... and every call after it
-  unsigned failOperations = AllFileOperations;  // the operations failNthCall counts
 };
 
 struct RunResult {

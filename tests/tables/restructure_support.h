@@ -170,7 +170,7 @@ class TableDirTest : public ::testing::Test {
     ASSERT_TRUE(LoadStructure()) << name;
     int handle = OpenFile(name, OpenReadWrite);
     ASSERT_GE(handle, 0);
-    ReadStoredStructure(handle);
+    ASSERT_TRUE(ReadStoredStructure(handle));
     ASSERT_EQ(CloseFile(handle), 0);
   }
   // Restructures the current table into the layout.

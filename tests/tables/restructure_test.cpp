@@ -166,7 +166,7 @@ TEST_F(RestructureTest, AMemoFieldAddedGetsTheMemoIdAndFile) {
     LoadAsStored("T.DBF");
     SetLayout({"ID,C,2", "NOTE,M,10"});
     if (c.clear) {
-      ClearTable();
+      ASSERT_EQ(ClearTable(), ClearDone);
     } else {
       BuildFieldMap();
       ASSERT_EQ(RestructureTable(), 0);
@@ -344,7 +344,7 @@ TEST_F(RestructureTest, TheCounterShowsMultiplesOfItsInterval) {
     std::vector<std::vector<std::string>> rows(count, {"A"});
     std::string original = MakeTable({"NAME,C,1"}, rows);
     QueueKeys(" ");
-    FilesFailNth(FileOpSync, 1);
+    FilesFailNth(FileOpSync, 2);  // the first flushes the new file's empty header
     ASSERT_EQ(Run(original, {"NAME,C,2"}), -1);
     EXPECT_TRUE(ShowsText(0, 20, std::string(1, '\xDA') + "\xC4 RESTRUCTURE RUNNING "));
     EXPECT_TRUE(ShowsText(2, 21, "Record #: "));

@@ -305,13 +305,19 @@ TEST_F(StructureTest, WriterReportsFailures) {
   std::filesystem::create_directory(dir_.File("DIR.DBF"));
   NewStructure("DIR.DBF", IdWithoutMemo);
   EXPECT_FALSE(WriteHeaderAndDescriptors(true)) << "a directory can be neither opened nor created";
-  // Each write that reaches the system, made to fail in turn, makes the write fail.
-  for (int nth = 1; nth <= 3; ++nth) {
+  // Header, descriptors and 0Dh block go in one write, then the flush: a
+  // failed write leaves the file as it was.
+  for (FileOperation op : {FileOpWrite, FileOpSync}) {
     dir_.CopyFixture("SIDS.DBF", "S.DBF");
+    const std::string before = dir_.Read("S.DBF");
     ASSERT_TRUE(Load("S.DBF"));
-    FilesFailNth(FileOpWrite, nth);
-    EXPECT_FALSE(WriteHeaderAndDescriptors(false)) << "failed write " << nth;
-    FilesFailNth(FileOpWrite, 0);
+    Structure.Descriptors[0].name[0] = 'Z';
+    FilesFailNth(op, 1);
+    EXPECT_FALSE(WriteHeaderAndDescriptors(false)) << "operation " << op;
+    FilesFailNth(op, 0);
+    if (op != FileOpSync) {
+      EXPECT_EQ(dir_.Read("S.DBF"), before) << "operation " << op << " changed the file";
+    }
   }
 }
 
