@@ -47,6 +47,10 @@ int FileClose(int handle);
 [[nodiscard]] int FileSetLength(int handle, uint64_t length);
 // Flushes the file to the disk (fsync). 0 or -1.
 [[nodiscard]] int FileSync(int handle);
+// Starts writing count bytes from offset to the disk without waiting, so a
+// later FileSync of a long copy has little left to do.  Only a hint: the
+// FileSync after it reports what failed.
+void FileStartWriteBack(int handle, uint64_t offset, uint64_t count);
 // The current length of an open file, or -1.
 [[nodiscard]] int64_t FileLength(int handle);
 

@@ -207,6 +207,11 @@ int FileSync(int handle) {
   return fsync(handle) == 0 ? 0 : -1;
 }
 
+void FileStartWriteBack(int handle, uint64_t offset, uint64_t count) {
+  (void)sync_file_range(handle, static_cast<off_t>(offset), static_cast<off_t>(count),
+                        SYNC_FILE_RANGE_WRITE);
+}
+
 // The length of an open file.
 int64_t FileLength(int handle) {
   struct stat status;

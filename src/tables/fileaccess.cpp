@@ -31,6 +31,7 @@ constexpr uint64_t BufferBytes = 256 * 1024;
 constexpr uint64_t ReadAheadFirst = 4096;
 constexpr int IdentitySize = 512;
 constexpr uint64_t MaxTransfer = 0xFFFF;
+constexpr uint64_t WriteBackBytes = 8u << 20;  // a run's write-back starts every 8 MiB
 constexpr uint64_t MaxOffset = (uint64_t(1) << 62);  // far below what pread refuses
 
 enum BufferState : int { BufferEmpty, BufferReadAhead, BufferWriteBehind };
@@ -49,6 +50,8 @@ struct HandleBuffer {
   uint64_t length;              // bytes of the buffer in use
   uint64_t lastEnd;             // bytes: offset just after the previous transfer
   uint64_t readAhead;           // bytes the next window fetches
+  uint64_t unsentFrom;          // bytes: first written byte whose write-back has not begun
+  uint64_t unsent;              // bytes written since then
   char identity[IdentitySize];  // the file's full resolved name
 };
 
@@ -75,6 +78,20 @@ HandleBuffer* FindSlot(int handle) {
 
 unsigned char* DataOf(const HandleBuffer* slot) { return SlotData[slot - Slots]; }
 
+// A long run of held-back writes has the disk start on every few MiB of it,
+// so that the flush at its end (a restructure's, a pack's) waits for little.
+void StartWriteBack(HandleBuffer* slot) {
+  if (slot->unsent == 0 || slot->unsentFrom + slot->unsent != slot->start) {
+    slot->unsentFrom = slot->start;
+    slot->unsent = 0;
+  }
+  slot->unsent += slot->length;
+  if (slot->unsent < WriteBackBytes) return;
+  FileStartWriteBack(slot->handle, slot->unsentFrom, slot->unsent);
+  slot->unsentFrom += slot->unsent;
+  slot->unsent = 0;
+}
+
 // Writes the bytes a slot holds back; a failure is remembered for the next report.
 int WriteHeldBack(HandleBuffer* slot) {
   int rc = 0;
@@ -83,6 +100,8 @@ int WriteHeldBack(HandleBuffer* slot) {
     if (written < 0 || uint64_t(written) != slot->length) {
       slot->failed = true;
       rc = -1;
+    } else {
+      StartWriteBack(slot);
     }
   }
   if (slot->state == BufferWriteBehind) {
