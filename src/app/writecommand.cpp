@@ -3,6 +3,7 @@
 #include "app/writecommand.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "app/filelist.h"
 #include "app/state.h"
@@ -120,6 +121,8 @@ void ShowRestructureFailure(int rc, const char* backup) {
   if (text != nullptr) (void)MessageBox(ErrorBoxTitle, text);
 }
 
+int RestructureNamedTable();
+
 // The counter of the copy window.
 void ShowCopiedRecord(uint32_t record) {
   WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
@@ -148,8 +151,27 @@ bool AgreeToReplaceBackup(const char* title, const char* backup) {
   return (MessageBox(title, message) & ~0x20u) == 'Y';
 }
 
-// Backup, new file, copy; every way out but success says why, or nothing changed.
+// Backup, new file, copy; every way out but success says why, or nothing
+// changed.  A table that is a symbolic link is restructured where the link
+// points, so the link stays and leads to the new layout.
 int RestructureTable() {
+  char shown[TableNameSize], target[TableNameSize];
+  std::memcpy(shown, Structure.CurrentTableName, TableNameSize);
+  int link = FileLinkTarget(shown, target, sizeof target);
+  if (link < 0) {
+    ShowWriteError("DBF File Is A Link That Cannot Be Followed, Not Restructured.");
+    return -1;
+  }
+  if (link > 0) std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", target);
+  int rc = RestructureNamedTable();
+  std::memcpy(Structure.CurrentTableName, shown, TableNameSize);
+  return rc;
+}
+
+namespace {
+
+// The restructure of the table under Structure.CurrentTableName.
+int RestructureNamedTable() {
   char backup[BackupNameSize];
   if (!BackupName(Structure.CurrentTableName, backup, sizeof backup)) return -1;
   if (!ClearBackupName(backup)) return -1;
@@ -159,6 +181,8 @@ int RestructureTable() {
   else ShowRestructureFailure(rc, job.backup);
   return rc == RestructureDone ? 0 : -1;
 }
+
+}  // namespace
 
 // The new table is shown highlighted, with the header it was written with.
 void CreateTable() {

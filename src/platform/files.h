@@ -60,6 +60,11 @@ void FileStatus(const char* path, FileInfo* info);
 [[nodiscard]] int FileRename(const char* from, const char* to);
 // Deletes a file. 0 or -1.
 [[nodiscard]] int FileDelete(const char* path);
+// The file a name that is a symbolic link points to (through every link),
+// relative to the current directory when it lies below it: 1 with the
+// path in target, 0 when the name is no link, -1 when it is a link to
+// nothing or the path does not fit.
+[[nodiscard]] int FileLinkTarget(const char* path, char* target, int size);
 // Free bytes available to the user on the disk of the current directory.
 [[nodiscard]] uint64_t DiskFreeBytes();
 // The same figure into *bytes: 0, or -1 (and 0 bytes) when the system

@@ -3,6 +3,8 @@
 // test hook.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -279,6 +281,22 @@ int FileDelete(const char* path) {
   if (unlink(systemPath) != 0) return -1;
   RememberGoneName(path, systemPath);
   return 0;
+}
+
+// Through every link to the real file; a path below the current directory
+// is given relative to it, as the program's names are.
+int FileLinkTarget(const char* path, char* target, int size) {
+  char systemPath[SystemPathSize], real[PATH_MAX], here[PATH_MAX];
+  struct stat status;
+  if (size < 1 || ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) return 0;
+  if (lstat(systemPath, &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+  if (realpath(systemPath, real) == nullptr || getcwd(here, sizeof here) == nullptr) return -1;
+  size_t length = std::strlen(here);
+  const char* shown = real;
+  if (std::strncmp(real, here, length) == 0 && real[length] == '/') shown = real + length + 1;
+  if (std::strlen(shown) >= static_cast<size_t>(size)) return -1;
+  std::memcpy(target, shown, std::strlen(shown) + 1);
+  return 1;
 }
 
 // Free space for the user on the disk of the current directory, 64 bits.

@@ -2,6 +2,7 @@
 // N, H, F and C commands, F3/F4, the left-pane scrolling and W as a user
 // meets them, checked on the screen and in the files written.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -377,6 +378,25 @@ TEST_F(StructureEditorTest, LeftPaneScrollsTheFieldView) {
   EXPECT_EQ(run.shots[2].Text(1, 17, 44), std::string(44, ' '));
   EXPECT_EQ(numberOn(run.shots[3], 0), " 12");
   EXPECT_EQ(numberOn(run.shots[3], 10), " 22");
+}
+
+// A table that is a symbolic link is restructured where the link points:
+// the link stays, leads to the new layout, and the backup lies beside the
+// real table.
+TEST_F(StructureEditorTest, RestructureOfALinkedTableKeepsTheLink) {
+  const Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}});
+  std::filesystem::create_directory(dir.File("data"));
+  dir.Write("data/REAL.DBF", original);
+  ASSERT_EQ(symlink("data/REAL.DBF", dir.File("T.DBF").c_str()), 0);
+  RunResult run = Run("F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("T.DBF")));
+  EXPECT_EQ(dir.Read("data/REAL.OLD"), original);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("T.OLD")));
+  Bytes restructured = dir.Read("data/REAL.DBF");
+  ASSERT_GE(restructured.size(), 32u);
+  EXPECT_EQ(restructured.substr(10, 2), Bytes("\x10\0", 2));  // record length 16: AGE is N 5
+  EXPECT_EQ(run.shots[0].Text(74, 3, 4), "  16");
 }
 
 TEST_F(StructureEditorTest, WriteRenamesInPlaceOrRestructures) {
