@@ -3,14 +3,18 @@
 included, on a pseudo-terminal (TERM=xterm-256color), against the speed of
 the disk measured in the same run.
 
-   pty_bench.py <talvor binary> [--pairs N] [--records N] [--big N]
+   pty_bench.py <talvor binary> [--pairs N] [--records N] [--small N] [--big N]
+                [--only validation,locate,...]
 
 Each operation is timed from the key that starts it until the program waits
 for a key again (blocked reading its terminal); the bytes it sends to the
 terminal meanwhile are counted.  Its limit is timed in the same run: a
 128 KiB read loop (checked against cat), `cat file > copy`, or `cp` and
 `sync`.  Limit and program alternate run by run; the figure is the median
-of the per-pair ratios.  The last lines are one table.
+of the per-pair ratios; the peak memory is the largest of the runs.  Every
+operation runs at --records (1,000,000), then at --small and --big
+(100,000 and 10,000,000; 0 leaves a size out) to show that time grows
+linearly and memory not at all.  The last lines are one table.
 """
 import os
 import pty
@@ -165,6 +169,14 @@ def restructure(records):
     return steps, b"y" + ENTER, []
 
 
+def restructure_adding(records):
+    # A fifth field, C of 10, after the last: the records keep their bytes
+    # and gain ten blanks each.
+    steps = [b"f", DOWN, DOWN, DOWN, DOWN, ENTER] + [bytes([c]) for c in b"NOTE"] + [ENTER, b"c", ENTER] + \
+            [b"1", b"0", ENTER, ESC, b"w", b"r", ENTER]
+    return steps, b"y" + ENTER, []
+
+
 def pack(records):
     return [b"2"], b"p", []
 
@@ -263,41 +275,42 @@ def main():
     if not args:
         sys.exit(__doc__)
     binary = os.path.abspath(args[0])
-    pairs, records, big = 7, 1000000, 10000000
+    pairs, records, small, big, only = 7, 1000000, 100000, 10000000, None
     for i, arg in enumerate(args):
         if arg == "--pairs": pairs = int(args[i + 1])
         if arg == "--records": records = int(args[i + 1])
+        if arg == "--small": small = int(args[i + 1])
         if arg == "--big": big = int(args[i + 1])
+        if arg == "--only": only = args[i + 1].split(",")
     work = tempfile.mkdtemp(prefix="talvor-bench-")
     try:
         table = os.path.join(work, "source.dbf")
-        write_table(table, records)
         copy = os.path.join(work, "copy.dbf")
-        read_loop(table)  # the page cache holds the table from here on
-        loop = statistics.median(read_loop(table) for _ in range(7))
-        cat = statistics.median(timed(["cat", table], stdout=subprocess.DEVNULL) for _ in range(7))
-        print("128 KiB read loop %.1f ms, cat %.1f ms: the loop is %.2fx cat" %
-              (loop * 1000, cat * 1000, loop / cat))
-        rows = []
-        label = "%s records" % format(records, ",")
         plans = [
             ("validation to a disk report", "read at cat speed", validation, read_loop, False),
             ("locate in the last record", "read at cat speed", locate, read_loop, False),
             ("multiple-record report to disk", "cat file > copy", record_report,
              lambda p: cat_to_copy(p, copy), False),
-            ("restructure widening a field", "cp + sync", restructure, lambda p: cp_and_sync(p, copy), True),
+            ("restructure adding a field", "cp + sync", restructure_adding,
+             lambda p: cp_and_sync(p, copy), True),
+            ("restructure widening a number", "cp + sync", restructure, lambda p: cp_and_sync(p, copy), True),
             ("pack, 10 % deleted", "cp + sync", pack, lambda p: cp_and_sync(p, copy), True),
         ]
-        for name, limit_name, operation, limit, rewrites in plans:
-            figures = measure(binary, work, table, records, operation, limit, pairs, rewrites)
-            rows.append(("%s, %s" % (name, label), limit_name) + figures)
-            print("  done: %s" % rows[-1][0], flush=True)
-        if big > 0:
-            write_table(table, big)
-            read_loop(table)
-            figures = measure(binary, work, table, big, validation, read_loop, pairs, False)
-            rows.append(("validation to a disk report, %s records" % format(big, ","), "read at cat speed")
-                        + figures)
+        if only:
+            plans = [plan for plan in plans if plan[2].__name__ in only]
+        rows = []
+        for size in [records] + [extra for extra in (small, big) if extra > 0]:
+            write_table(table, size)
+            read_loop(table)  # the page cache holds the table from here on
+            loop = statistics.median(read_loop(table) for _ in range(7))
+            cat = statistics.median(timed(["cat", table], stdout=subprocess.DEVNULL) for _ in range(7))
+            print("%s records: 128 KiB read loop %.1f ms, cat %.1f ms: the loop is %.2fx cat" %
+                  (format(size, ","), loop * 1000, cat * 1000, loop / cat), flush=True)
+            label = "%s records" % format(size, ",")
+            for name, limit_name, operation, limit, rewrites in plans:
+                figures = measure(binary, work, table, size, operation, limit, pairs, rewrites)
+                rows.append(("%s, %s" % (name, label), limit_name) + figures)
+                print("  done: %s" % rows[-1][0], flush=True)
         print()
         print("%-58s %-18s %10s %10s %7s %12s %9s" %
               ("operation", "limit", "limit ms", "TALVOR ms", "ratio", "terminal B", "max RSS"))

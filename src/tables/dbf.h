@@ -135,3 +135,15 @@ void FlushAllFiles();
                                  uint64_t headerLength);
 [[nodiscard]] int64_t WriteRecord(int handle, int64_t recordLength, int64_t n,
                                   const void* buffer, uint64_t headerLength);
+// Records n, n + 1, ... in place in the handle's read-ahead window, for
+// loops that go through a table in order without copying each record:
+// *records points at record n, and the result is how many whole records of
+// recordLength bytes follow from there, at most most.  They count as read,
+// so the next call (or ReadRecord) continues the run.  The bytes stay valid
+// until the next transfer, open or close on any handle.  0 when record n
+// cannot be given in place (the file ends inside or before it, the handle
+// is not buffered, the length or position is refused): ReadRecord then
+// reads it as ever, zeros and all.  -1 when the read failed.
+[[nodiscard]] int64_t ReadRecordsInPlace(int handle, int64_t recordLength, int64_t n,
+                                         uint64_t headerLength, uint32_t most,
+                                         const unsigned char** records);

@@ -219,8 +219,9 @@ bool ReadFromWindow(HandleBuffer* slot, uint64_t offset, void* buffer, uint64_t 
   return true;
 }
 
-// Fills the window from offset, growing it while the run of reads goes on.
-int64_t ReadIntoWindow(HandleBuffer* slot, uint64_t offset, void* buffer, uint64_t count) {
+// Fills the window from offset with at least count bytes where the file
+// has them, growing it while the run of reads goes on; the bytes read, -1.
+int64_t FillWindow(HandleBuffer* slot, uint64_t offset, uint64_t count) {
   uint64_t fetch = slot->readAhead > count ? slot->readAhead : count;
   if (fetch > BufferBytes) fetch = BufferBytes;
   slot->state = BufferEmpty;
@@ -231,6 +232,13 @@ int64_t ReadIntoWindow(HandleBuffer* slot, uint64_t offset, void* buffer, uint64
   slot->length = uint64_t(got);
   slot->windowAtEnd = uint64_t(got) < fetch;
   if (slot->readAhead < BufferBytes) slot->readAhead *= 2;
+  return got;
+}
+
+// Fills the window from offset and serves the read from it.
+int64_t ReadIntoWindow(HandleBuffer* slot, uint64_t offset, void* buffer, uint64_t count) {
+  int64_t got = FillWindow(slot, offset, count);
+  if (got < 0) return -1;
   uint64_t take = count < uint64_t(got) ? count : uint64_t(got);
   std::memcpy(buffer, DataOf(slot), take);
   return int64_t(take);
@@ -428,4 +436,39 @@ int64_t WriteRecord(int handle, int64_t recordLength, int64_t n, const void* buf
   if (count == 0) return 0;
   int64_t written = TransferOut(handle, offset, buffer, count);
   return written < 0 ? -1 : written;
+}
+
+// Serves whole records from the window, refilling it from record n when
+// the run left it or record n is not wholly inside.
+int64_t ReadRecordsInPlace(int handle, int64_t recordLength, int64_t n, uint64_t headerLength,
+                           uint32_t most, const unsigned char** records) {
+  *records = nullptr;
+  uint64_t offset = 0;
+  if (recordLength < 1 || uint64_t(recordLength) > MaxTransfer || n < 1 || most == 0) return 0;
+  if (!ComputeOffset(headerLength, uint64_t(recordLength), uint64_t(n), &offset)) return 0;
+  HandleBuffer* slot = FindSlot(handle);
+  if (slot == nullptr || slot->unbuffered) return 0;
+  (void)WriteHeldBack(slot);
+  uint64_t length = uint64_t(recordLength);
+  bool sequential = slot->lastAccess == AccessRead && slot->lastEnd == offset;
+  bool inside = sequential && slot->state == BufferReadAhead && offset >= slot->start &&
+                offset + length <= slot->start + slot->length;
+  if (!inside) {
+    if (!sequential) slot->readAhead = ReadAheadFirst;
+    if (FillWindow(slot, offset, length) < 0) {
+      slot->lastAccess = AccessNone;
+      return -1;
+    }
+  }
+  uint64_t whole = (slot->start + slot->length - offset) / length;
+  if (whole == 0) {
+    slot->lastAccess = AccessRead;  // ReadRecord goes on from the same window
+    slot->lastEnd = offset;
+    return 0;
+  }
+  if (whole > most) whole = most;
+  *records = DataOf(slot) + (offset - slot->start);
+  slot->lastAccess = AccessRead;
+  slot->lastEnd = offset + whole * length;
+  return int64_t(whole);
 }

@@ -7,6 +7,7 @@
 // table is never checked against bytes left over from another record.
 #include "tables/validate.h"
 
+#include <bit>
 #include <cstring>
 
 #include "platform/clock.h"
@@ -85,6 +86,48 @@ void CheckHeaderValues(const DbfHeader& header) {
   if (UpdateDateInvalid(header)) ReportHeaderFinding("UPDATE-DAT", "DBF File Update Date Invalid");
 }
 
+// Eight copies of a byte, as one little-endian word of the date's bytes.
+constexpr uint64_t EightBytes(unsigned char byte) { return uint64_t(byte) * 0x0101010101010101u; }
+
+// Eight bytes of text as a word whose lowest byte is the first.
+constexpr size_t WordBytes = 8;
+uint64_t WordAt(const unsigned char* text) {
+  uint64_t word = 0;
+  std::memcpy(&word, text, WordBytes);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// 80h in each byte of the word that equals c, 0 in the others.
+uint64_t BytesEqual(uint64_t word, unsigned char c) {
+  uint64_t t = word ^ EightBytes(c);
+  return ~(((t & EightBytes(0x7F)) + EightBytes(0x7F)) | t) & EightBytes(0x80);
+}
+
+// 80h in each byte of the word that can stand in a number (a digit, "."
+// or "-"), 0 in the others.  No sum carries into the next byte.
+uint64_t NumberBytes(uint64_t word) {
+  uint64_t low = word & EightBytes(0x7F);
+  uint64_t fromZero = low + EightBytes(0x80 - '0');
+  uint64_t pastNine = low + EightBytes(0x7F - '9');
+  uint64_t digits = fromZero & ~pastNine & ~word & EightBytes(0x80);
+  return digits | BytesEqual(word, '.') | BytesEqual(word, '-');
+}
+
+// The byte checks of numeric and logical fields, one lookup each.
+enum ByteClass : unsigned char { NumberByte = 1, LogicalByte = 2 };
+struct ByteClassTable {
+  unsigned char of[256];
+};
+constexpr ByteClassTable MakeByteClasses() {
+  ByteClassTable table = {};
+  for (int c = '0'; c <= '9'; ++c) table.of[c] = NumberByte;
+  table.of[int('.')] = table.of[int('-')] = NumberByte;
+  for (const char* c = " ?TFYNtfyn"; *c != 0; ++c) table.of[int(*c)] |= LogicalByte;
+  return table;
+}
+constexpr ByteClassTable ByteClasses = MakeByteClasses();
+
 // The number written by count digits (already checked to be digits).
 unsigned DigitsValue(const unsigned char* text, size_t count) {
   unsigned value = 0;
@@ -133,15 +176,17 @@ bool FieldValid(const FieldCheck& check, const unsigned char* record) {
   }
 }
 
-// Checks the record in RecordBuffer: its delete flag, then its fields.
-void CheckRecord() {
-  unsigned char flag = RecordBuffer[0];
-  if (flag == 0x1A) ReportFinding('X', "DEL-FLAG  ", reinterpret_cast<const unsigned char*>("0x1A"), 4);
-  else if (flag != ' ' && flag != '*') ReportFinding('X', "DEL-FLAG  ", &flag, 1);
+// Checks one record: its delete flag, then its fields.
+void CheckRecord(const unsigned char* record) {
+  unsigned char flag = record[0];
+  if (flag != ' ' && flag != '*') {
+    if (flag == 0x1A) ReportFinding('X', "DEL-FLAG  ", reinterpret_cast<const unsigned char*>("0x1A"), 4);
+    else ReportFinding('X', "DEL-FLAG  ", &flag, 1);
+  }
   for (int i = 0; i < CheckCount; ++i) {
     const FieldCheck& check = Checks[i];
-    if (!FieldValid(check, RecordBuffer))
-      ReportFinding(check.type, check.name, RecordBuffer + check.offset, check.dataLength);
+    if (!FieldValid(check, record))
+      ReportFinding(check.type, check.name, record + check.offset, check.dataLength);
   }
 }
 
@@ -160,21 +205,53 @@ uint32_t RecordsInFile(int handle, const DbfHeader& header) {
   return uint32_t((size - header.headerLength) / header.recordLength);
 }
 
-// Reads and checks records 1 to last, until a key is waiting.
+// Checks record CurrentRecordNumber, with the counter before and the stop
+// test after it, and counts it done; false when the checks are to stop.
+bool CheckNumberedRecord(const unsigned char* record, const TableProgress* progress) {
+  if (CurrentRecordNumber % ValidationCounterStep == 0) ShowTableProgress(progress, CurrentRecordNumber);
+  CheckRecord(record);
+  if (TableStopRequested(progress)) return false;
+  if (CurrentRecordNumber == UINT32_MAX) return false;  // the count cannot go one past it
+  ++CurrentRecordNumber;
+  return true;
+}
+
+// Checks a run of records in place; false when the checks are to stop.
+bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength,
+              const TableProgress* progress) {
+  const unsigned char* record = records;
+  bool goOn = true;
+  for (int64_t i = 0; i < count && goOn; ++i, record += recordLength)
+    goOn = CheckNumberedRecord(record, progress);
+  // The buffer holds the last record checked, as reading into it would.
+  std::memcpy(RecordBuffer, record - recordLength, recordLength);
+  return goOn;
+}
+
+// Reads and checks records 1 to last, until a key is waiting.  Records are
+// checked in place in the file access's window when no check reaches past
+// the record; otherwise each is read into RecordBuffer, whose bytes past
+// the record stay zero.
 void CheckRecords(int handle, const DbfHeader& header, uint32_t last,
                   const TableProgress* progress) {
   uint64_t end = PrepareChecks();
   uint64_t used = end > header.recordLength ? end : header.recordLength;
   // Bytes past the record are never read: they stay zero for every record.
   std::memset(RecordBuffer, 0, used < RecordBufferBytes ? used : RecordBufferBytes);
-  for (CurrentRecordNumber = 1; CurrentRecordNumber <= last; ++CurrentRecordNumber) {
+  bool inPlace = end <= header.recordLength;
+  for (CurrentRecordNumber = 1; CurrentRecordNumber <= last;) {
+    const unsigned char* records = nullptr;
+    int64_t count = !inPlace ? 0
+                             : ReadRecordsInPlace(handle, header.recordLength, CurrentRecordNumber,
+                                                  header.headerLength, last - CurrentRecordNumber + 1,
+                                                  &records);
+    if (count > 0) {
+      if (!CheckRun(records, count, header.recordLength, progress)) return;
+      continue;
+    }
     (void)ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer,
                      header.headerLength);
-    if (CurrentRecordNumber % ValidationCounterStep == 0)
-      ShowTableProgress(progress, CurrentRecordNumber);
-    CheckRecord();
-    if (TableStopRequested(progress)) return;
-    if (CurrentRecordNumber == UINT32_MAX) return;  // the count cannot go one past it
+    if (!CheckNumberedRecord(RecordBuffer, progress)) return;
   }
 }
 
@@ -196,38 +273,40 @@ void WriteTableLine(const char* when) {
 }  // namespace
 
 bool IsValidDateText(const unsigned char* text) {
-  bool blanks = true, digits = true;
-  for (size_t i = 0; i < DateTextBytes; ++i) {
-    blanks = blanks && text[i] == ' ';
-    digits = digits && text[i] >= '0' && text[i] <= '9';
-  }
-  if (blanks) return true;
-  if (!digits) return false;
+  uint64_t bytes = WordAt(text);
+  if (bytes == EightBytes(' ')) return true;
+  // Every byte 30h-39h: its high half 3, and still 3 once 6 is added.
+  uint64_t highHalves = EightBytes(0xF0);
+  if ((bytes & highHalves) != EightBytes('0') || ((bytes + EightBytes(6)) & highHalves) != EightBytes('0'))
+    return false;
   unsigned year = DigitsValue(text, 4), month = DigitsValue(text + 4, 2), day = DigitsValue(text + 6, 2);
   // Other programs write eight zeros for a date left empty.
   if (year == 0 && month == 0 && day == 0) return true;
   return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
-bool IsValidLogical(unsigned char value) {
-  switch (value) {
-    case ' ': case '?': case 'T': case 'F': case 'Y': case 'N':
-    case 't': case 'f': case 'y': case 'n': return true;
-    default: return false;
-  }
-}
+bool IsValidLogical(unsigned char value) { return ByteClasses.of[value] & LogicalByte; }
 
 bool IsValidNumericText(const unsigned char* text, size_t count) {
   size_t i = count;
-  while (i > 0) {
-    unsigned char c = text[i - 1];
-    if (c == ' ') break;
-    if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
-    --i;
+  bool inNumber = true;  // still in the digits read from the end
+  for (; i >= WordBytes; i -= WordBytes) {
+    uint64_t blanks = BytesEqual(WordAt(text + i - WordBytes), ' ');
+    if (!inNumber) {
+      if (blanks != EightBytes(0x80)) return false;
+      continue;
+    }
+    uint64_t others = ~NumberBytes(WordAt(text + i - WordBytes)) & EightBytes(0x80);
+    if (others == 0) continue;
+    // The number ends at the last byte that cannot be in one: it and all before must be blanks.
+    int last = (63 - std::countl_zero(others)) / 8;
+    uint64_t upToLast = EightBytes(0x80) >> (8 * (7 - last));
+    if ((blanks & upToLast) != upToLast) return false;
+    inNumber = false;
   }
-  for (; i > 0; --i)
-    if (text[i - 1] != ' ') return false;
-  return true;
+  while (inNumber && i > 0 && (ByteClasses.of[text[i - 1]] & NumberByte) != 0) --i;
+  while (i > 0 && text[i - 1] == ' ') --i;
+  return i == 0;
 }
 
 size_t FormatValidationLine(char* line, size_t size, uint32_t record, char type,

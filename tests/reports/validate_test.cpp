@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,6 +97,43 @@ TEST(FieldChecks, NumericText) {
     EXPECT_EQ(IsValidNumericText(reinterpret_cast<const unsigned char*>(c.text), std::strlen(c.text)),
               c.valid)
         << "[" << c.text << "]";
+}
+
+// The numeric check reads eight bytes at a time; it must agree with the
+// rule read byte by byte from the end on every length and mix of bytes.
+TEST(FieldChecks, NumericTextAgreesWithTheByteRule) {
+  auto byteRule = [](const unsigned char* text, size_t count) {
+    size_t i = count;
+    while (i > 0 && text[i - 1] != ' ') {
+      unsigned char c = text[i - 1];
+      if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
+      --i;
+    }
+    for (; i > 0; --i)
+      if (text[i - 1] != ' ') return false;
+    return true;
+  };
+  // Bytes next to the accepted ones, and ones whose high bit is set.
+  const unsigned char alphabet[] = {' ', '0', '9', '.', '-', '/', ':', '+', 0, 0xB0, 0xA0, 0xAD};
+  unsigned seed = 12345;
+  int valid = 0;
+  for (int round = 0; round < 200000; ++round) {
+    unsigned char text[40];
+    size_t count = round % 34;
+    // Mostly blanks then digits, as numbers are stored, with one stray byte now and then.
+    size_t blanks = count == 0 ? 0 : (seed >> 8) % (count + 1);
+    for (size_t i = 0; i < count; ++i) {
+      seed = seed * 1103515245 + 12345;
+      text[i] = i < blanks ? ' ' : alphabet[1 + (seed >> 16) % 4];
+      if ((seed >> 24) % 7 == 0) text[i] = alphabet[(seed >> 4) % sizeof alphabet];
+    }
+    bool expected = byteRule(text, count);
+    valid += expected;
+    ASSERT_EQ(IsValidNumericText(text, count), expected)
+        << "[" << std::string(reinterpret_cast<const char*>(text), count) << "] " << count;
+  }
+  EXPECT_GT(valid, 20000);
+  EXPECT_LT(valid, 180000);
 }
 
 TEST(FieldChecks, DateTextAndLogical) {
@@ -300,6 +338,52 @@ TEST_F(ValidateTest, WaitingKeyStopsTheChecksAndStaysWaiting) {
   EXPECT_EQ(CurrentRecordNumber, 1u);
   EXPECT_TRUE(TerminalKeyWaiting());
   HeadlessSetKeys(nullptr, 0);
+}
+
+// Records are checked in place in the read-ahead window; with a second
+// handle open on the table the file access buffers nothing and every record
+// is read on its own.  Both must give the same report, on tables whose
+// records straddle the window's end, on files that end inside a record, on
+// headers claiming more records than there are, and on fields that reach
+// past the record.
+TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 700; ++i)
+    rows.push_back({i % 7 == 0 ? "x" + std::to_string(i) : std::to_string(i),
+                    i % 11 == 0 ? "2026023" + std::to_string(i % 10) : "20261224", i % 13 == 0 ? "Q" : "T",
+                    std::string(i % 3, 'a')});
+  const std::vector<std::string> fields = {"AMOUNT,N,9,2", "WHEN,D,8", "OK,L,1", "NOTE,C,5000"};
+  std::string whole = MakeTable(fields, rows, {}, 89, 11, 6);
+  const size_t headerLength = uint8_t(whole[8]) | uint8_t(whole[9]) << 8;
+  const size_t recordLength = uint8_t(whole[10]) | uint8_t(whole[11]) << 8;
+  ASSERT_EQ(recordLength, 1u + 9 + 8 + 1 + 5000);
+  ASSERT_EQ(whole.size(), headerLength + rows.size() * recordLength);
+  for (size_t i = 0; i < rows.size(); i += 17) whole[headerLength + i * recordLength] = char(0x1A);
+  std::string fieldsPastRecord = whole;
+  SetWord(&fieldsPastRecord, 10, 12, 2);  // WHEN and OK reach past the record
+  struct Case { const char* what; std::string bytes; };
+  const Case cases[] = {
+      {"whole", whole},
+      {"ends inside the last record", whole.substr(0, whole.size() - 100)},
+      {"header claims more records", WithRecordCount(whole, 900)},
+      {"fields past the record", fieldsPastRecord},
+      {"header claims fewer records", WithRecordCount(whole, 333)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir_.Write("T.DBF", c.bytes);
+    CurrentRecordNumber = 0;  // header findings show it as the checks find it
+    std::string inPlace = Validate("T.DBF");
+    uint32_t inPlaceLast = CurrentRecordNumber;
+    int other = OpenForReading("T.DBF");
+    ASSERT_GE(other, 0);
+    CurrentRecordNumber = 0;
+    std::string oneByOne = Validate("T.DBF");
+    EXPECT_EQ(CloseFile(other), 0);
+    EXPECT_EQ(inPlace, oneByOne);
+    EXPECT_EQ(inPlaceLast, CurrentRecordNumber);
+    EXPECT_GT(std::count(inPlace.begin(), inPlace.end(), '\n'), 100);
+  }
 }
 
 TEST_F(ValidateTest, CounterShowsEveryFiftiethRecord) {

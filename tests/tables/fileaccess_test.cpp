@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -313,6 +314,69 @@ TEST_F(FileAccessTest, SequentialReadsAreServedAhead) {
   EXPECT_EQ(ReadRecord(handle, RecordLength, 900, buffer, HeaderLength), RecordLength);
   FilesFailNth(FileOpRead, 1);  // a random read inside the old window goes to the disk too
   EXPECT_EQ(ReadRecord(handle, RecordLength, 5, buffer, HeaderLength), -1);
+  EXPECT_EQ(CloseFile(handle), 0);
+}
+
+// Records in place: every record of the run is the file's bytes, whatever
+// record length makes the window end inside a record, a write through the
+// handle shows in the records read after it, the record the file ends
+// inside is left to ReadRecord (which zero-fills it), and a handle that
+// buffers nothing gives no records in place.
+TEST_F(FileAccessTest, RecordsInPlaceAreTheFileBytes) {
+  for (int length : {2, 20, 4097, 65535}) {
+    SCOPED_TRACE(length);
+    const int whole = std::max(40, 1000000 / length);
+    std::string file = Pattern(HeaderLength + size_t(whole) * length + size_t(length) / 2);
+    dir_.Write("T.DBF", file);
+    int handle = OpenFile("T.DBF", OpenReadWrite);
+    ASSERT_GE(handle, 0);
+    std::string changed(size_t(length), 'w');
+    int n = 1, runs = 0;
+    while (n <= whole) {
+      const unsigned char* records = nullptr;
+      int64_t count = ReadRecordsInPlace(handle, length, n, HeaderLength, uint32_t(whole + 5), &records);
+      ASSERT_GT(count, 0) << n;
+      ASSERT_LE(n + count - 1, whole);
+      for (int64_t i = 0; i < count; ++i, ++n)
+        ASSERT_EQ(std::string((const char*)records + i * length, size_t(length)),
+                  file.substr(HeaderLength + size_t(n - 1) * length, size_t(length))) << n;
+      if (++runs == 3 && n + 1 <= whole) {
+        // The next record changes on the disk through the handle.
+        ASSERT_EQ(WriteRecord(handle, length, n + 1, changed.data(), HeaderLength), length);
+        file.replace(HeaderLength + size_t(n) * length, size_t(length), changed);
+      }
+    }
+    EXPECT_GT(runs, 3);
+    const unsigned char* records = nullptr;
+    EXPECT_EQ(ReadRecordsInPlace(handle, length, n, HeaderLength, 10, &records), 0);
+    std::vector<unsigned char> last(size_t(length), 0xEE);
+    EXPECT_EQ(ReadRecord(handle, length, n, last.data(), HeaderLength), length / 2);
+    EXPECT_EQ(std::string((const char*)last.data(), size_t(length / 2)), file.substr(file.size() - length / 2));
+    EXPECT_EQ(std::count(last.begin() + length / 2, last.end(), 0), length - length / 2);
+    int other = OpenFile("T.DBF", OpenReadOnly);
+    EXPECT_EQ(ReadRecordsInPlace(handle, length, 1, HeaderLength, 10, &records), 0);
+    EXPECT_EQ(CloseFile(other), 0);
+    EXPECT_EQ(CloseFile(handle), 0);
+  }
+}
+
+// A run that starts anywhere but where the last read ended reads the disk:
+// a change another program made meanwhile is seen, and a failed read says so.
+TEST_F(FileAccessTest, RecordsInPlaceRereadOutsideTheRun) {
+  std::string file = Pattern(HeaderLength + 1000 * RecordLength);
+  dir_.Write("T.DBF", file);
+  int handle = OpenFile("T.DBF", OpenReadOnly);
+  const unsigned char* records = nullptr;
+  ASSERT_GT(ReadRecordsInPlace(handle, RecordLength, 1, HeaderLength, 100, &records), 2);
+  int outside = open("T.DBF", O_WRONLY);
+  ASSERT_EQ(pwrite(outside, "CHANGED", 7, HeaderLength), 7);
+  close(outside);
+  ASSERT_GT(ReadRecordsInPlace(handle, RecordLength, 1, HeaderLength, 100, &records), 0);
+  EXPECT_EQ(std::string((const char*)records, 7), "CHANGED");
+  FilesFailNth(FileOpRead, 1);
+  EXPECT_EQ(ReadRecordsInPlace(handle, RecordLength, 500, HeaderLength, 100, &records), -1);
+  EXPECT_EQ(ReadRecordsInPlace(handle, RecordLength, 0, HeaderLength, 100, &records), 0);
+  EXPECT_EQ(ReadRecordsInPlace(handle, 0, 1, HeaderLength, 100, &records), 0);
   EXPECT_EQ(CloseFile(handle), 0);
 }
 
