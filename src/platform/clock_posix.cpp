@@ -17,7 +17,14 @@ void GetLocalTime(LocalTime* now) {
     *now = FixedTime;
     return;
   }
+  // Reports put the time on every page: the conversion is done once a second.
+  static time_t lastSeconds = -1;
+  static LocalTime lastTime = {};
   time_t seconds = time(nullptr);
+  if (seconds == lastSeconds) {
+    *now = lastTime;
+    return;
+  }
   struct tm local;
   if (localtime_r(&seconds, &local) == nullptr) {
     *now = LocalTime{1980, 1, 1, 0, 0, 0, 2};
@@ -25,6 +32,8 @@ void GetLocalTime(LocalTime* now) {
   }
   *now = LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                    local.tm_hour, local.tm_min, local.tm_sec, local.tm_wday};
+  lastSeconds = seconds;
+  lastTime = *now;
 }
 
 // Fixes the clock at a moment; nullptr lets it run again.

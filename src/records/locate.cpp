@@ -112,14 +112,30 @@ bool AskForValue(const BrowseColumn& column) {
   }
 }
 
+// The first byte at or after from (before end) that turns into the
+// value's first byte in capitals, or nullptr.
+const unsigned char* FindFirstByte(const unsigned char* from, const unsigned char* end, unsigned char first) {
+  if (from >= end) return nullptr;
+  size_t count = size_t(end - from);
+  const void* upper = std::memchr(from, first, count);
+  if (first < 'A' || first > 'Z') return static_cast<const unsigned char*>(upper);
+  const void* lower = std::memchr(from, first + 32, count);
+  if (upper == nullptr || (lower != nullptr && lower < upper)) return static_cast<const unsigned char*>(lower);
+  return static_cast<const unsigned char*>(upper);
+}
+
 // Type C: the field in capitals contains the value (empty matches all).
+// The value is in capitals already, so only its first byte is searched for.
 bool TextContains(const unsigned char* field, size_t length) {
   size_t m = LocateValue.length;
   if (m == 0) return true;
+  if (m > length) return false;
   const unsigned char* value = reinterpret_cast<const unsigned char*>(LocateValue.text);
-  for (size_t start = 0; start + m <= length; ++start) {
-    size_t k = 0;
-    while (k < m && Capital(field[start + k]) == value[k]) ++k;
+  const unsigned char* lastStart = field + (length - m) + 1;
+  for (const unsigned char* at = FindFirstByte(field, lastStart, value[0]); at != nullptr;
+       at = FindFirstByte(at + 1, lastStart, value[0])) {
+    size_t k = 1;
+    while (k < m && Capital(at[k]) == value[k]) ++k;
     if (k == m) return true;
   }
   return false;
@@ -137,10 +153,10 @@ bool DateMatches(const unsigned char* field, uint32_t inside) {
   return IsDigit(stored[0]) && IsDigit(stored[1]) && std::memcmp(stored + 2, wanted + 2, 6) == 0;
 }
 
-// Whether the field of a column in RecordBuffer matches the value.
-bool FieldMatches(const BrowseColumn& column) {
+// Whether the field of a column in a record matches the value.
+bool FieldMatches(const BrowseColumn& column, const unsigned char* record) {
   uint32_t inside = ColumnBytesInRecord(column);
-  const unsigned char* field = RecordBuffer + (inside > 0 ? column.recordOffset : 0);
+  const unsigned char* field = record + (inside > 0 ? column.recordOffset : 0);
   size_t length = inside > 0 ? strnlen(reinterpret_cast<const char*>(field), inside) : 0;
   switch (column.type) {
     case 'C': return TextContains(field, length);
@@ -214,17 +230,48 @@ bool SetLocateValue(const BrowseColumn& column, const char* typed) {
   return ConvertValue(column);
 }
 
-// One record at a time: the keyboard polled, the record read, the counter
-// drawn every step records, the field compared.
+// One record: the keyboard polled, the counter drawn every step records,
+// the field compared; true for a match.
+bool LookAtRecord(const BrowseColumn& column, uint64_t n, const unsigned char* record, uint32_t step) {
+  if (n % step == 0) {
+    WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
+              FormatScratch("%llu", static_cast<unsigned long long>(n)));
+  }
+  return FieldMatches(column, record);
+}
+
+// A record looked at in place becomes the one in RecordBuffer, as reading it would make it.
+void KeepRecord(const unsigned char* record) {
+  std::memcpy(RecordBuffer, record, Structure.Header.recordLength);
+  RecordInFile = true;
+}
+
+// Record by record from..thru; the records the file holds whole are looked
+// at in place in the read-ahead window, any other is read into RecordBuffer
+// as ever.  RecordBuffer ends holding the last record looked at.
 uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, uint32_t step) {
-  for (uint64_t n = from; n <= thru; ++n) {
-    if (EscapePressed()) return 0;
-    (void)ReadBrowseRecord(static_cast<uint32_t>(n));
-    if (n % step == 0) {
-      WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
-                FormatScratch("%llu", static_cast<unsigned long long>(n)));
+  const DbfHeader& header = Structure.Header;
+  for (uint64_t n = from; n <= thru;) {
+    const unsigned char* records = nullptr;
+    int64_t count = ReadRecordsInPlace(TableHandle, header.recordLength, int64_t(n), header.headerLength,
+                                       static_cast<uint32_t>(thru - n + 1), &records);
+    if (count <= 0) {
+      if (EscapePressed()) return 0;
+      (void)ReadBrowseRecord(static_cast<uint32_t>(n));
+      if (LookAtRecord(column, n, RecordBuffer, step)) return static_cast<uint32_t>(n);
+      ++n;
+      continue;
     }
-    if (FieldMatches(column)) return static_cast<uint32_t>(n);
+    const unsigned char* record = records;
+    for (int64_t i = 0; i < count; ++i, ++n, record += header.recordLength) {
+      if (EscapePressed()) return 0;
+      if (LookAtRecord(column, n, record, step)) {
+        KeepRecord(record);
+        return static_cast<uint32_t>(n);
+      }
+      // The last of the run stays for ESC at the next one to leave behind.
+      if (i + 1 == count) KeepRecord(record);
+    }
   }
   return 0;
 }

@@ -31,6 +31,28 @@ constexpr uint16_t MultipleHeadingLines = 5;
 constexpr int DashRun = 120;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 
+// Finished lines wait here and go to the report in one write, so that
+// the line ends of a whole block are converted at once.  Every other
+// write of the report empties it first, so nothing changes its order.
+struct PendingLines {
+  char text[64 * 1024];  // whole lines, each ending in "\n"
+  size_t used;           // bytes of text
+};
+PendingLines Pending = {};
+
+// Writes the waiting lines.
+void WritePendingLines() {
+  if (Pending.used > 0) WriteReportBytes(Pending.text, Pending.used);
+  Pending.used = 0;
+}
+
+// Text for the report after the waiting lines.
+void Emit(const char* text, size_t count) {
+  WritePendingLines();
+  WriteReportBytes(text, count);
+}
+void Emit(const char* text) { Emit(text, std::strlen(text)); }
+
 // A report line being built.
 struct ReportLine {
   char text[ReportLineBytes];  // the line so far, not terminated
@@ -45,20 +67,23 @@ void Append(ReportLine* line, const char* bytes, size_t count) {
   line->used += n;
 }
 
-// Appends count blanks (as far as they fit).
-void AppendBlanks(ReportLine* line, size_t count) {
+// Appends count copies of c (as far as they fit).
+void AppendRepeated(ReportLine* line, char c, size_t count) {
   size_t room = ReportLineBytes - 1 - line->used;
   size_t n = count < room ? count : room;
-  std::memset(line->text + line->used, ' ', n);
+  std::memset(line->text + line->used, c, n);
   line->used += n;
 }
 
+void AppendBlanks(ReportLine* line, size_t count) { AppendRepeated(line, ' ', count); }
+
 // Appends up to precision bytes of text (ending early at a zero byte),
-// padded with blanks to width: printf's "%-*.*s".
+// padded with blanks to width: printf's "%-*.*s".  Text known to hold no
+// zero byte is copied whole without looking.
 void AppendField(ReportLine* line, const unsigned char* text, size_t available, size_t width,
-                 size_t precision) {
+                 size_t precision, bool noZeros = false) {
   size_t limit = precision < available ? precision : available;
-  const void* zero = limit > 0 ? std::memchr(text, 0, limit) : nullptr;
+  const void* zero = limit > 0 && !noZeros ? std::memchr(text, 0, limit) : nullptr;
   size_t n = zero != nullptr ? size_t(static_cast<const unsigned char*>(zero) - text) : limit;
   Append(line, reinterpret_cast<const char*>(text), n);
   if (n < width) AppendBlanks(line, width - n);
@@ -81,7 +106,9 @@ void WriteCutLine(ReportLine* line) {
   size_t width = ReportLineWidth;
   if (line->used > width) line->used = width;
   line->text[line->used++] = '\n';
-  WriteReportBytes(line->text, line->used);
+  if (Pending.used + line->used > sizeof Pending.text) WritePendingLines();
+  std::memcpy(Pending.text + Pending.used, line->text, line->used);
+  Pending.used += line->used;
 }
 
 // Bytes of RecordBuffer from offset that belong to the current record.
@@ -93,9 +120,9 @@ size_t RecordBytesFrom(uint64_t offset) {
 // A rule of the report width in character c, then the given line ends.
 void WriteRule(char c, const char* ending) {
   ReportLine line = {};
-  for (unsigned i = 0; i < ReportLineWidth; ++i) Append(&line, &c, 1);
+  AppendRepeated(&line, c, ReportLineWidth);
   Append(&line, ending, std::strlen(ending));
-  WriteReportBytes(line.text, line.used);
+  Emit(line.text, line.used);
 }
 
 // "<title> of <file> as of <date and time>" and the page line.
@@ -104,7 +131,7 @@ void WriteDumpTitle(const char* title) {
   FormatReportTime(when, sizeof when);
   char text[160];
   std::snprintf(text, sizeof text, "%s of %s as of %s", title, Structure.CurrentTableName, when);
-  WriteReport(text);
+  Emit(text);
 }
 
 // True when a key waits and it is ESC (the key is read either way).
@@ -121,15 +148,15 @@ void WriteSingleHeading(uint32_t n) {
   char text[80];
   std::snprintf(text, sizeof text, "Record Number %lu of %lu Records\n", static_cast<unsigned long>(n),
                 static_cast<unsigned long>(Structure.Header.recordCount));
-  WriteReport(text);
+  Emit(text);
   std::snprintf(text, sizeof text, "Page - %u\n", unsigned(ReportPageNumber));
-  WriteReport(text);
+  Emit(text);
   WriteRule('=', "\n\n");
-  WriteReport("No. Field-Name Field-Data\n");
+  Emit("No. Field-Name Field-Data\n");
   ReportLine rule = {};
   for (unsigned i = 0; i < ReportLineWidth; ++i) Append(&rule, (i == 3 || i == 14) ? " " : "-", 1);
   Append(&rule, "\n", 1);
-  WriteReportBytes(rule.text, rule.used);
+  Emit(rule.text, rule.used);
   ReportHeadingDone = 0xFFFF;
   ReportLineCount = SingleHeadingLines;
   ++ReportPageNumber;
@@ -171,7 +198,7 @@ bool WriteMultipleHeading() {
   WriteDumpTitle("Selected Record Dump");
   char text[40];
   std::snprintf(text, sizeof text, "Page - %u\n", unsigned(ReportPageNumber));
-  WriteReport(text);
+  Emit(text);
   WriteRule('=', "\n\n");
   WriteColumnLine(false);
   WriteColumnLine(true);
@@ -181,10 +208,11 @@ bool WriteMultipleHeading() {
   return !EscapeRead();
 }
 
-// Appends one column of the record in RecordBuffer.
-void AppendColumn(ReportLine* line, const BrowseColumn& column) {
+// Appends one column of a record; noZeros when the record holds no zero byte.
+void AppendColumn(ReportLine* line, const BrowseColumn& column, const unsigned char* record,
+                  bool noZeros) {
   size_t available = ColumnBytesInRecord(column);
-  const unsigned char* data = available > 0 ? RecordBuffer + column.recordOffset : RecordBuffer;
+  const unsigned char* data = available > 0 ? record + column.recordOffset : record;
   if (column.type == 'D') {
     unsigned char stored[8] = {};
     std::memcpy(stored, data, available < 8 ? available : 8);
@@ -193,29 +221,51 @@ void AppendColumn(ReportLine* line, const BrowseColumn& column) {
     AppendField(line, shown, sizeof shown, column.displayWidth, column.width);
   } else if (column.type == 'C' || column.type == 'L' || column.type == 'M' ||
              IsNumberType(column.type)) {
-    AppendField(line, data, available, column.displayWidth, column.width);
+    AppendField(line, data, available, column.displayWidth, column.width, noZeros);
   } else {
     return;
   }
   Append(line, " ", 1);
 }
 
-// The line of record n (in RecordBuffer); false when the report stops.
-bool WriteRecordLine(uint32_t n) {
+// The line of record n; false when the report stops.
+bool WriteRecordLine(uint32_t n, const unsigned char* record) {
   if (ReportHeadingDone == 0 && !WriteMultipleHeading()) return false;
   if (ReportLineCount > ReportPageLength) {
-    WriteReport("\f");
+    Emit("\f");
     if (!WriteMultipleHeading()) return false;
   }
   ReportLine line;
   line.used = 0;
   AppendRecordNumber(&line, n);
-  Append(&line, RecordBuffer[0] == '*' ? " Y " : " N ", 3);
+  Append(&line, record[0] == '*' ? " Y " : " N ", 3);
+  size_t length = Structure.Header.recordLength;
+  bool noZeros = std::memchr(record, 0, length) == nullptr;
   for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i)
-    AppendColumn(&line, BrowseColumnTable[i]);
+    AppendColumn(&line, BrowseColumnTable[i], record, noZeros);
   WriteCutLine(&line);
   ++ReportLineCount;
   return !EscapeRead();
+}
+
+// The lines of records from..thru; those the file holds whole are taken
+// in place from the read-ahead window, any other is read into
+// RecordBuffer as ever.
+void WriteRecordLines(uint32_t from, uint32_t thru) {
+  const DbfHeader& header = Structure.Header;
+  for (uint64_t n = from; n <= thru;) {
+    const unsigned char* records = nullptr;
+    int64_t count = ReadRecordsInPlace(TableHandle, header.recordLength, int64_t(n), header.headerLength,
+                                       static_cast<uint32_t>(thru - n + 1), &records);
+    if (count <= 0) {
+      (void)ReadBrowseRecord(static_cast<uint32_t>(n));
+      if (!WriteRecordLine(static_cast<uint32_t>(n), RecordBuffer)) return;
+      ++n;
+      continue;
+    }
+    for (int64_t i = 0; i < count; ++i, ++n)
+      if (!WriteRecordLine(static_cast<uint32_t>(n), records + i * header.recordLength)) return;
+  }
 }
 
 // Resets the page counters at the start of a report.
@@ -238,12 +288,13 @@ void SingleRecordReport() {
   uint64_t offset = 1;
   for (int slot = 0; slot < DescriptorSlotCount && Structure.Descriptors[slot].type != 0; ++slot) {
     if (ReportLineCount > ReportPageLength) {
-      WriteReport("\f");
+      Emit("\f");
       WriteSingleHeading(CurrentRecordNumber);
     }
     WriteSingleField(slot, offset);
     offset += FieldLength(Structure.Descriptors[slot]);
   }
+  WritePendingLines();
   (void)FinishReport("LPT1");
 }
 
@@ -254,10 +305,8 @@ void MultipleRecordReport() {
   if (from == 0 || thru == 0) return;
   if (!OpenReport(OutputDeviceName)) return;
   StartReportPages();
-  for (uint32_t n = from; n <= thru; ++n) {
-    (void)ReadBrowseRecord(n);
-    if (!WriteRecordLine(n) || n == UINT32_MAX) break;
-  }
+  WriteRecordLines(from, thru);
+  WritePendingLines();
   (void)ReadBrowseRecord(CurrentRecordNumber);
   (void)FinishReport(OutputDeviceName);
 }

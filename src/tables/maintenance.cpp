@@ -82,26 +82,46 @@ bool WriteHeaderRegion(int source, int target, uint16_t headerLength) {
   return WriteBlock(target, headerLength, 1, Region) == headerLength;
 }
 
+// Writes record i when it is live; PackFailed, MaintenanceStopped or MaintenanceDone.
+int CopyIfLive(int target, const unsigned char* record, uint32_t i, uint32_t interval,
+               const TableProgress* progress, uint32_t* written) {
+  const DbfHeader& header = Structure.Header;
+  if (record[0] != DeletedFlag) {
+    if (WriteRecord(target, header.recordLength, *written + 1, record, header.headerLength) !=
+        header.recordLength) {
+      return PackFailed;
+    }
+    ++*written;
+  }
+  return GoOn(progress, i, interval) ? MaintenanceDone : MaintenanceStopped;
+}
+
 // Copies every live record the backup holds; the count in *written.  A
 // record wholly past the end of the file is not there to copy; one the
-// file ends inside is copied as read, its missing bytes zero.
+// file ends inside is copied as read, its missing bytes zero.  Records
+// the file holds whole are copied from the read-ahead window in place.
 int CopyLiveRecords(int source, int target, const TableProgress* progress,
                     uint32_t* written) {
   const DbfHeader& header = Structure.Header;
   uint32_t interval = ProgressInterval(header.recordCount);
   *written = 0;
-  for (uint32_t i = 1; i <= header.recordCount && i != 0; ++i) {
-    int64_t got = ReadRecord(source, header.recordLength, i, Record, header.headerLength);
+  for (uint64_t i = 1; i <= header.recordCount;) {
+    const unsigned char* records = nullptr;
+    int64_t count = ReadRecordsInPlace(source, header.recordLength, int64_t(i), header.headerLength,
+                                       header.recordCount - uint32_t(i) + 1, &records);
+    if (count < 0) return PackFailed;
+    for (int64_t k = 0; k < count; ++k, ++i) {
+      int rc = CopyIfLive(target, records + k * header.recordLength, uint32_t(i), interval, progress,
+                          written);
+      if (rc != MaintenanceDone) return rc;
+    }
+    if (count > 0) continue;
+    int64_t got = ReadRecord(source, header.recordLength, int64_t(i), Record, header.headerLength);
     if (got < 0) return PackFailed;
     if (got == 0) break;
-    if (Record[0] != DeletedFlag) {
-      if (WriteRecord(target, header.recordLength, *written + 1, Record, header.headerLength) !=
-          header.recordLength) {
-        return PackFailed;
-      }
-      ++*written;
-    }
-    if (!GoOn(progress, i, interval)) return MaintenanceStopped;
+    int rc = CopyIfLive(target, Record, uint32_t(i), interval, progress, written);
+    if (rc != MaintenanceDone) return rc;
+    ++i;
   }
   return MaintenanceDone;
 }

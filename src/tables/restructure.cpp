@@ -124,8 +124,9 @@ void ConvertNumber(const unsigned char* from, uint32_t oldLength, unsigned char*
 }
 
 // One field of the record, inside both fields' bounds.
-void ConvertField(const FieldMapEntry& entry, uint32_t oldLength, uint32_t newLength) {
-  const unsigned char* from = OldRecord + 1 + entry.oldOffset;
+void ConvertField(const FieldMapEntry& entry, const unsigned char* old, uint32_t oldLength,
+                  uint32_t newLength) {
+  const unsigned char* from = old + 1 + entry.oldOffset;
   unsigned char* to = NewRecord + 1 + entry.newOffset;
   if (oldLength == 0 || newLength == 0) return;
   if (entry.keepsBytes) {
@@ -161,14 +162,14 @@ uint32_t LengthInside(uint32_t offset, uint32_t length, uint32_t recordLength) {
 // Builds the new record from the old one.  Every field starts blank, the
 // format's empty value: zero bytes would make other readers fail on the
 // record and the validation report it as damaged.
-void ConvertRecord(uint32_t oldRecordLength, uint32_t newRecordLength) {
+void ConvertRecord(const unsigned char* old, uint32_t oldRecordLength, uint32_t newRecordLength) {
   std::memset(NewRecord, ' ', newRecordLength);
-  NewRecord[0] = OldRecord[0];
+  NewRecord[0] = old[0];
   for (int i = 0; i < FieldMapCount; ++i) {
     const FieldMapEntry& entry = FieldMap[i];
     if (entry.conversion == FieldDropped) continue;
     if (entry.conversion == NoConversion && !entry.keepsBytes) continue;
-    ConvertField(entry, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
+    ConvertField(entry, old, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
                  LengthInside(entry.newOffset, entry.newLength, newRecordLength));
   }
 }
@@ -200,22 +201,38 @@ bool WriteFinalHeader(int handle, uint32_t records) {
   return WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
 }
 
+// Converts record i and writes it; false when the write failed.
+bool CopyRecord(int target, uint32_t i, const unsigned char* old, uint32_t interval,
+                const TableProgress* progress) {
+  const DbfHeader& header = Structure.Header;
+  ConvertRecord(old, StoredStructure.Header.recordLength, header.recordLength);
+  if (i % interval == 0) ShowTableProgress(progress, i);
+  return WriteRecord(target, header.recordLength, i, NewRecord, header.headerLength) ==
+         header.recordLength;
+}
+
 // The record loop; the number of records copied before the first failure.
+// Records the backup holds whole are converted in place in the read-ahead
+// window; any other is read into OldRecord, its missing bytes zero.
 uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   const DbfHeader& stored = StoredStructure.Header;
   const DbfHeader& header = Structure.Header;
   uint32_t interval = ProgressInterval(header.recordCount);
   uint32_t oldSpan = stored.recordLength > 0 ? stored.recordLength : 1;  // the flag at least
-  for (uint32_t i = 1; i <= header.recordCount && i != 0; ++i) {
-    int64_t got = ReadRecord(source, stored.recordLength, i, OldRecord, stored.headerLength);
-    if (got <= 0) return i - 1;  // counted from the file's size, so the file changed
+  for (uint64_t i = 1; i <= header.recordCount;) {
+    const unsigned char* records = nullptr;
+    int64_t count = ReadRecordsInPlace(source, stored.recordLength, int64_t(i), stored.headerLength,
+                                       header.recordCount - uint32_t(i) + 1, &records);
+    if (count < 0) return uint32_t(i - 1);
+    for (int64_t k = 0; k < count; ++k, ++i)
+      if (!CopyRecord(target, uint32_t(i), records + k * stored.recordLength, interval, progress))
+        return uint32_t(i - 1);
+    if (count > 0) continue;
+    int64_t got = ReadRecord(source, stored.recordLength, int64_t(i), OldRecord, stored.headerLength);
+    if (got <= 0) return uint32_t(i - 1);  // counted from the file's size, so the file changed
     if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
-    ConvertRecord(stored.recordLength, header.recordLength);
-    if (i % interval == 0) ShowTableProgress(progress, i);
-    if (WriteRecord(target, header.recordLength, i, NewRecord, header.headerLength) !=
-        header.recordLength) {
-      return i - 1;
-    }
+    if (!CopyRecord(target, uint32_t(i), OldRecord, interval, progress)) return uint32_t(i - 1);
+    ++i;
   }
   return header.recordCount;
 }

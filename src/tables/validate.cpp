@@ -249,8 +249,9 @@ void CheckRecords(int handle, const DbfHeader& header, uint32_t last,
       if (!CheckRun(records, count, header.recordLength, progress)) return;
       continue;
     }
-    (void)ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer,
-                     header.headerLength);
+    // A failed read leaves zeros to check, as ReadRecord's would.
+    if (count < 0) std::memset(RecordBuffer, 0, header.recordLength);
+    else (void)ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer, header.headerLength);
     if (!CheckNumberedRecord(RecordBuffer, progress)) return;
   }
 }

@@ -3,7 +3,12 @@
 // step, and the return to the record the search started from.
 #include <gtest/gtest.h>
 #include <cctype>
+#include <unistd.h>
+#include <cstring>
+#include "records/browse.h"
+#include "records/selection.h"
 #include "records_support.h"
+#include "tables/dbf.h"
 
 namespace {
 
@@ -97,7 +102,7 @@ TEST_P(LocateMatch, FindsEveryMatchingRecordThenReturnsToTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Types, LocateMatch,
-    ::testing::Values(MatchCase{1, "road", {2, 3, 4}},
+    ::testing::Values(MatchCase{1, "road", {2, 3, 4}}, MatchCase{1, "oadsid", {3}},
                       MatchCase{1, "", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // blank matches all
                       // A year of two digits, as browse shows it, finds the day in
                       // any century; four digits find that year alone.
@@ -290,6 +295,85 @@ TEST(Locate, EscStopsTheSearchAndOtherKeysAreDropped) {
   ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
   EXPECT_EQ(RowRecord(run.shots[0], FirstBrowseRow), 50) << run.shots[0].Dump();
   EXPECT_EQ(run.shots[0].Row(20).find("LOCATE RUNNING"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Every record ScanForMatch finds in the table for each value of each
+// selected field, scanning on from each match to the last record.
+std::vector<uint32_t> AllMatches(const std::vector<std::pair<int, std::string>>& searches) {
+  std::vector<uint32_t> found;
+  uint32_t last = Structure.Header.recordCount;
+  for (const auto& [i, value] : searches) {
+    if (!SetLocateValue(BrowseColumnTable[i], value.c_str())) continue;
+    for (uint32_t n = ScanForMatch(BrowseColumnTable[i], 1, last, 7); n != 0 && n < last;
+         n = ScanForMatch(BrowseColumnTable[i], n + 1, last, 7))
+      found.push_back(n);
+    found.push_back(0);
+  }
+  return found;
+}
+
+// The search looks at records in place in the read-ahead window; with a
+// second handle open on the table every record is read on its own.  Both
+// find the same records, on the corpus and on damaged tables.
+TEST(LocateScan, InPlaceFindsWhatRecordByRecordReadsFind) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({i % 97 == 0 ? "Main Street" : (i % 89 == 0 ? "mAiN" : "ELM ROAD"),
+                    std::to_string(i % 50), i % 2 ? "T" : "n", i % 31 == 0 ? "19891225" : "20000101"});
+  std::string big = MakeTable({"STREET,C,40", "QTY,N,6,1", "OK,L,1", "BORN,D,8"}, rows);
+  std::string zeroed = big;
+  for (size_t at = 1000; at < zeroed.size(); at += 333) zeroed[at] = 0;
+  struct Case { std::string name, bytes; std::vector<std::pair<int, std::string>> searches; };
+  const std::vector<std::pair<int, std::string>> bigSearches = {
+      {0, "main"}, {0, "M"}, {0, "ROAD"}, {1, "7"}, {2, "T"}, {2, "N"}, {3, "12/25/89"}, {3, "19891225"}};
+  std::vector<Case> cases = {
+      {"BIG.DBF", big, bigSearches},
+      {"SHORT.DBF", big.substr(0, big.size() - 20), bigSearches},
+      {"CLAIMS.DBF", WithRecordCount(big, 3500), bigSearches},
+      {"ZEROED.DBF", zeroed, bigSearches},
+  };
+  TempDir dir;
+  for (const char* name : {"PEOPLE.DBF", "STORMS_X.DBF", "SIDS.DBF", "LUX.DBF"}) {
+    dir.CopyFixture(name);
+    std::vector<std::pair<int, std::string>> searches;
+    for (int i = 0; i < 4; ++i)
+      for (const char* value : {"A", "E", "1", "T", "19"}) searches.push_back({i, value});
+    cases.push_back({name, "", searches});
+  }
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  size_t corpusMatches = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.bytes.empty()) dir.Write(c.name, c.bytes);
+    ListKind = TableMode;
+    std::memset(Structure.CurrentTableName, 0, TableNameSize);
+    std::strcpy(Structure.CurrentTableName, c.name.c_str());
+    ASSERT_TRUE(LoadStructure());
+    TableHandle = OpenShared(c.name.c_str(), 1);
+    ASSERT_GE(TableHandle, 0);
+    ResetFieldSelection();
+    for (int slot = 0; slot < 4 && Structure.Descriptors[slot].type != 0; ++slot) SelectField(slot);
+    std::vector<uint32_t> inPlace = AllMatches(c.searches);
+    int other = OpenForReading(c.name.c_str());
+    std::vector<uint32_t> oneByOne = AllMatches(c.searches);
+    EXPECT_EQ(CloseFile(other), 0);
+    EXPECT_EQ(CloseFile(TableHandle), 0);
+    TableHandle = -1;
+    EXPECT_EQ(inPlace, oneByOne);
+    corpusMatches += c.bytes.empty() ? inPlace.size() - c.searches.size() : 0;
+    if (!c.bytes.empty()) {
+      EXPECT_GT(inPlace.size(), c.searches.size() + 100);
+    }
+  }
+  EXPECT_GT(corpusMatches, 20u);
+  ResetFieldSelection();
+  ASSERT_EQ(chdir(saved), 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/harness.h"
 #include "reports_support.h"
@@ -74,6 +75,30 @@ TEST(RecordReport, MultipleRecordListingExactText) {
     RunTalvorScript(dir.Path(), c.keys);
     EXPECT_EQ(dir.Read("TALVOR.TXT"), Expected(c.expected)) << c.what;
   }
+}
+
+// Records the file holds whole are listed from the read-ahead window in
+// place; a record the file ends inside, and those a header claims past the
+// end, are read one at a time and read as zero bytes.  So a table cut short
+// lists exactly as the same table with the missing bytes there as zeros.
+TEST(RecordReport, MultipleRecordListingOfACutTableAsOfItsZeroFilledCopy) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 300; ++i)
+    rows.push_back({"NAME" + std::to_string(i), std::to_string(i * 3), "19891225", i % 2 ? "T" : "F"});
+  std::string table = WithRecordCount(MakeTable({"NAME,C,12", "QTY,N,5", "BORN,D,8", "OK,L,1"}, rows, {}), 310);
+  table[table.size() - 700] = 0;  // a zero byte inside a record the file holds whole
+  std::string cut = table.substr(0, table.size() - 9);
+  std::string zeroFilled = cut + std::string(9 + 10 * 27, '\0');
+  std::string listed[2];
+  for (int i = 0; i < 2; ++i) {
+    TempDir dir;
+    dir.Write("CUT.DBF", i == 0 ? cut : zeroFilled);
+    RunTalvorScript(dir.Path(), "BS{DOWN}S{DOWN}S{DOWN}SBPM{ENTER}310{ENTER}YD{ENTER}{ENTER}");
+    listed[i] = dir.Read("TALVOR.TXT");
+  }
+  EXPECT_EQ(listed[0], listed[1]);
+  EXPECT_NE(listed[0].find("    299 N NAME298        894 12/25/89 F "), std::string::npos);
+  EXPECT_NE(listed[0].find("    310 N                                "), std::string::npos);
 }
 
 TEST(RecordReport, MultipleRecordCancelledPrintsNothing) {
