@@ -205,8 +205,7 @@ void WriteEntry(MemWriter& writer, int slot) {
       WriteDouble(writer, MemNumbers[slot]);
       break;
     case 'L': {
-      unsigned char letter = MemStorage[variable.value];
-      unsigned char byte = letter == 'F' || letter == 'f' ? 0 : 1;
+      unsigned char byte = MemStorage[variable.value] == 'F' ? 0 : 1;  // any other letter is true
       WriteBytes(writer, &byte, 1);
       break;
     }

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DateFourDigitYear", 2, "02/29/2024", MemDateEntry("DUE", DayOf(2024, 2, 29))},
         EditCase{"DateNotADate", 2, "x         ", MemDateEntry("DUE", 0)},
         EditCase{"LogicalFalse", 3, "F", MemLogicalEntry("PAID", '\0')},
-        EditCase{"LogicalLowerCaseFalse", 3, "f", MemLogicalEntry("PAID", '\0')},
+        EditCase{"LogicalLowerCaseIsNotFalse", 3, "f", MemLogicalEntry("PAID", '\x01')},
         EditCase{"LogicalTrue", 3, "Y", MemLogicalEntry("PAID", '\x01')},
         EditCase{"LongText", 4, "XY{END}!", MemTextEntry("NOTE", "XYcdefghijklmnopqrstuvwxyz012!")}),
     [](const ::testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
@@ -236,14 +236,24 @@ TEST_F(MemPaneTest, WritesThatCannotSucceedSayWhyAndChangeNothing) {
 
 TEST_F(MemPaneTest, AFailedWriteLeavesTheFileUnderItsName) {
   const std::string original = dir.Read("VARS.MEM");
-  FilesFailNth(FileOpSync, 1);
-  RunResult run = Run("{LEFT}FOslo {ENTER}{RIGHT}Y{SNAP} ");
-  FilesFailNth(FileOpSync, 0);
-  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
-  EXPECT_NE(Box(run.shots[0]).find("MEM File Write Failed, File Left Unchanged."), std::string::npos)
-      << run.shots[0].Dump();
-  EXPECT_EQ(dir.Read("VARS.MEM"), original);
-  EXPECT_FALSE(Exists("VARS.OLD"));
+  const struct {
+    FileOperation operation;
+    const char* message;
+  } cases[] = {
+      {FileOpSync, "MEM File Write Failed, File Left Unchanged."},
+      {FileOpCreate, "Unable To Create Destination MEM File Before Write."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    FilesFailNth(c.operation, 1);
+    RunResult run = Run("{LEFT}FOslo {ENTER}{RIGHT}Y{SNAP} ");
+    FilesFailNth(c.operation, 0);
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_NE(Box(run.shots[0]).find(" ERROR, Press any key "), std::string::npos) << run.shots[0].Dump();
+    EXPECT_NE(Box(run.shots[0]).find(c.message), std::string::npos) << run.shots[0].Dump();
+    EXPECT_EQ(dir.Read("VARS.MEM"), original);
+    EXPECT_FALSE(Exists("VARS.OLD"));
+  }
 }
 
 TEST_F(MemPaneTest, ATooLargeFileIsRefusedWithItsSizeShown) {

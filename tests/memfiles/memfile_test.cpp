@@ -122,7 +122,7 @@ TEST_F(MemFileTest, EditedValuesAreWritten) {
             MemDone);
   std::memcpy(MemText(MemVariableTable[0]), "York\0", 6);
   SetMemDayNumber(MemVariableTable[1], 2460311);
-  MemStorage[MemVariableTable[2].value] = 'f';  // either case of F is false
+  MemStorage[MemVariableTable[2].value] = 'F';
   MemNumbers[3] = 17.25;
   ASSERT_EQ(WriteMemFile("VARS.MEM", "VARS.OLD"), MemDone);
   // The text keeps its room: five characters and the zero byte.
