@@ -41,7 +41,9 @@ int AppendValue(int index, char* line, int n) {
   switch (variable.type) {
     case 'C': {
       int width = variable.length <= ShortTextWidth ? variable.length : LongTextShown;
-      more = std::snprintf(at, room, "%-*.*s", width, width, MemText(variable));
+      // A text without its zero byte ends with its room, not in the next value.
+      int shown = width < variable.length ? width : variable.length;
+      more = std::snprintf(at, room, "%-*.*s", width, shown, MemText(variable));
       break;
     }
     case 'D': {

@@ -34,17 +34,19 @@ TEST(MemReport, ExactTextToADiskFile) {
   dir.Write("VARS.MEM", MemTextEntry("GREETING", "HELLO" + std::string(7, '\0')) +  // length 12
                             MemNumberEntry("AMOUNT", 10, 2, 3.5) + MemDateEntry("NEVER", 0) +
                             MemDateEntry("START", 2451545) + MemLogicalEntry("PAID", '\x02') +
+                            MemEntry("NOZERO", 0xC3, 33, 0) + std::string(33, 'z') +  // no zero byte
                             MemTextEntry("LONG", std::string(40, 'a') + std::string(40, 'b')) + MemEnd);
   SetFileDate(dir.File("VARS.MEM"), 2031, 3, 14);
   RunResult run = RunTalvorScript(dir.Path(), ToMemFiles + "PD{ENTER}{ENTER}{SNAP}");
   const std::string expected =
-      PrintedLine + Heading("VARS.MEM", 6, "03/14/31") +
+      PrintedLine + Heading("VARS.MEM", 7, "03/14/31") +
       "   1  GREETING      C       12       HELLO       \r\n"
       "   2  AMOUNT        N       10    2  3.50      \r\n"
       "   3  NEVER         D       10                 \r\n"
       "   4  START         D       10       01/01/2000\r\n"
       "   5  PAID          L        1       T\r\n"
-      "   6  LONG          C       80       " + std::string(35, 'a') + "\r\n"
+      "   6  NOZERO        C       32       " + std::string(32, 'z') + "   \r\n"
+      "   7  LONG          C       80       " + std::string(35, 'a') + "\r\n"
       "\f\f";
   EXPECT_EQ(dir.Read("TALVOR.TXT"), expected);
   ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
