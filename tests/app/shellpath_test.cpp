@@ -138,6 +138,7 @@ TEST_F(PathTest, EntriesThatReachADirectory) {
       {"lower case reaches mixed case", "data{ENTER}", "/Data", "INNER.DBF"},
       {"any case", "DaTa{ENTER}", "/Data", "INNER.DBF"},
       {"drive and backslashes", DosPath("C:") + "\\data{ENTER}", "/Data", "INNER.DBF"},
+      {"a leading backslash is the root", DosPath("") + "\\DATA{ENTER}", "/Data", "INNER.DBF"},
       {"a colon after a digit is drive C:", DosPath("1:") + "\\Data{ENTER}", "/Data", "INNER.DBF"},
       {"a lower-case drive letter", DosPath("c:") + "/data{ENTER}", "/Data", "INNER.DBF"},
       {"home directory", "~/data{ENTER}", "/Data", "INNER.DBF"},
