@@ -58,11 +58,11 @@ void ShowError(const char* format, const char* name) {
   (void)MessageBox(ErrorBoxTitle, message);
 }
 
-// The memo name of the current table, for a memo that could not be deleted.
-void ShowMemoNotDeleted() {
+// A message naming the memo file of the current table.
+void ShowMemoError(const char* format) {
   char memo[TableNameSize + 8] = {};
   (void)MemoName(Structure.CurrentTableName, memo, sizeof memo);
-  ShowError("Unable To Delete %s.", memo);
+  ShowError(format, memo);
 }
 
 // The messages every operation may end with; false when the code is not one.
@@ -74,8 +74,9 @@ bool ShowCommonResult(int kind, int rc) {
     case FreeSpaceUnknown: ShowError("Error Getting Available Disk Space.", table); return true;
     case NotEnoughDiskSpace: ShowError(Texts[kind].noSpace, table); return true;
     case TableNotDeleted: ShowError("Unable To Delete %s.", table); return true;
-    case MemoNotDeleted: ShowMemoNotDeleted(); return true;
+    case MemoNotDeleted: ShowMemoError("Unable To Delete %s."); return true;
     case TableNotCreated: ShowError("Unable To Create %s.", table); return true;
+    case MemoNotCreated: ShowMemoError("Unable To Create %s."); return true;
     case ExtendFailed: ShowError("Unable To Extend DBF File.", table); return true;
     case TableNotOpened: ShowError("Unable To Open DBF File For Append.", table); return true;
     default: return false;

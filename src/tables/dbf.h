@@ -87,7 +87,11 @@ uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size);
 // file too short, ReadFailed when the read failed.
 constexpr int ReadFailed = -2;
 [[nodiscard]] int ReadTableHeader(int handle, DbfHeader* header);
+// The memo file ensured (whatever comes of it), then WriteTableHead.
 [[nodiscard]] bool WriteHeaderAndDescriptors(bool freshTerminator);
+// Header, descriptors and the 0Dh block, written and flushed; false when
+// the file does not open or is not created, or the write or flush fails.
+[[nodiscard]] bool WriteTableHead(bool freshTerminator);
 uint16_t ComputeRecordLength();
 uint16_t ComputeHeaderLength();
 // The memo name of a table name; false when the name has no ".".

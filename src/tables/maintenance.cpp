@@ -308,6 +308,7 @@ int ZapTableFile() {
   if (rc == TableReadOnly || rc == TableNotDeleted) return rc;
   Structure.Header.recordCount = 0;
   StampHeaderToday(&Structure.Header);
-  if (!WriteHeaderAndDescriptors(true)) return TableNotCreated;
-  return rc;
+  bool memo = EnsureMemoFile();  // tried once, so that a failure is said
+  if (!WriteTableHead(true)) return TableNotCreated;
+  return memo ? rc : MemoNotCreated;
 }

@@ -27,6 +27,7 @@ enum MaintenanceResult : int {
   TableNotDeleted,        // delete, zap: the table file is still there
   MemoNotDeleted,         // delete, zap: the memo file is still there
   TableNotCreated,        // zap: the empty table could not be written
+  MemoNotCreated,         // zap: the fresh memo file of a table with memo fields was not made
 };
 // Added to a pack's result when the original could not be put back under
 // the table's name: its data is then whole in the backup only.

@@ -242,12 +242,17 @@ int ReadTableHeader(int handle, DbfHeader* header) {
   return got == DbfHeaderSize ? 0 : -1;
 }
 
-// Writes header, the descriptors of the layout and the 0Dh block and
-// flushes them to the disk; false when the file cannot be opened or
-// created, or the write or the flush fails.
 bool WriteHeaderAndDescriptors(bool freshTerminator) {
   if (ListKind == MemFileMode) return false;
   (void)EnsureMemoFile();
+  return WriteTableHead(freshTerminator);
+}
+
+// Writes header, the descriptors of the layout and the 0Dh block and
+// flushes them to the disk; false when the file cannot be opened or
+// created, or the write or the flush fails.
+bool WriteTableHead(bool freshTerminator) {
+  if (ListKind == MemFileMode) return false;
   int handle = OpenTableForWriting(&freshTerminator);
   if (handle < 0) return false;
   unsigned char blocks[DescriptorSize * (DescriptorSlotCount + 2)];

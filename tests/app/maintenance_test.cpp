@@ -221,6 +221,8 @@ TEST(Maintenance, EveryFailureIsNamedAndLeavesTheTableWhole) {
        "Unable To Delete T.DBT.", false},
       {"zap: table not made again", false, "ZY{SNAP} ", FileOpCreate, 1, 0, -1,
        "Unable To Create T.DBF.", false},
+      {"zap: memo not made again", true, "ZY{SNAP} ", FileOpCreate, 1, 0, -1,
+       "Unable To Create T.DBT.", false},
   };
   for (const Failure& c : cases) {
     SCOPED_TRACE(c.name);
@@ -280,6 +282,44 @@ TEST(Maintenance, PackSurvivesEveryFailingFileCall) {
       },
       scenario);
   EXPECT_GT(figures.runs, 10);
+}
+
+// The original's header and records, unchanged at the start of the file:
+// when every file call fails from some write on, an append cannot cut
+// the file back, but the table still counts only the records it holds.
+bool StillCountsItsOwnRecords(const TempDir& dir) {
+  static const Bytes original = ThreeRecords(true);
+  const structures_test::TableBytes parts = SplitTable(original);
+  const size_t held = parts.headerLength + parts.recordCount * parts.recordLength;
+  return dir.Read("T.DBF").compare(0, held, original, 0, held) == 0;
+}
+
+// Append, delete and zap under every failing file call in turn: an append
+// that did not finish leaves the table as it was, and no failure of the
+// three goes unsaid (delete and zap keep no copy, so nothing survives them
+// but the message).
+TEST(Maintenance, AppendDeleteAndZapShowEveryFailingFileCall) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::vector<std::string> originals;
+    bool (*partial)(const TempDir&);
+  };
+  const Case cases[] = {
+      {"append", "2A3{ARM}{ENTER}    ", {"T.DBF", "T.DBT"}, StillCountsItsOwnRecords},
+      {"delete", "2D{ARM}Y    ", {}, nullptr},
+      {"zap", "2Z{ARM}Y    ", {}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FaultScenario scenario;
+    scenario.script = c.script;
+    scenario.originals = c.originals;
+    if (c.partial != nullptr) scenario.partial = c.partial;
+    FaultFigures figures = InjectFaults(
+        [](TempDir& dir) { MakeTableDirectory(dir, ThreeRecords(true)); }, scenario);
+    EXPECT_GT(figures.runs, 3);
+  }
 }
 
 }  // namespace

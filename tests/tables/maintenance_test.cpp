@@ -396,6 +396,7 @@ TEST_F(MaintenanceTest, DeleteAndZapReportWhatFailed) {
       {"zap: table stays", true, FileOpDelete, 1, TableNotDeleted, true, true},
       {"zap: memo stays", true, FileOpDelete, 2, MemoNotDeleted, true, true},
       {"zap: table not made again", true, FileOpCreate, 2, TableNotCreated, false, true},
+      {"zap: memo not made again", true, FileOpCreate, 1, MemoNotCreated, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
