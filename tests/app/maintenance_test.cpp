@@ -248,6 +248,31 @@ TEST(Maintenance, EveryFailureIsNamedAndLeavesTheTableWhole) {
   }
 }
 
+// A table that cannot be deleted is named, and the run goes on with the
+// next tagged table.
+TEST(Maintenance, AFailedDeleteOrZapDoesNotStopTheRun) {
+  for (bool zap : {false, true}) {
+    SCOPED_TRACE(zap ? "zap" : "delete");
+    TempDir dir;
+    dir.Write("TALVOR.CLR", DistinctColourFile());
+    const Bytes original = ThreeRecords(false);
+    for (const char* name : {"A.DBF", "B.DBF", "C.DBF"}) dir.Write(name, original);
+    FilesFailNth(FileOpDelete, 1);
+    RunResult run = RunTalvorScript(dir.Path(), std::string("{CTRL-T}2") + (zap ? "Z" : "D") + "Y{SNAP} ");
+    FilesFailNth(FileOpDelete, 0);
+    ExpectMessage(run, {"", false, "", FileOpCount, 0, 0, -1, "Unable To Delete A.DBF.", true});
+    EXPECT_EQ(dir.Read("A.DBF"), original);
+    for (const char* name : {"B.DBF", "C.DBF"}) {
+      SCOPED_TRACE(name);
+      if (zap) {
+        EXPECT_EQ(SplitTable(dir.Read(name)).recordCount, 0u);
+      } else {
+        EXPECT_FALSE(Exists(dir, name));
+      }
+    }
+  }
+}
+
 TEST(Maintenance, ReadOnlyTableIsLeftAlone) {
   for (const char* script : {"P{SNAP} ", "A2{ENTER}{SNAP} ", "DY{SNAP} ", "ZY{SNAP} "}) {
     SCOPED_TRACE(script);
