@@ -88,6 +88,8 @@ bool ConvertValue(const BrowseColumn& column) {
   return true;
 }
 
+constexpr int LocateNameColumn = 28;  // after "Searching In Field: [" at column 7
+
 // The LOCATE VALUE ENTRY window with its three lines; returns its number.
 int OpenLocateWindow(const BrowseColumn& column) {
   unsigned colour = SlotAttribute(SpecialWindow);
@@ -96,6 +98,7 @@ int OpenLocateWindow(const BrowseColumn& column) {
   WriteText(7, 12, colour,
             FormatScratch("Searching In Field: [%10.10s]   Type: %c   Len: %-4u   Dec: %-4u",
                           column.name, column.type, column.width, column.decimals));
+  MarkTableText(LocateNameColumn, 12, 10);  // the field name between the brackets
   WriteText(7, 13, colour, "Sequence/Value To Locate :");
   WriteText(7, 14, colour, "PRESS: <ENTER> To Continue, <ESC> To Abort Locate");
   return window;

@@ -120,19 +120,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Locate compares the typed value with the stored bytes, so the value is
 // typed in the table's code page too: é finds the 1252 record under 1252
-// and the 437 one without a setting.
+// and the 437 one without a setting.  The entry window's field name is
+// table data; the text around it is not.
 TEST(TableCodePageLocate, TheValueIsTypedInTheTablesCodePage) {
   struct Case { const char* setting; int found; } cases[] = {{"1252", 2}, {nullptr, 3}};
   for (const Case& c : cases) {
     TempDir dir;
-    dir.Write("LOC.DBF", MakeTable({"NAME,C,6"}, {{"abc"}, {"Lom\xE9"}, {"Lom\x82"}}));
+    dir.Write("LOC.DBF", MakeTable({"NAM\xC9,C,6"}, {{"abc"}, {"Lom\xE9"}, {"Lom\x82"}}));
     RunResult run = RunTalvorScript(
-        dir.Path(), OpenBrowse({0}) + "L{ENTER}Lom\x82{ENTER}{ENTER}{ENTER}Y" + "x" +
+        dir.Path(), OpenBrowse({0}) + "L{ENTER}{SNAP}Lom\x82{ENTER}{ENTER}{ENTER}Y" + "x" +
                         (c.found == 2 ? "x{SNAP}N" : "xx{SNAP}N"),
         WithCodePage(c.setting));
-    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
-    EXPECT_EQ(run.shots[0].Text(3, FirstBrowseRow, 4), c.found == 2 ? "Lom\xE9" : "Lom\x82")
-        << (c.setting ? c.setting : "unset") << run.shots[0].Dump();
+    ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+    const ScreenShot& entry = run.shots[0];
+    EXPECT_EQ(entry.Shown(7, 12, 32), std::string("Searching In Field: [      NAM") +
+                                          (c.found == 2 ? "É" : "╔") + "]")
+        << entry.Dump();
+    EXPECT_TRUE(entry.cells[12 * ScreenColumns + 37].tableText);
+    EXPECT_FALSE(entry.cells[12 * ScreenColumns + 38].tableText) << "the closing bracket";
+    EXPECT_EQ(run.shots[1].Text(3, FirstBrowseRow, 4), c.found == 2 ? "Lom\xE9" : "Lom\x82")
+        << (c.setting ? c.setting : "unset") << run.shots[1].Dump();
   }
 }
 
