@@ -143,6 +143,33 @@ TEST(TableCodePageLocate, TheValueIsTypedInTheTablesCodePage) {
   }
 }
 
+// The field select window's name and the field under the record editor are
+// table data too: the editor redraws the field, and a plain write would
+// show it as code page 437 again.
+TEST(TableCodePageWindows, FieldSelectAndRecordEditorShowTableData) {
+  for (const char* setting : {"1252", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(setting ? setting : "unset");
+    const bool page1252 = setting != nullptr;
+    TempDir dir;
+    dir.Write("W.DBF", MakeTable({"NAM\xC9,C,6"}, {{"Lom\xE9"}}));
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "L{SNAP}{ESC}E{SNAP}{ESC}",
+                                    WithCodePage(setting));
+    ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+    const ScreenShot& select = run.shots[0];
+    int row = 0;
+    size_t label = std::string::npos;
+    for (; row < ScreenRows && label == std::string::npos; ++row) label = select.Row(row).find("Field Name :");
+    ASSERT_NE(label, std::string::npos) << select.Dump();
+    --row;
+    EXPECT_EQ(select.Shown(int(label) + 13, row, 10),
+              std::string("      NAM") + (page1252 ? "É" : "╔"))
+        << select.Dump();
+    const ScreenShot& editing = run.shots[1];
+    EXPECT_EQ(editing.Shown(3, FirstBrowseRow, 4), page1252 ? "Lomé" : "LomΘ") << editing.Dump();
+    EXPECT_TRUE(editing.cells[FirstBrowseRow * ScreenColumns + 6].tableText);
+  }
+}
+
 // An edit that changes nothing writes back the record's own bytes, whatever
 // the code page; a change of one letter changes one byte.
 TEST(TableCodePageEdit, RoundTripsByteForByte) {
