@@ -7,6 +7,8 @@ set -u
 # tmux and the program see UTF-8 whatever the caller's locale.
 LC_ALL=C.UTF-8
 export LC_ALL
+# The caller's own settings never reach the program: each session names its own.
+unset TALVOR TALVOR_CODEPAGE NO_COLOR
 case $1 in /*) prog=$1 ;; *) prog=$(pwd)/$1 ;; esac
 case $2 in /*) data=$2 ;; *) data=$(pwd)/$2 ;; esac
 build=${3:-}  # the build directory, for an installation under a prefix of the test's own

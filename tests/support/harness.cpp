@@ -138,6 +138,7 @@ void DecodeFrame(const unsigned char* frame, ScreenShot* shot) {
 // that would change what the program reads.
 void PrepareEnvironment(const std::string& directory, const RunOptions& options) {
   unsetenv("TALVOR");
+  unsetenv("TALVOR_CODEPAGE");
   unsetenv("NO_COLOR");
   // The user's own colour file never reaches a test; one that saves colours
   // there saves them inside its directory.
