@@ -437,7 +437,9 @@ rm -f "$copy/BIG.DBF" "$copy/BIG.OLD"
 
 # Installed under a prefix of its own, the program finds its default colour
 # file: in a directory and a home without one the highlight shows, in
-# colour and, under NO_COLOR, in reverse video.
+# colour and, under NO_COLOR, in reverse video.  The built program finds the
+# source tree's copy beside its build directory the same way.
+built=$prog
 if [ -n "$build" ]; then
   cmake --install "$build" --prefix "$work/prefix" >/dev/null 2>"$work/install.err" ||
     fail "cmake --install: $(cat "$work/install.err")"
@@ -445,26 +447,29 @@ if [ -n "$build" ]; then
   mkdir "$work/bare" "$work/home" && cp "$data/LUX.DBF" "$data/SIDS.DBF" "$work/bare/" || fail "cannot copy"
   chmod u+w "$work/bare"/*
   cd "$work/bare" || exit 1
-  prog=$work/prefix/bin/talvor
+  programs=$work/prefix/bin/talvor
+  [ -f "$(dirname "$built")/../share/talvor/TALVOR.CLR" ] && programs="$built $programs"
+  for prog in $programs; do
   for colours in 16 none; do
     if [ $colours = 16 ]; then no_color=; else no_color=NO_COLOR=1; fi
-    launch "installed-$colours" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" $no_color ||
-      fail "cannot start the installed program"
+    launch "installed-$colours-$(echo "$prog" | cksum | cut -d' ' -f1)" HOME="$work/home" \
+      XDG_CONFIG_HOME="$work/home/.config" $no_color || fail "cannot start $prog"
     wait_for "(press any key to continue)"
     press Space
     wait_for "DBF File Name : LUX.DBF"
     settle
     if [ $colours = 16 ]; then
-      highlighted LUX.DBF || fail "the installed colours do not show the highlight"
+      highlighted LUX.DBF || fail "$prog: the installed colours do not show the highlight"
     else
       line=$(coloured | grep -F "LUX.DBF " | grep -vF "File Name" | head -n 1)
-      case $line in *"[7m"*LUX.DBF* | *";7m"*LUX.DBF*) ;; *) fail "under NO_COLOR the installed colours hide the highlight" ;; esac
+      case $line in *"[7m"*LUX.DBF* | *";7m"*LUX.DBF*) ;; *) fail "$prog: under NO_COLOR the installed colours hide the highlight" ;; esac
     fi
     press q
     wait_for "Are you sure you wish to quit? (Y/N)"
     press y
     wait_for "TALVOR Done."
     ended_well
+  done
   done
 fi
 echo "PASS: end to end"
