@@ -34,6 +34,8 @@ bool IsUnusableDiskName(const char* name);
 int ReportWriteText(int handle, const char* text, size_t count);
 // The same for a NUL-terminated text.
 int ReportWrite(int handle, const char* text);
+// Writes count bytes as they are: text whose line ends are CR LF already.
+int ReportWriteBytes(int handle, const char* bytes, size_t count);
 // Hands what is buffered to the destination. 0 or -1.
 int ReportFlush(int handle);
 // Flushes and closes; waits for a report command to end. 0, or -1 when

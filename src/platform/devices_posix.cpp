@@ -304,6 +304,13 @@ int ReportWriteText(int handle, const char* text, size_t count) {
   return slot->failed ? -1 : 0;
 }
 
+int ReportWriteBytes(int handle, const char* bytes, size_t count) {
+  ReportStreamSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return -1;
+  Append(slot, bytes, count);
+  return slot->failed ? -1 : 0;
+}
+
 int ReportWrite(int handle, const char* text) {
   return ReportWriteText(handle, text, std::strlen(text));
 }

@@ -647,23 +647,44 @@ static bool TakeReadyKey(KeyPress* key, KeyMoment) {
 
 constexpr KeySource TerminalKeys = {WaitForKey, TakeReadyKey};
 
-int TerminalReadKey(KeyPress* key) {
-  TerminalSendNow();
-  if (Terminal.screen == nullptr) return -1;
-  return ReadQueuedKey(TerminalKeys, key);
-}
-
 // Long operations ask once per record; asking the terminal costs a system
 // call, so it is asked at most once a millisecond, which no typist notices.
-bool PollIsDue() {
+// Reading the clock costs too: while the asks come faster than that, runs
+// of up to MaxPollsWithoutClock of them pass without it (a microsecond or
+// two at the rate of a record check), and every wait for a key starts over.
+constexpr int MaxPollsWithoutClock = 15;
+static int PollsWithoutClock = 0;  // asks still to pass before the clock is read
+static int PollRun = 0;            // the length of the next such run
+
+static bool PollIsDue() {
+  if (PollsWithoutClock > 0) {
+    --PollsWithoutClock;
+    return false;
+  }
   static timespec last;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   long elapsed = (now.tv_sec - last.tv_sec) * 1000000000L + (now.tv_nsec - last.tv_nsec);
-  if (elapsed >= 0 && elapsed < 1000000L) return false;
+  if (elapsed >= 0 && elapsed < 1000000L) {
+    PollRun = PollRun * 2 + 1 > MaxPollsWithoutClock ? MaxPollsWithoutClock : PollRun * 2 + 1;
+    PollsWithoutClock = PollRun;
+    return false;
+  }
+  PollRun = 0;
   last = now;
   return true;
 }
+
+// After a wait the next ask reads the clock again.
+static void ForgetPollRate() { PollsWithoutClock = PollRun = 0; }
+
+int TerminalReadKey(KeyPress* key) {
+  TerminalSendNow();
+  ForgetPollRate();
+  if (Terminal.screen == nullptr) return -1;
+  return ReadQueuedKey(TerminalKeys, key);
+}
+
 
 bool TerminalKeyWaiting() {
   if (StopRequested) return true;

@@ -195,6 +195,10 @@ void WriteReportBytes(const char* text, size_t count) {
   if (ReportStream >= 0) (void)ReportWriteText(ReportStream, text, count);
 }
 
+void WriteReportLines(const char* text, size_t count) {
+  if (ReportStream >= 0) (void)ReportWriteBytes(ReportStream, text, count);
+}
+
 void FormatReportTime(char* buffer, int size) {
   static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -31,6 +31,8 @@ bool FinishReport(const char* name);
 // remembered by the stream and reported by FinishReport.
 void WriteReport(const char* text);
 void WriteReportBytes(const char* text, size_t count);
+// Text whose line ends are CR LF already, as it is.
+void WriteReportLines(const char* text, size_t count);
 // The local date and time as "Www Mmm dd hh:mm:ss yyyy\n" into buffer
 // (26 bytes or more).
 void FormatReportTime(char* buffer, int size);

@@ -31,18 +31,18 @@ constexpr uint16_t MultipleHeadingLines = 5;
 constexpr int DashRun = 120;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 
-// Finished lines wait here and go to the report in one write, so that
-// the line ends of a whole block are converted at once.  Every other
-// write of the report empties it first, so nothing changes its order.
+// Finished lines wait here, their line ends CR LF already, and go to the
+// report in one write.  Every other write of the report empties it first,
+// so nothing changes its order.
 struct PendingLines {
-  char text[64 * 1024];  // whole lines, each ending in "\n"
+  char text[64 * 1024];  // whole lines, each ending in CR LF
   size_t used;           // bytes of text
 };
 PendingLines Pending = {};
 
 // Writes the waiting lines.
 void WritePendingLines() {
-  if (Pending.used > 0) WriteReportBytes(Pending.text, Pending.used);
+  if (Pending.used > 0) WriteReportLines(Pending.text, Pending.used);
   Pending.used = 0;
 }
 
@@ -55,7 +55,7 @@ void Emit(const char* text) { Emit(text, std::strlen(text)); }
 
 // A report line being built.
 struct ReportLine {
-  char text[ReportLineBytes];  // the line so far, not terminated
+  char text[ReportLineBytes + 1];  // the line so far, room for its CR LF after the cut
   size_t used;                 // bytes of text, at most ReportLineBytes - 1
 };
 
@@ -105,6 +105,7 @@ void AppendRecordNumber(ReportLine* line, uint32_t n) {
 void WriteCutLine(ReportLine* line) {
   size_t width = ReportLineWidth;
   if (line->used > width) line->used = width;
+  line->text[line->used++] = '\r';
   line->text[line->used++] = '\n';
   if (Pending.used + line->used > sizeof Pending.text) WritePendingLines();
   std::memcpy(Pending.text + Pending.used, line->text, line->used);
