@@ -229,6 +229,76 @@ void AppendColumn(ReportLine* line, const BrowseColumn& column, const unsigned c
   Append(line, " ", 1);
 }
 
+// One column of the listing as a record without zero bytes shows it:
+// copied bytes, then blanks to the column's width and one more.
+struct ColumnCopy {
+  uint32_t offset;  // bytes from the record's start
+  uint32_t copied;  // bytes copied (a date's shown bytes)
+  uint32_t width;   // columns in all, the blank after them included
+  bool date;        // YYYYMMDD shown as MM/DD/YY
+};
+struct ListingPlan {
+  ColumnCopy columns[BrowseColumnCapacity];
+  int count;
+  bool usable;  // every column can be copied so and the line fits ReportLineBytes
+};
+ListingPlan Plan = {};
+
+// The columns of the listing for records holding no zero byte; a column
+// the record holds only in part, or a line too long, leaves it unusable.
+void PlanListing() {
+  Plan.count = 0;
+  Plan.usable = true;
+  size_t length = 10;
+  for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i) {
+    const BrowseColumn& column = BrowseColumnTable[i];
+    uint32_t available = ColumnBytesInRecord(column);
+    bool date = column.type == 'D';
+    if (!date && column.type != 'C' && column.type != 'L' && column.type != 'M' &&
+        !IsNumberType(column.type)) {
+      continue;  // shows nothing, not even its blank
+    }
+    if ((date && available < 8) || (!date && available == 0)) Plan.usable = false;
+    uint32_t text = date ? 8 : available;
+    uint32_t copied = text < column.width ? text : column.width;
+    uint32_t width = (copied > column.displayWidth ? copied : column.displayWidth) + 1u;
+    Plan.columns[Plan.count++] = {column.recordOffset, copied, width, date};
+    length += width;
+  }
+  if (length >= ReportLineBytes) Plan.usable = false;
+}
+
+constexpr uint32_t MaxSevenDigits = 9999999;  // a longer record number widens its column
+
+// The line of a record holding no zero byte, built in the waiting block.
+void QueueCopiedLine(uint32_t n, const unsigned char* record) {
+  if (Pending.used + ReportLineBytes + 2 > sizeof Pending.text) WritePendingLines();
+  char* start = Pending.text + Pending.used;
+  char* out = start + 7;
+  for (int i = 0; i < 7; ++i, n /= 10) *--out = i > 0 && n == 0 ? ' ' : char('0' + n % 10);
+  out = start + 7;
+  std::memcpy(out, record[0] == '*' ? " Y " : " N ", 3);
+  out += 3;
+  for (int i = 0; i < Plan.count; ++i) {
+    const ColumnCopy& column = Plan.columns[i];
+    const unsigned char* data = record + column.offset;
+    if (column.date) {
+      const char shown[8] = {char(data[4]), char(data[5]), '/', char(data[6]), char(data[7]), '/',
+                             char(data[2]), char(data[3])};
+      std::memcpy(out, shown, column.copied);
+    } else {
+      std::memcpy(out, data, column.copied);
+    }
+    std::memset(out + column.copied, ' ', column.width - column.copied);
+    out += column.width;
+  }
+  size_t used = size_t(out - start);
+  if (used > ReportLineWidth) used = ReportLineWidth;
+  start[used++] = '\r';
+  start[used++] = '\n';
+  Pending.used += used;
+}
+
 // The line of record n; false when the report stops.
 bool WriteRecordLine(uint32_t n, const unsigned char* record) {
   if (ReportHeadingDone == 0 && !WriteMultipleHeading()) return false;
@@ -236,15 +306,19 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
     Emit("\f");
     if (!WriteMultipleHeading()) return false;
   }
-  ReportLine line;
-  line.used = 0;
-  AppendRecordNumber(&line, n);
-  Append(&line, record[0] == '*' ? " Y " : " N ", 3);
   size_t length = Structure.Header.recordLength;
   bool noZeros = std::memchr(record, 0, length) == nullptr;
-  for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i)
-    AppendColumn(&line, BrowseColumnTable[i], record, noZeros);
-  WriteCutLine(&line);
+  if (noZeros && Plan.usable && n <= MaxSevenDigits) {
+    QueueCopiedLine(n, record);
+  } else {
+    ReportLine line;
+    line.used = 0;
+    AppendRecordNumber(&line, n);
+    Append(&line, record[0] == '*' ? " Y " : " N ", 3);
+    for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i)
+      AppendColumn(&line, BrowseColumnTable[i], record, noZeros);
+    WriteCutLine(&line);
+  }
   ++ReportLineCount;
   return !EscapeRead();
 }
@@ -306,6 +380,7 @@ void MultipleRecordReport() {
   if (from == 0 || thru == 0) return;
   if (!OpenReport(OutputDeviceName)) return;
   StartReportPages();
+  PlanListing();
   WriteRecordLines(from, thru);
   WritePendingLines();
   (void)ReadBrowseRecord(CurrentRecordNumber);

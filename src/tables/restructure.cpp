@@ -159,15 +159,45 @@ uint32_t LengthInside(uint32_t offset, uint32_t length, uint32_t recordLength) {
   return start >= recordLength ? 0 : Smaller(length, recordLength - start);
 }
 
+// Bytes that go across as they are, side by side in both records: the
+// delete flag and the unchanged fields both records hold whole, one copy
+// for each run of them.
+struct ByteRun {
+  uint32_t from, to, length;  // bytes: offsets in the old and the new record, count
+};
+ByteRun Runs[FieldMapSize + 1];
+int RunCount = 0;
+bool InRun[FieldMapSize];  // the FieldMap row is copied by a run
+
+// Finds the runs for records of the two lengths (the new one at least 1).
+void PlanByteRuns(uint32_t oldRecordLength, uint32_t newRecordLength) {
+  Runs[0] = {0, 0, 1};
+  RunCount = 1;
+  for (int i = 0; i < FieldMapCount; ++i) {
+    const FieldMapEntry& entry = FieldMap[i];
+    InRun[i] = entry.keepsBytes && entry.conversion != FieldDropped && entry.oldLength > 0 &&
+               entry.oldLength == entry.newLength &&
+               LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength) == entry.oldLength &&
+               LengthInside(entry.newOffset, entry.newLength, newRecordLength) == entry.newLength;
+    if (!InRun[i]) continue;
+    ByteRun& last = Runs[RunCount - 1];
+    if (last.from + last.length == 1 + entry.oldOffset && last.to + last.length == 1 + entry.newOffset) {
+      last.length += entry.oldLength;
+    } else {
+      Runs[RunCount++] = {1 + entry.oldOffset, 1 + entry.newOffset, entry.oldLength};
+    }
+  }
+}
+
 // Builds the new record from the old one.  Every field starts blank, the
 // format's empty value: zero bytes would make other readers fail on the
 // record and the validation report it as damaged.
 void ConvertRecord(const unsigned char* old, uint32_t oldRecordLength, uint32_t newRecordLength) {
   std::memset(NewRecord, ' ', newRecordLength);
-  NewRecord[0] = old[0];
+  for (int i = 0; i < RunCount; ++i) std::memcpy(NewRecord + Runs[i].to, old + Runs[i].from, Runs[i].length);
   for (int i = 0; i < FieldMapCount; ++i) {
     const FieldMapEntry& entry = FieldMap[i];
-    if (entry.conversion == FieldDropped) continue;
+    if (InRun[i] || entry.conversion == FieldDropped) continue;
     if (entry.conversion == NoConversion && !entry.keepsBytes) continue;
     ConvertField(entry, old, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
                  LengthInside(entry.newOffset, entry.newLength, newRecordLength));
@@ -219,6 +249,7 @@ uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   const DbfHeader& header = Structure.Header;
   uint32_t interval = ProgressInterval(header.recordCount);
   uint32_t oldSpan = stored.recordLength > 0 ? stored.recordLength : 1;  // the flag at least
+  PlanByteRuns(stored.recordLength, header.recordLength);
   for (uint64_t i = 1; i <= header.recordCount;) {
     const unsigned char* records = nullptr;
     int64_t count = ReadRecordsInPlace(source, stored.recordLength, int64_t(i), stored.headerLength,
