@@ -31,8 +31,8 @@ constexpr uint16_t MultipleHeadingLines = 5;
 constexpr int DashRun = 120;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 
-// Finished lines wait here, their line ends CR LF already, and go to the
-// report in one write.  Every other write of the report empties it first,
+// Finished lines wait here, every line feed in them CR LF already, and go
+// to the report in one write.  Every other write of the report empties it first,
 // so nothing changes its order.
 struct PendingLines {
   char text[64 * 1024];  // whole lines, each ending in CR LF
@@ -55,7 +55,7 @@ void Emit(const char* text) { Emit(text, std::strlen(text)); }
 
 // A report line being built.
 struct ReportLine {
-  char text[ReportLineBytes + 1];  // the line so far, room for its CR LF after the cut
+  char text[ReportLineBytes];  // the line so far, not terminated
   size_t used;                 // bytes of text, at most ReportLineBytes - 1
 };
 
@@ -101,15 +101,29 @@ void AppendRecordNumber(ReportLine* line, uint32_t n) {
   Append(line, digits + sizeof digits - count, size_t(count));
 }
 
-// Cuts the line to the report width and writes it with its line end.
+// Cuts the line to the report width and queues it with its line end.  A
+// line feed inside the line (a byte of a field) goes out as CR LF too, as
+// every line feed of the report does.
 void WriteCutLine(ReportLine* line) {
-  size_t width = ReportLineWidth;
-  if (line->used > width) line->used = width;
-  line->text[line->used++] = '\r';
-  line->text[line->used++] = '\n';
-  if (Pending.used + line->used > sizeof Pending.text) WritePendingLines();
-  std::memcpy(Pending.text + Pending.used, line->text, line->used);
-  Pending.used += line->used;
+  size_t used = line->used < ReportLineWidth ? line->used : ReportLineWidth;
+  if (Pending.used + 2 * used + 2 > sizeof Pending.text) WritePendingLines();
+  char* out = Pending.text + Pending.used;
+  const char* text = line->text;
+  const char* end = text + used;
+  while (text < end) {
+    const void* feed = std::memchr(text, '\n', size_t(end - text));
+    size_t n = feed != nullptr ? size_t(static_cast<const char*>(feed) - text) : size_t(end - text);
+    std::memcpy(out, text, n);
+    out += n;
+    text += n;
+    if (feed == nullptr) break;
+    *out++ = '\r';
+    *out++ = '\n';
+    ++text;
+  }
+  *out++ = '\r';
+  *out++ = '\n';
+  Pending.used = size_t(out - Pending.text);
 }
 
 // Bytes of RecordBuffer from offset that belong to the current record.
@@ -270,7 +284,8 @@ void PlanListing() {
 
 constexpr uint32_t MaxSevenDigits = 9999999;  // a longer record number widens its column
 
-// The line of a record holding no zero byte, built in the waiting block.
+// The line of a record holding no zero byte and no line feed, built in the
+// waiting block.
 void QueueCopiedLine(uint32_t n, const unsigned char* record) {
   if (Pending.used + ReportLineBytes + 2 > sizeof Pending.text) WritePendingLines();
   char* start = Pending.text + Pending.used;
@@ -308,7 +323,7 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
   }
   size_t length = Structure.Header.recordLength;
   bool noZeros = std::memchr(record, 0, length) == nullptr;
-  if (noZeros && Plan.usable && n <= MaxSevenDigits) {
+  if (noZeros && Plan.usable && n <= MaxSevenDigits && std::memchr(record, '\n', length) == nullptr) {
     QueueCopiedLine(n, record);
   } else {
     ReportLine line;

@@ -3,6 +3,8 @@
 // page breaks, cut lines, and every way of cancelling them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,60 @@ TEST(RecordReport, MultipleRecordListingOfACutTableAsOfItsZeroFilledCopy) {
   EXPECT_EQ(listed[0], listed[1]);
   EXPECT_NE(listed[0].find("    299 N NAME298        894 12/25/89 F "), std::string::npos);
   EXPECT_NE(listed[0].find("    310 N                                "), std::string::npos);
+}
+
+// A record without zero bytes and line feeds has its line built from a
+// plan of the columns; any other goes column by column.  The same records
+// twice, the second time with a zero byte in a field left out of the
+// listing, list the same lines; a line feed in a field goes out as CR LF,
+// as every line feed of the report does.
+TEST(RecordReport, MultipleRecordLinesAreTheSameWhicheverWayTheyAreBuilt) {
+  const std::vector<std::string> fields = {"ID,C,3", "LONGNAME,C,2", "WHEN,D,8", "QTY,N,7,2", "OK,L,1",
+                                           "NOTE,M,10", "RAW,I,4", "TEXT,C,40", "Z,C,1"};
+  const std::vector<std::vector<std::string>> rows = {
+      {"a01", "xy", "19891225", "12.50", "T", "        12", "\x01\x02\x03\x04", "plain text", " "},
+      {"*a2", "x", "2026023x", "abc", "?", "", "1234", "deleted, with \x1a and \xff\xfe", " "},
+      {"a03", "", "ABCDEFGH", "-0.01", "f", "9999999999", "\t\t\t\t", "a tab\there, a CR\rthere", " "},
+      {"", "zz", "", "", "", "", "wxyz", std::string(40, 'W'), " "},
+      {"a05", "\n", "19991231", "1", "Y", "1", "abcd", "line\none", " "},
+  };
+  std::vector<std::vector<std::string>> twice = rows;
+  for (std::vector<std::string> row : rows) {
+    row.back() = std::string(1, '\0');
+    twice.push_back(row);
+  }
+  const std::string table = MakeTable(fields, twice);
+  std::string select = "BS";  // every field but Z
+  for (size_t i = 2; i < fields.size(); ++i) select += "{DOWN}S";
+  select += "B";
+  const size_t count = rows.size();
+  for (unsigned width : {80u, 132u}) {
+    SCOPED_TRACE(width);
+    TempDir dir;
+    dir.Write("T.DBF", table);
+    dir.Write("TALVOR.CLR", ReportColourFile(width, 58));
+    RunTalvorScript(dir.Path(), select + "PM{ENTER}" + std::to_string(2 * count) + "{ENTER}YD{ENTER}{ENTER}");
+    const std::string text = dir.Read("TALVOR.TXT");
+    // Where the line of each record begins, and where the last one ends.
+    std::vector<size_t> starts;
+    for (size_t n = 1, at = 0; n <= 2 * count; ++n) {
+      char number[32];
+      std::snprintf(number, sizeof number, "\r\n%7zu ", n);
+      at = text.find(number, at);
+      ASSERT_NE(at, std::string::npos) << "no line for record " << n << "\n" << text;
+      starts.push_back(at + 2);
+    }
+    starts.push_back(text.rfind("\r\n") + 2);
+    ASSERT_GT(starts.back(), starts[2 * count - 1]);
+    auto line = [&](size_t n) { return text.substr(starts[n - 1] + 7, starts[n] - starts[n - 1] - 7); };
+    for (size_t n = 1; n <= count; ++n) EXPECT_EQ(line(n), line(n + count)) << "record " << n;
+    EXPECT_NE(line(5).find("line\r\none"), std::string::npos) << line(5);
+    // Each column as wide as its field or its name, and one blank; RAW shows nothing.
+    const std::string first = " N " + std::string("a01 ") + "xy       " + "12/25/89 " + "  12.50 " + "T  " +
+                              "        12 " + "plain text" + std::string(31, ' ');
+    ASSERT_EQ(7 + first.size(), 95u);
+    EXPECT_EQ(line(1), first.substr(0, std::min(width, 95u) - 7) + "\r\n");
+  }
 }
 
 TEST(RecordReport, MultipleRecordCancelledPrintsNothing) {

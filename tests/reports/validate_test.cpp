@@ -344,8 +344,8 @@ TEST_F(ValidateTest, WaitingKeyStopsTheChecksAndStaysWaiting) {
 // handle open on the table the file access buffers nothing and every record
 // is read on its own.  Both must give the same report, on tables whose
 // records straddle the window's end, on files that end inside a record, on
-// headers claiming more records than there are, and on fields that reach
-// past the record.
+// headers claiming more records than there are, on fields that reach past
+// the record, and on the real tables.
 TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 700; ++i)
@@ -361,15 +361,23 @@ TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
   for (size_t i = 0; i < rows.size(); i += 17) whole[headerLength + i * recordLength] = char(0x1A);
   std::string fieldsPastRecord = whole;
   SetWord(&fieldsPastRecord, 10, 12, 2);  // WHEN and OK reach past the record
-  struct Case { const char* what; std::string bytes; };
-  const Case cases[] = {
+  struct Case { std::string what; std::string bytes; };
+  std::vector<Case> cases = {
       {"whole", whole},
       {"ends inside the last record", whole.substr(0, whole.size() - 100)},
       {"header claims more records", WithRecordCount(whole, 900)},
       {"fields past the record", fieldsPastRecord},
       {"header claims fewer records", WithRecordCount(whole, 333)},
   };
-  for (const Case& c : cases) {
+  const size_t damaged = cases.size();
+  for (const char* name : {"SIDS.DBF", "CO45_D90.DBF", "KIRITIMA.DBF", "LUX.DBF", "NATURALE.DBF",
+                           "STORMS_X.DBF", "FIELDS60.DBF", "PEOPLE.DBF"}) {
+    TempDir corpus;
+    corpus.CopyFixture(name);
+    cases.push_back({name, corpus.Read(name)});
+  }
+  for (size_t k = 0; k < cases.size(); ++k) {
+    const Case& c = cases[k];
     SCOPED_TRACE(c.what);
     dir_.Write("T.DBF", c.bytes);
     CurrentRecordNumber = 0;  // header findings show it as the checks find it
@@ -382,7 +390,9 @@ TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
     EXPECT_EQ(CloseFile(other), 0);
     EXPECT_EQ(inPlace, oneByOne);
     EXPECT_EQ(inPlaceLast, CurrentRecordNumber);
-    EXPECT_GT(std::count(inPlace.begin(), inPlace.end(), '\n'), 100);
+    if (k < damaged) {
+      EXPECT_GT(std::count(inPlace.begin(), inPlace.end(), '\n'), 100);
+    }
   }
 }
 

@@ -155,6 +155,60 @@ TEST_F(MaintenanceTest, PackOfDamagedHeaders) {
   }
 }
 
+// Pack copies each live record the file holds byte for byte, whether it is
+// taken in place from the read-ahead window or read on its own where it
+// straddles the window's end or the file ends inside it.  On records that
+// straddle the window, holding zero bytes, in a file cut short, under
+// headers claiming more or fewer records than it holds, and on the real
+// tables.
+TEST_F(MaintenanceTest, PackCopiesTheLiveRecordsByteForByte) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 3000; ++i)
+    rows.push_back({(i % 10 == 3 ? "*" : "") + std::string("NAME") + std::to_string(i), std::to_string(i % 500),
+                    i % 7 ? "text" : Bytes("a\0b\n", 4)});
+  Bytes big = MakeTable({"NAME,C,20", "N,N,6,1", "Z,C,10"}, rows);
+  const TableBytes layout = SplitTable(big);
+  ASSERT_EQ(layout.recordLength, 37u);
+  for (size_t r = 5; r < rows.size(); r += 13) big[layout.headerLength + r * 37] = '\0';  // live
+  struct Case { std::string what; Bytes table; };
+  std::vector<Case> cases = {
+      {"whole", big},
+      {"cut inside the last record", big.substr(0, big.size() - 5)},
+      {"claiming more records", WithRecordCount(big, 3100)},
+      {"claiming fewer records", WithRecordCount(big, 1234)},
+  };
+  for (const auto& entry : std::filesystem::directory_iterator(TALVOR_TEST_DATA)) {
+    if (entry.path().extension() != ".DBF") continue;
+    dir_.CopyFixture(entry.path().filename().string(), "T.DBF");
+    Bytes table = dir_.Read("T.DBF");
+    const TableBytes parts = SplitTable(table);
+    for (size_t r = 1; r < parts.records.size(); r += 7) table[parts.headerLength + r * parts.recordLength] = '*';
+    cases.push_back({entry.path().filename().string(), table});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    Load(c.table);
+    const TableBytes before = SplitTable(c.table);
+    Bytes live;
+    size_t kept = 0;
+    for (size_t r = 0; r < before.recordCount; ++r) {
+      size_t at = before.headerLength + r * before.recordLength;
+      if (at >= c.table.size()) break;
+      Bytes record = c.table.substr(at, before.recordLength);
+      record.resize(before.recordLength, '\0');
+      if (record[0] == '*') continue;
+      live += record;
+      ++kept;
+    }
+    ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+    const Bytes packed = dir_.Read("T.DBF");
+    EXPECT_EQ(SplitTable(packed).recordCount, kept);
+    EXPECT_TRUE(packed.substr(before.headerLength) == live) << packed.size() - before.headerLength
+                                                            << " bytes of records, " << live.size() << " expected";
+  }
+}
+
 TEST_F(MaintenanceTest, PackAsksBeforeReplacingABackup) {
   const Bytes original = FiveRecords(" *   ");
   Load(original);

@@ -3,6 +3,7 @@
 // that must keep the original whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -332,6 +333,97 @@ TEST_F(RestructureTest, RealTablesKeepEveryValue) {
         "print(len(old), m - n, 'same' if old == new else [(a, b) for a, b in zip(old, new) if a != b][:3])\n";
     std::string expected = std::to_string(SplitTable(dir_.Read("T.OLD")).recordCount) + " 1 same\n";
     EXPECT_EQ(RunPython(script), expected);
+  }
+}
+
+// The records a restructure of the file into the layout writes, made from
+// the old records' bytes (zero past the end of the file): a field of the
+// same layout as the old field of its name has its bytes, a wider C field
+// the old text up to a zero byte and blanks, a field added is blank.
+std::vector<Bytes> RestructuredRecords(const Bytes& file, const std::vector<std::string>& oldFields,
+                                       const std::vector<std::string>& layout) {
+  TableBytes old = SplitTable(file);
+  size_t held = file.size() <= old.headerLength
+                    ? 0
+                    : (file.size() - old.headerLength + old.recordLength - 1) / old.recordLength;
+  std::vector<Bytes> records;
+  for (size_t r = 0; r < std::min<size_t>(held, old.recordCount); ++r) {
+    Bytes record = file.substr(old.headerLength + r * old.recordLength, old.recordLength);
+    record.resize(old.recordLength, '\0');
+    Bytes made = record.substr(0, 1);
+    for (const std::string& text : layout) {
+      FieldDescriptor field = MakeDescriptor(text);
+      Bytes value(FieldLength(field), ' ');
+      for (size_t i = 0, offset = 1; i < oldFields.size(); ++i) {
+        FieldDescriptor before = MakeDescriptor(oldFields[i]);
+        if (std::string(before.name) == field.name) {
+          Bytes bytes = record.substr(offset, FieldLength(before));
+          if (oldFields[i] == text) value = bytes;
+          else if (field.type == 'C' && before.type == 'C' && FieldLength(field) > bytes.size())
+            value.replace(0, std::min(bytes.find('\0'), bytes.size()), bytes.substr(0, bytes.find('\0')));
+        }
+        offset += FieldLength(before);
+      }
+      made += value;
+    }
+    records.push_back(made);
+  }
+  return records;
+}
+
+// Fields that keep their layout keep their bytes wherever they go: the
+// delete flag and every run of them lying side by side in both records go
+// across in one piece.  Byte for byte on records that straddle the
+// read-ahead window, with zero bytes and line feeds, in a file cut short
+// and under headers claiming more or fewer records than it holds, and on
+// the real tables: unchanged, reversed, with a field added or widened.
+TEST_F(RestructureTest, UnchangedFieldsKeepTheirBytesWhereverTheyGo) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 700; ++i)
+    rows.push_back({(i % 10 == 0 ? "*" : "") + std::to_string(i), std::to_string(i % 77) + ".5",
+                    i % 9 ? "20261224" : Bytes("19\0\n1231", 8), i % 2 ? "T" : "?",
+                    Bytes(i % 5, 'e') + (i % 3 ? "\n" : Bytes(1, '\0'))});
+  const std::vector<std::string> fields = {"A,C,4", "B,N,5,1", "C,D,8", "D,L,1", "E,C,6"};
+  const Bytes big = MakeTable(fields, rows);
+  struct Case { std::string what; Bytes table; std::vector<std::string> fields; };
+  std::vector<Case> cases = {
+      {"whole", big, fields},
+      {"cut inside the last record", big.substr(0, big.size() - 7), fields},
+      {"claiming more records", WithRecordCount(big, 750), fields},
+      {"claiming fewer records", WithRecordCount(big, 333), fields},
+  };
+  for (const char* name : {"SIDS.DBF", "CO45_D90.DBF", "KIRITIMA.DBF", "LUX.DBF", "NATURALE.DBF",
+                           "STORMS_X.DBF", "FIELDS60.DBF", "PEOPLE.DBF"}) {
+    dir_.CopyFixture(name, "T.DBF");
+    LoadAsStored("T.DBF");
+    std::vector<std::string> texts;
+    for (int i = 0; i < Structure.FieldCount; ++i) {
+      const FieldDescriptor& field = Structure.Descriptors[i];
+      texts.push_back(std::string(field.name) + "," + field.type + "," + std::to_string(FieldLength(field)) +
+                      (field.type == 'C' ? "" : "," + std::to_string(field.decimals)));
+    }
+    cases.push_back({name, dir_.Read("T.DBF"), texts});
+  }
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const std::string& text : c.fields) names.push_back(MakeDescriptor(text).name);
+    std::sort(names.begin(), names.end());
+    ASSERT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << c.what;
+    std::vector<std::string> reversed(c.fields.rbegin(), c.fields.rend());
+    std::vector<std::string> added = c.fields, between = c.fields;
+    added.push_back("ZZADDED,C,3");
+    between.insert(between.begin() + long(between.size() / 2), "ZZADDED,C,3");
+    for (std::string& text : between)
+      if (text.find(",C,") != std::string::npos && text != "ZZADDED,C,3") {
+        text = text.substr(0, text.rfind(',') + 1) + std::to_string(FieldLength(MakeDescriptor(text)) + 2);
+        break;
+      }
+    for (const auto& layout : {c.fields, reversed, added, between}) {
+      if (layout.empty()) continue;  // a table without fields gets one added
+      SCOPED_TRACE(c.what + " into " + layout.front() + " ... " + layout.back());
+      ASSERT_EQ(Run(c.table, layout), 0);
+      EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records, RestructuredRecords(c.table, c.fields, layout));
+    }
   }
 }
 
