@@ -13,6 +13,9 @@ int PutEnvironment(const char* assignment);
 // empty), otherwise SHELL, otherwise /bin/sh when it exists. 0, or -1
 // (buffer empty) when there is none.
 [[nodiscard]] int FindCommandInterpreter(char* buffer, int size);
+// Makes FindCommandInterpreter fall back on this path instead of /bin/sh;
+// nullptr gives /bin/sh back.
+void ProcessSetFallbackShell(const char* path);
 // Runs a program with its own name as the only argument and waits for it,
 // with the terminal handed over. -1 when it cannot be started.
 int RunProgram(const char* path);

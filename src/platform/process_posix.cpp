@@ -31,6 +31,7 @@ struct EndPlan {
 constinit EndPlan Ending = {};
 constinit int AllocationsToFailure = 0;
 constinit const char* ProgramDirectoryOverride = nullptr;  // set by tests only
+constinit const char* FallbackShellOverride = nullptr;     // set by tests only
 
 // Calls every hook once, whichever road ends the program.
 void RunEndHooks() {
@@ -125,10 +126,13 @@ int FindCommandInterpreter(char* buffer, int size) {
   if (GetEnvironment("COMSPEC", buffer, size) && buffer[0] != 0) return 0;
   if (GetEnvironment("SHELL", buffer, size) && buffer[0] != 0) return 0;
   buffer[0] = 0;
-  if (std::strlen(FallbackShell) >= static_cast<size_t>(size) || access(FallbackShell, X_OK) != 0) return -1;
-  std::strcpy(buffer, FallbackShell);
+  const char* fallback = FallbackShellOverride != nullptr ? FallbackShellOverride : FallbackShell;
+  if (std::strlen(fallback) >= static_cast<size_t>(size) || access(fallback, X_OK) != 0) return -1;
+  std::strcpy(buffer, fallback);
   return 0;
 }
+
+void ProcessSetFallbackShell(const char* path) { FallbackShellOverride = path; }
 
 // Runs a program with the terminal handed over; the interrupt keys reach
 // the child and not this process while it runs.  A bare name that is not

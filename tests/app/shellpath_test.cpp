@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app_support.h"
+#include "platform/process.h"
 #include "support/golden.h"
 
 namespace {
@@ -96,6 +97,25 @@ TEST_F(ShellTest, InterpreterIsComspecThenShell) {
     ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
     EXPECT_TRUE(std::filesystem::exists(dir.File(c.madeFile)));
   }
+}
+
+TEST_F(ShellTest, WithoutAnyInterpreterOnlyTheMessageIsShown) {
+  const std::string missing = dir.File("no-such-sh");  // in place of /bin/sh
+  ProcessSetFallbackShell(missing.c_str());
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}!{SNAP} {SNAP}2!{SNAP} Q{SNAP}", Interpreter("", ""));
+  ProcessSetFallbackShell(nullptr);
+  ASSERT_EQ(run.shots.size(), 5u) << run.Describe();
+  for (int shot : {1, 3}) {
+    const std::string box = run.shots[shot].Row(22) + run.shots[shot].Row(23) + run.shots[shot].Row(24);
+    EXPECT_NE(box.find(" ERROR, Press any key "), std::string::npos) << run.shots[shot].Dump();
+    EXPECT_NE(box.find("Unable To Find Environment Var COMSPEC"), std::string::npos);
+  }
+  EXPECT_TRUE(SameCells(run.shots[2], run.shots[0])) << run.shots[2].Dump();
+  EXPECT_EQ(run.plainOutput.find("Type EXIT"), std::string::npos) << run.plainOutput;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("ANEW.DBF")));
+  // From the second menu the first menu comes back: its Q asks to quit.
+  const std::string box = run.shots[4].Row(22) + run.shots[4].Row(23) + run.shots[4].Row(24);
+  EXPECT_NE(box.find(" QUIT TALVOR "), std::string::npos) << run.shots[4].Dump();
 }
 
 TEST_F(ShellTest, InterpreterThatDoesNotStartGivesTheScreenBackUnchanged) {

@@ -75,6 +75,12 @@ TEST(Environment, InterpreterIsComspecThenShellThenBinSh) {
   char tooSmall[4] = "xyz";
   EXPECT_EQ(FindCommandInterpreter(tooSmall, sizeof tooSmall), -1);
   EXPECT_STREQ(tooSmall, "");
+  // Without either and without the fallback there is none.
+  ProcessSetFallbackShell("/nonexistent/talvor-sh");
+  char none[64] = "unchanged";
+  EXPECT_EQ(FindCommandInterpreter(none, sizeof none), -1);
+  EXPECT_STREQ(none, "");
+  ProcessSetFallbackShell(nullptr);
 }
 
 TEST_F(ProcessTest, AProgramRunsWithDefaultSignalsAndItsNameAsArgument) {
