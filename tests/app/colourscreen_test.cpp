@@ -105,6 +105,18 @@ TEST(ColourScreen, KeysChangeTheCurrentSlot) {
   }
 }
 
+TEST(ColourScreen, FromTheSecondMenuComesBackToTheFirst) {
+  TempDir dir;
+  MakeColourDirectory(dir);
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}2X{SNAP}{ESC}{SNAP}Q{SNAP}");
+  ASSERT_EQ(run.shots.size(), 4u) << run.Describe();
+  EXPECT_NE(run.shots[1].Row(3).find(" Color Selection "), std::string::npos) << run.shots[1].Dump();
+  EXPECT_TRUE(SameCells(run.shots[2], run.shots[0])) << run.shots[2].Dump();
+  // The first menu's Q asks to quit.
+  const std::string box = run.shots[3].Row(22) + run.shots[3].Row(23) + run.shots[3].Row(24);
+  EXPECT_NE(box.find("Are you sure you wish to quit? (Y/N) "), std::string::npos) << run.shots[3].Dump();
+}
+
 TEST(ColourScreen, ModeIndicatorBlinksOnTheHalfThatChanges) {
   TempDir dir;
   MakeColourDirectory(dir);

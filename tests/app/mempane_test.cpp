@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"DateTwoDigitYearThisCentury", 2, "12/31/26  ", MemDateEntry("DUE", DayOf(2026, 12, 31))},
         EditCase{"DateTwoDigitYearLastCentury", 2, "07/04/76  ", MemDateEntry("DUE", DayOf(1976, 7, 4))},
         EditCase{"DateFourDigitYear", 2, "02/29/2024", MemDateEntry("DUE", DayOf(2024, 2, 29))},
+        EditCase{"DateOtherSeparatorTwoDigitYear", 2, "12-31-26  ", MemDateEntry("DUE", DayOf(2026, 12, 31))},
+        // Read by fixed positions over what was there (01/01/2000): 7/4/762000 is month 7, day 0 of 2000.
+        EditCase{"DateByFixedPositions", 2, "7/4/76", MemDateEntry("DUE", DayOf(2000, 6, 30))},
         EditCase{"DateNotADate", 2, "x         ", MemDateEntry("DUE", 0)},
         EditCase{"LogicalFalse", 3, "F", MemLogicalEntry("PAID", '\0')},
         EditCase{"LogicalLowerCaseIsNotFalse", 3, "f", MemLogicalEntry("PAID", '\x01')},
@@ -242,6 +246,8 @@ TEST_F(MemPaneTest, AFailedWriteLeavesTheFileUnderItsName) {
   } cases[] = {
       {FileOpSync, "MEM File Write Failed, File Left Unchanged."},
       {FileOpCreate, "Unable To Create Destination MEM File Before Write."},
+      // Not silent, though nothing was written: a failure must not pass for a save.
+      {FileOpRename, "MEM File Write Failed, File Left Unchanged."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -292,6 +298,21 @@ TEST_F(MemPaneTest, AReadOnlyFileIsShownButNotEdited) {
   EXPECT_NE(Box(run.shots[0]).find("MEM File Is Read-Only."), std::string::npos) << run.shots[0].Dump();
   EXPECT_EQ(Box(run.shots[1]).find(" MODIFIED MEM FILE "), std::string::npos) << run.shots[1].Dump();
   EXPECT_EQ(dir.Read("VARS.MEM"), original);
+}
+
+// An entry that is no file (a directory, or a file gone since the list
+// was read) shows no size and no variables, nothing of the file before it.
+TEST_F(MemPaneTest, AnEntryThatDoesNotLoadShowsNothingOfTheFileBefore) {
+  std::filesystem::create_directory(dir.File("ZGONE.MEM"));
+  RunResult run = Run("{SNAP}{DOWN}S{SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(74, 1, 4), "   7");
+  EXPECT_NE(run.shots[0].Text(69, 2, 9), std::string(9, ' '));
+  const ScreenShot& shot = run.shots[1];
+  EXPECT_EQ(shot.Text(18, 1, 9), "ZGONE.MEM");
+  EXPECT_EQ(shot.Text(69, 2, 9), std::string(9, ' '));
+  EXPECT_EQ(shot.Text(74, 1, 4), "   0");
+  for (int row = 7; row <= 17; ++row) EXPECT_EQ(shot.Text(1, row, 44), std::string(44, ' ')) << row;
 }
 
 TEST_F(MemPaneTest, AnEmptyFileShowsNoVariables) {
