@@ -212,6 +212,7 @@ int FindFirst(FindRecord* record, const char* pattern) {
   NameListing listing;
   if (pattern == nullptr || !SplitPattern(pattern, directory, &mask) || mask[0] == 0) return -1;
   if (ListNames(directory, &listing) != 0) return -1;
+  ForgetGoneNames(directory);
   SearchSlot* slot = TakeSlot();
   slot->entries = static_cast<FoundEntry*>(std::calloc(static_cast<size_t>(listing.count) + 1, sizeof(FoundEntry)));
   if (slot->entries != nullptr) slot->count = CollectMatches(directory, &listing, mask, slot->entries);

@@ -44,3 +44,6 @@ bool IsShortName(const char* name);
 // part of given, is being renamed away or deleted, so that a file made
 // again under that name takes back its exact name.
 void RememberGoneName(const char* given, const char* systemPath);
+// Drops what RememberGoneName kept for a directory: once it is listed
+// again, the names of the listing are the ones the program goes by.
+void ForgetGoneNames(const char* directory);

@@ -403,6 +403,15 @@ int ResolvePart(char* out, size_t size, const char* part, size_t length, NameLis
     return -1;
   if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || EntryExists(candidate))
     return CopyText(out, size, candidate) ? 1 : -1;
+  // A name the program renamed away or deleted still means that entry: a
+  // twin that differs only in case, or that inherited its alias, must not
+  // be written in its place before the file is made again.
+  if (const char* gone = FindGoneName(out, name)) {
+    if (!CopyText(candidate, sizeof candidate, out) || !AppendPart(candidate, sizeof candidate, gone, std::strlen(gone)))
+      return -1;
+    if (!EntryExists(candidate)) return 0;
+    return CopyText(out, size, candidate) ? 1 : -1;
+  }
   if (listing->pool == nullptr && ListNames(out, listing) != 0) return 0;
   int found = FindListed(listing, name);
   if (found < 0) return 0;
@@ -517,4 +526,13 @@ void RememberGoneName(const char* given, const char* systemPath) {
     return;
   gone.used = true;
   NextGoneName = (NextGoneName + 1) % GoneNameCount;
+}
+
+// Forgets the gone names of one directory ("" is the current one).
+void ForgetGoneNames(const char* directory) {
+  dev_t device;
+  ino_t inode;
+  if (!DirectoryIdentity(directory, &device, &inode)) return;
+  for (GoneName& gone : GoneNames)
+    if (gone.used && gone.device == device && gone.inode == inode) gone.used = false;
 }

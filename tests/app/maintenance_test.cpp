@@ -154,6 +154,46 @@ TEST(Maintenance, PackOverTaggedTablesAsksAboutEachBackup) {
   EXPECT_EQ(PaneName(run.shots[4], 3), "");
 }
 
+// Tables whose names differ only in case are each packed or zapped on their
+// own: the table renamed away or deleted is made again under its own name,
+// never written over a twin that now answers to that name.
+TEST(Maintenance, TablesDifferingOnlyInCaseKeepTheirOwnRecords) {
+  const Bytes upper = ThreeRecords(false);
+  const Bytes mixed = MakeTable({"CITY,C,6"}, {{"*ROME"}, {"OSLO"}});
+  const Bytes lower = MakeTable({"CODE,N,3"}, {{"7"}, {"8"}, {"*9"}, {"10"}});
+  struct Case { const char* script; const char* zapped; } cases[] = {
+      {"{CTRL-T}2P~~~", nullptr},  // spare keys: the run looks for ESC after each table
+      {"2ZY", "A.DBF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    TempDir dir;
+    dir.Write("TALVOR.CLR", DistinctColourFile());
+    dir.Write("A.DBF", upper);
+    dir.Write("a.DBF", mixed);
+    dir.Write("a.dbf", lower);
+    RunResult run = RunTalvorScript(dir.Path(), std::string(c.script) + "{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    const char* names[] = {"A.DBF", "a.DBF", "a.dbf"};
+    const char* backups[] = {"A.OLD", "a.OLD", "a.old"};
+    const Bytes* originals[] = {&upper, &mixed, &lower};
+    const size_t kept[] = {2, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(names[i]);
+      structures_test::TableBytes now = SplitTable(dir.Read(names[i]));
+      if (c.zapped == nullptr) {
+        EXPECT_EQ(dir.Read(backups[i]), *originals[i]);
+        EXPECT_EQ(now.records.size(), kept[i]);
+        EXPECT_EQ(now.recordLength, SplitTable(*originals[i]).recordLength);  // its own layout
+      } else if (std::string(names[i]) == c.zapped) {
+        EXPECT_EQ(now.recordCount, 0u);
+      } else {
+        EXPECT_EQ(dir.Read(names[i]), *originals[i]);
+      }
+    }
+  }
+}
+
 // With no table in the list there is nothing to work on: every command
 // ends at the first menu and makes no file.
 TEST(Maintenance, EmptyDirectoryHasNothingToWorkOn) {

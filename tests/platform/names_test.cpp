@@ -146,6 +146,38 @@ TEST_F(NamesTest, AFileMadeAgainAfterADeleteTakesBackItsName) {
   EXPECT_EQ(DiskNames(), std::vector<std::string>{"Vars.mem"});
 }
 
+// Between renaming a table away and making it again, its name must not reach
+// a twin that differs only in case or that inherits its alias; once the
+// directory is listed again, the listing decides what a name means.
+TEST_F(NamesTest, ANameRenamedAwayIsNotTakenByItsTwins) {
+  struct Case { const char* given; const char* onDisk; } cases[] = {
+      {"A.DBF", "A.DBF"},    // the twins a.DBF and a.dbf match it ignoring case
+      {"A~1.DBF", "a.DBF"},  // a.dbf is listed as A~1.DBF once a.DBF is gone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    ASSERT_EQ(mkdir("twins", 0755), 0);
+    ASSERT_EQ(chdir("twins"), 0);
+    Put("A.DBF", "upper");
+    Put("a.DBF", "mixed");
+    Put("a.dbf", "lower");
+    std::map<std::string, std::string> before = {{"A.DBF", "upper"}, {"a.DBF", "mixed"}, {"a.dbf", "lower"}};
+    ASSERT_EQ(FileRename(c.given, "GONE.OLD"), 0);
+    EXPECT_EQ(FileOpen(c.given, FileReadWrite), -1);
+    int handle = FileCreate(c.given);
+    ASSERT_GT(handle, 4);
+    FileClose(handle);
+    for (const auto& [name, bytes] : before)
+      EXPECT_EQ(Get(name), name == c.onDisk ? "" : bytes) << name;
+    EXPECT_EQ(Get("GONE.OLD"), before[c.onDisk]);
+    ASSERT_EQ(FileDelete(c.given), 0);
+    Listed("*.DBF");
+    EXPECT_EQ(ReadThrough(c.given), c.onDisk == std::string("A.DBF") ? "mixed" : "lower");
+    ASSERT_EQ(chdir(".."), 0);
+    nftw("twins", RemoveEntry, 4, FTW_DEPTH | FTW_PHYS);
+  }
+}
+
 TEST_F(NamesTest, DamagedAndOddNamesNeverBreakTheLayer) {
   ASSERT_EQ(mkdir("X.DBF", 0755), 0);
   Put("\x81\xfe.dbf", "high");
