@@ -98,10 +98,10 @@ int RunReport(ReportCallback callback, int openStream) {
 }
 
 // Field-select mode on the highlighted table when it has records and a
-// first field.
+// first field (a descriptor, whatever its name bytes hold).
 void BrowseCommand() {
   ShowHighlightedFile();
-  if (Structure.Header.recordCount < 1 || Structure.Descriptors[0].name[0] == 0) return;
+  if (Structure.Header.recordCount < 1 || CountLayoutFields() < 1) return;
   FieldSelectMode();
   ShowFirstMenu();
   CurrentSlot = 0;

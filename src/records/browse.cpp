@@ -256,7 +256,7 @@ void ScrollBrowseRows(int up, int lines) {
 void DrawBrowseRow(int row, unsigned attribute) {
   WriteText(1, row, BrowseColour(), FormatScratch("%78s", ""));
   WriteText(1, row, attribute, RecordBuffer[0] == '*' ? "Y" : "N");
-  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+  for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     switch (column.type) {
       case 'C':
@@ -277,7 +277,7 @@ void DrawBrowseHeadings() {
   std::memset(dashes, ' ', HeadingLineSize);
   names[0] = 'D';
   dashes[0] = '-';
-  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+  for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     size_t at = column.column - 1u;
     for (size_t k = 0; k < strnlen(column.name, 10) && at + k < HeadingLineSize; ++k) {
@@ -290,7 +290,7 @@ void DrawBrowseHeadings() {
   dashes[LastDataColumn] = 0;
   WriteText(1, 6, BrowseColour(), names);
   WriteText(1, 7, BrowseColour(), dashes);
-  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+  for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     int room = int(LastDataColumn) + 1 - int(column.column);
     int length = int(strnlen(column.name, 10));

@@ -132,18 +132,20 @@ void WriteFieldSelectHelp() {
 // Recomputes the combined width from the table and shows it at 34, 23.
 void ShowCombinedWidth() {
   CombinedWidth = 2;
-  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+  for (int i = 0; i < SelectedCount; ++i) {
     CombinedWidth += BrowseColumnTable[i].displayWidth + 1u;
   }
   WriteText(34, 23, SlotAttribute(BrowseWindow), FormatScratch("%3u", CombinedWidth));
 }
 
 // Adds a slot's field at the end; silently refused at the width limit, at
-// 34 fields and on a slot without a field.
+// 34 fields and on a slot past the layout.  Every descriptor of the layout
+// is a field, whatever its type and name bytes hold, so the entries are
+// counted by SelectedCount: a zero type byte ends no scan of them.
 void SelectField(int slot) {
   if (slot < 0 || slot > LastSlot || FieldSelectionFlags[slot]) return;
   const FieldDescriptor& field = Structure.Descriptors[slot];
-  if (CombinedWidth >= SelectionWidthLimit || field.type == 0) return;
+  if (CombinedWidth >= SelectionWidthLimit || slot >= CountLayoutFields()) return;
   if (SelectedCount >= MaxSelectedFields) return;
   BrowseColumn& entry = BrowseColumnTable[SelectedCount];
   entry = {};
@@ -166,7 +168,7 @@ void DeselectField(int slot) {
   if (slot < 0 || slot > LastSlot) return;
   FieldSelectionFlags[slot] = 0;
   int found = -1;
-  for (int i = 0; i < BrowseColumnCapacity && BrowseColumnTable[i].type != 0; ++i) {
+  for (int i = 0; i < SelectedCount; ++i) {
     if (BrowseColumnTable[i].fieldNumber == slot) {
       found = i;
       break;
@@ -175,7 +177,7 @@ void DeselectField(int slot) {
   if (found < 0) return;
   for (int i = found; i < BrowseColumnCapacity - 1; ++i) {
     BrowseColumnTable[i] = BrowseColumnTable[i + 1];
-    if (BrowseColumnTable[i].type == 0) continue;
+    if (i >= SelectedCount - 1) continue;  // the zero entries behind the last
     BrowseColumnTable[i].column = i == 0 ? 3 : NextColumn(BrowseColumnTable[i - 1]);
   }
   BrowseColumnTable[BrowseColumnCapacity - 1] = {};

@@ -6,12 +6,12 @@
 #include "console/panels.h"
 #include "tables/dbf.h"
 
-constexpr int BrowseColumnCapacity = 35;  // 34 usable and a zero entry that ends scans
+constexpr int BrowseColumnCapacity = 35;  // 34 usable and a zero entry behind them
 constexpr int MaxSelectedFields = 34;
 constexpr uint32_t SelectionWidthLimit = 78;  // no field is added at or past this width
 
 struct BrowseColumn {
-  char type;              // C D L M N or any other letter; 0 marks an empty entry
+  char type;              // C D L M N or any other byte the table holds; 0 in an empty entry
   char name[11];          // NUL-terminated, at most 10 characters
   uint16_t width;         // bytes in a record
   uint16_t decimals;      // 0 for type C
@@ -23,7 +23,7 @@ struct BrowseColumn {
 
 /* records/selection.cpp */
 extern BrowseColumn BrowseColumnTable[BrowseColumnCapacity];  // in order of selection
-extern uint16_t SelectedCount;                                // used entries, 0-34
+extern uint16_t SelectedCount;                                // used entries, 0-34; scans count these
 extern uint32_t CombinedWidth;                                // 2 + sum of (display width + 1)
 extern int RecordsChanged;  // set when a record was deleted or recalled
 extern bool TableReadOnly;  // the open table refused writing

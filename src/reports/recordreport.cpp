@@ -198,7 +198,7 @@ void WriteColumnLine(bool rule) {
       "------------------------------------------------------------";
   ReportLine line = {};
   Append(&line, rule ? "------- - " : "Record# D ", 10);
-  for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i) {
+  for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     const unsigned char* text = rule ? Dashes : reinterpret_cast<const unsigned char*>(column.name);
     size_t available = rule ? DashRun : sizeof column.name;
@@ -264,7 +264,7 @@ void PlanListing() {
   Plan.count = 0;
   Plan.usable = true;
   size_t length = 10;
-  for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i) {
+  for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     uint32_t available = ColumnBytesInRecord(column);
     bool date = column.type == 'D';
@@ -330,7 +330,7 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
     line.used = 0;
     AppendRecordNumber(&line, n);
     Append(&line, record[0] == '*' ? " Y " : " N ", 3);
-    for (int i = 0; i < SelectedCount && BrowseColumnTable[i].type != 0; ++i)
+    for (int i = 0; i < SelectedCount; ++i)
       AppendColumn(&line, BrowseColumnTable[i], record, noZeros);
     WriteCutLine(&line);
   }
@@ -376,7 +376,8 @@ void SingleRecordReport() {
   StartReportPages();
   WriteSingleHeading(CurrentRecordNumber);
   uint64_t offset = 1;
-  for (int slot = 0; slot < DescriptorSlotCount && Structure.Descriptors[slot].type != 0; ++slot) {
+  int fields = CountLayoutFields();
+  for (int slot = 0; slot < fields; ++slot) {
     if (ReportLineCount > ReportPageLength) {
       Emit("\f");
       WriteSingleHeading(CurrentRecordNumber);

@@ -100,6 +100,23 @@ TEST(Selection, DeselectingTheFirstMovesTheOthersUpInSelectionOrder) {
   EXPECT_EQ(CombinedWidth, 2u + 6 + 3);
 }
 
+// A zero type byte inside the layout is a field like any other, so the
+// entries behind it are counted, found and moved like the rest.
+TEST(Selection, AZeroTypeByteInsideTheLayoutEndsNoScan) {
+  LoadFields({{"AAA", 'C', 3, 0}, {"B", '\0', 4, 0}, {"CC", 'N', 2, 0}, {"D", 'L', 1, 0}});
+  SelectInOrder({0, 1, 2, 3, 5});
+  ASSERT_EQ(SelectedCount, 4) << "slot 5 lies past the layout";
+  EXPECT_EQ(Columns(), (std::vector<int>{3, 7, 12, 15}));
+  EXPECT_EQ(CombinedWidth, 2u + 4 + 5 + 3 + 2);
+  DeselectField(2);
+  ShowCombinedWidth();
+  ASSERT_EQ(SelectedCount, 3);
+  EXPECT_EQ(FieldSelectionFlags[2], 0);
+  EXPECT_EQ(BrowseColumnTable[2].fieldNumber, 3);
+  EXPECT_EQ(Columns(), (std::vector<int>{3, 7, 12}));
+  EXPECT_EQ(CombinedWidth, 2u + 4 + 5 + 2);
+}
+
 }  // namespace
 
 // Field-select mode through the keys: selected lines rest in the browse

@@ -157,6 +157,43 @@ TEST(RecordReport, MultipleRecordLinesAreTheSameWhicheverWayTheyAreBuilt) {
   }
 }
 
+// A descriptor is a field whatever its type and name bytes hold, as the
+// left pane counts it: a zero type byte in the middle descriptor, or a zero
+// first name byte in the first, ends neither the selection, the browse row,
+// the single-record dump nor the listing; the fields after it are all there.
+// A zero type shows as any unknown type does: its name heads an empty column.
+TEST(RecordReport, ZeroTypeOrNameBytesEndNoFieldLoop) {
+  struct Case { const char* what; size_t at; const char* dump; const char* heading; const char* listed; };
+  const Case cases[] = {
+      {"second field's type byte zero", 2 * 32 + 11,
+       "  1 A         :abc\r\n  2 B         :wxyz\r\n  3 C         :12\r\n",
+       "D A   B    C ", "Record# D A   B    C  \r\n"},
+      {"first field's name zero", 32,
+       "  1           :abc\r\n  2 B         :wxyz\r\n  3 C         :12\r\n",
+       "D     B    C ", "Record# D     B    C  \r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string table = MakeTable({"A,C,3", "B,C,4", "C,N,2"}, {{"abc", "wxyz", "12"}});
+    table[c.at] = 0;
+    TempDir dir;
+    dir.Write("ZERO.DBF", table);
+    RunResult run = RunTalvorScript(
+        dir.Path(), "BS{DOWN}S{DOWN}SB{SNAP}PSPM{ENTER}1{ENTER}YD{ENTER}{ENTER}", DevicesToFiles(dir));
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].Text(1, 6, 13), c.heading) << run.shots[0].Dump();
+    bool zeroType = c.at % 32 == 11;
+    EXPECT_EQ(run.shots[0].Text(1, 8, 15), zeroType ? "N abc      12  " : "N abc wxyz 12  ");
+    std::string dump = dir.Read("lpt1.out");
+    EXPECT_NE(dump.find(std::string("\r\n") + c.dump + "\f"), std::string::npos) << dump;
+    std::string listing = dir.Read("TALVOR.TXT");
+    EXPECT_NE(listing.find(c.listed), std::string::npos) << listing;
+    const char* line = zeroType ? "\r\n      1 N abc 12 \r\n" : "\r\n      1 N abc wxyz 12 \r\n";
+    EXPECT_NE(listing.find(line), std::string::npos) << listing;
+    EXPECT_EQ(dir.Read("ZERO.DBF"), table);
+  }
+}
+
 TEST(RecordReport, MultipleRecordCancelledPrintsNothing) {
   const char* scripts[] = {
       "BSBPM{ENTER}{ENTER}QD{ENTER}{ENTER}",   // range answered Q
