@@ -286,13 +286,42 @@ bool EntryExists(const char* path) {
   return lstat(path[0] ? path : ".", &status) == 0;
 }
 
+// The length of a name's stem, the part before its first dot.
+size_t StemLength(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  return dot ? static_cast<size_t>(dot - name) : std::strlen(name);
+}
+
+// True when an entry other than skip has exactly this stem, and (table)
+// the extension DBF in any case.
+bool HasStem(const NameListing* listing, const char* stem, size_t length, bool table, int skip) {
+  for (int i = 0; i < listing->count; ++i) {
+    const char* name = NameOnDisk(listing, i);
+    if (i == skip || StemLength(name) != length || std::memcmp(name, stem, length) != 0) continue;
+    if (!table || SameIgnoringCase(name + length, ".DBF")) return true;
+  }
+  return false;
+}
+
+// True when entry i matches part only ignoring case and belongs to a twin
+// table (its own stem has a table) while the stem as given names files of
+// its own (ownStem): a table's memo file or backup is not the twin's.
+bool BelongsToTwin(const NameListing* listing, const char* part, int i, bool ownStem) {
+  const char* name = NameOnDisk(listing, i);
+  size_t length = StemLength(part);
+  if (!ownStem || std::memcmp(name, part, length) == 0) return false;
+  return HasStem(listing, name, length, true, i);
+}
+
 // The entry of the listing a part names: its name on disk in either case
 // (the first in sorted order), else its short name or alias.  -1 when none.
-int FindListed(const NameListing* listing, const char* part) {
+int FindListed(const NameListing* listing, const char* part, bool ownStem) {
   for (int i = 0; i < listing->count; ++i)
-    if (SameIgnoringCase(NameOnDisk(listing, i), part)) return i;
+    if (SameIgnoringCase(NameOnDisk(listing, i), part) && !BelongsToTwin(listing, part, i, ownStem)) return i;
+  // A short name that is the name on disk in capitals was judged above.
   for (int i = 0; i < listing->count; ++i)
-    if (SameIgnoringCase(listing->names[i].shortName, part)) return i;
+    if (SameIgnoringCase(listing->names[i].shortName, part) && !SameIgnoringCase(NameOnDisk(listing, i), part))
+      return i;
   return -1;
 }
 
@@ -320,6 +349,36 @@ const char* FindGoneName(const char* directory, const char* part) {
   return nullptr;
 }
 
+// The newest name the program renamed away or deleted in the directory
+// whose given name has the stem of part (compared ignoring case), or null.
+const GoneName* FindGoneStem(const char* directory, const char* part, size_t stemLength) {
+  dev_t device;
+  ino_t inode;
+  if (!DirectoryIdentity(directory, &device, &inode)) return nullptr;
+  for (int k = 1; k <= GoneNameCount; ++k) {
+    const GoneName& gone = GoneNames[(NextGoneName - k + GoneNameCount) % GoneNameCount];
+    if (gone.used && gone.device == device && gone.inode == inode && StemLength(gone.given) == stemLength &&
+        SamePrefixIgnoringCase(gone.given, part, stemLength))
+      return &gone;
+  }
+  return nullptr;
+}
+
+// True when the stem of part, exactly as given, names an entry of the
+// directory, or did until the program renamed it away or deleted it.
+bool StemNamesOwnFiles(const char* directory, const NameListing* listing, const char* part) {
+  size_t length = StemLength(part);
+  if (HasStem(listing, part, length, false, -1)) return true;
+  dev_t device;
+  ino_t inode;
+  if (!DirectoryIdentity(directory, &device, &inode)) return false;
+  for (const GoneName& gone : GoneNames)
+    if (gone.used && gone.device == device && gone.inode == inode && StemLength(gone.onDisk) == length &&
+        std::memcmp(gone.onDisk, part, length) == 0)
+      return true;
+  return false;
+}
+
 // How the letters of a text are written: 'l' all lower, 'u' all upper,
 // 0 mixed or without letters.
 char LetterCase(const char* text, size_t length) {
@@ -333,9 +392,12 @@ char LetterCase(const char* text, size_t length) {
 
 // The entry whose listed base (before its dot) equals the stem ignoring
 // case; a table (.DBF) first, else the first in sorted order.  -1 when none.
-int FindSameStem(const NameListing* listing, const char* stem, size_t stemLength) {
+// When the stem as given names files of its own (ownStem), a twin whose
+// name on disk has another case is not followed.
+int FindSameStem(const NameListing* listing, const char* stem, size_t stemLength, bool ownStem) {
   int found = -1;
   for (int i = 0; i < listing->count; ++i) {
+    if (ownStem && std::memcmp(NameOnDisk(listing, i), stem, stemLength) != 0) continue;
     const char* listed = listing->names[i].shortName;
     const char* dot = std::strchr(listed, '.');
     size_t base = dot ? static_cast<size_t>(dot - listed) : std::strlen(listed);
@@ -385,7 +447,12 @@ bool ChooseNewName(const char* directory, const NameListing* listing, const char
   if (const char* gone = FindGoneName(directory, part)) return CopyText(out, size, gone);
   const char* dot = std::strchr(part, '.');
   size_t stemLength = dot ? static_cast<size_t>(dot - part) : std::strlen(part);
-  int same = FindSameStem(listing, part, stemLength);
+  // A table renamed away just now still decides the case of its new memo
+  // file or backup, before it is made again and while its alias may be
+  // another entry's.
+  if (const GoneName* gone = FindGoneStem(directory, part, stemLength))
+    return FollowStem(gone->onDisk, std::strchr(gone->given, '.') != nullptr, dot ? dot + 1 : nullptr, out, size);
+  int same = FindSameStem(listing, part, stemLength, StemNamesOwnFiles(directory, listing, part));
   if (same < 0) return CopyText(out, size, part);
   bool hasExtension = std::strchr(listing->names[same].shortName, '.') != nullptr;
   return FollowStem(NameOnDisk(listing, same), hasExtension, dot ? dot + 1 : nullptr, out, size);
@@ -413,7 +480,7 @@ int ResolvePart(char* out, size_t size, const char* part, size_t length, NameLis
     return CopyText(out, size, candidate) ? 1 : -1;
   }
   if (listing->pool == nullptr && ListNames(out, listing) != 0) return 0;
-  int found = FindListed(listing, name);
+  int found = FindListed(listing, name, StemNamesOwnFiles(out, listing, name));
   if (found < 0) return 0;
   const char* onDisk = NameOnDisk(listing, found);
   return AppendPart(out, size, onDisk, std::strlen(onDisk)) ? 1 : -1;

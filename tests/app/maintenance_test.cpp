@@ -194,6 +194,26 @@ TEST(Maintenance, TablesDifferingOnlyInCaseKeepTheirOwnRecords) {
   }
 }
 
+// A table whose memo file or backup is missing never takes its case twin's:
+// delete, zap and pack of A.DBF leave a.dbf's memo file and backup alone.
+TEST(Maintenance, ATablesTwinKeepsItsMemoFileAndBackup) {
+  for (const char* script : {"2DY", "2ZY", "2P"}) {
+    SCOPED_TRACE(script);
+    TempDir dir;
+    dir.Write("TALVOR.CLR", DistinctColourFile());
+    dir.Write("A.DBF", ThreeRecords(true));
+    dir.Write("a.dbf", ThreeRecords(true));
+    dir.Write("a.dbt", "twin memo");
+    dir.Write("a.old", "twin backup");
+    RunResult run = RunTalvorScript(dir.Path(), std::string(script) + "{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].Text(1, 21, 78), FirstMenuRow21);  // no backup question came
+    EXPECT_EQ(dir.Read("a.dbf"), ThreeRecords(true));
+    EXPECT_EQ(dir.Read("a.dbt"), "twin memo");
+    EXPECT_EQ(dir.Read("a.old"), "twin backup");
+  }
+}
+
 // With no table in the list there is nothing to work on: every command
 // ends at the first menu and makes no file.
 TEST(Maintenance, EmptyDirectoryHasNothingToWorkOn) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -397,6 +398,28 @@ TEST_F(StructureEditorTest, RestructureOfALinkedTableKeepsTheLink) {
   ASSERT_GE(restructured.size(), 32u);
   EXPECT_EQ(restructured.substr(10, 2), Bytes("\x10\0", 2));  // record length 16: AGE is N 5
   EXPECT_EQ(run.shots[0].Text(74, 3, 4), "  16");
+}
+
+// A table listed under an alias (a.dbf beside its case twin A.DBF, listed
+// as A~1.DBF) is restructured into its own name with its own backup and
+// memo file: no file is made under the alias.
+TEST_F(StructureEditorTest, RestructureOfATableListedUnderAnAliasKeepsItsFiles) {
+  Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0", "NOTE,M,10"}, {{"ALICE", "30", "         1"}});
+  original[0] = '\x83';
+  dir.Write("A.DBF", MakeTable({"CODE,C,4"}, {{"X"}}));
+  dir.Write("a.dbf", original);
+  dir.Write("a.dbt", "memo blocks");
+  RunResult run = Run("{DOWN}F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.DBF", "a.dbf", "a.dbt", "a.old"}));
+  EXPECT_EQ(dir.Read("a.old"), original);
+  EXPECT_EQ(dir.Read("a.dbt"), "memo blocks");
+  Bytes restructured = dir.Read("a.dbf");
+  ASSERT_GE(restructured.size(), 32u);
+  EXPECT_EQ(restructured.substr(4, 8), Bytes("\1\0\0\0\x81\0\x1a\0", 8));  // one record of 26 bytes: AGE is N 5
 }
 
 TEST_F(StructureEditorTest, WriteRenamesInPlaceOrRestructures) {

@@ -178,6 +178,28 @@ TEST_F(NamesTest, ANameRenamedAwayIsNotTakenByItsTwins) {
   }
 }
 
+// A table's memo file or backup found only ignoring case is another
+// table's when its own stem has a table and the stem as given names files
+// too; a family whose files merely differ in case still finds its own.
+TEST_F(NamesTest, ATablesSideFilesAreNeverItsTwinsFiles) {
+  struct Case { std::vector<const char*> onDisk; const char* given; const char* found; } cases[] = {
+      {{"A.DBF", "a.dbf", "a.dbt"}, "A.DBT", nullptr},
+      {{"A.DBF", "a.dbf", "a.old"}, "A.OLD", nullptr},
+      {{"A.DBF", "a.dbf", "a.dbt"}, "A~1.DBF", "a.dbf"},
+      {{"CUSTOMER.DBF", "customer.dbt", "customer.cdx"}, "CUSTOMER.DBT", "customer.dbt"},
+      {{"Sales.dbf", "sales.DBT"}, "SALES.DBT", "sales.DBT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    ASSERT_EQ(mkdir("side", 0755), 0);
+    ASSERT_EQ(chdir("side"), 0);
+    for (const char* name : c.onDisk) Put(name, name);
+    EXPECT_EQ(ReadThrough(c.given), c.found ? c.found : "<cannot open>");
+    ASSERT_EQ(chdir(".."), 0);
+    nftw("side", RemoveEntry, 4, FTW_DEPTH | FTW_PHYS);
+  }
+}
+
 TEST_F(NamesTest, DamagedAndOddNamesNeverBreakTheLayer) {
   ASSERT_EQ(mkdir("X.DBF", 0755), 0);
   Put("\x81\xfe.dbf", "high");
