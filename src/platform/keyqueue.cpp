@@ -50,6 +50,8 @@ int ReadQueuedKey(const KeySource& source, KeyPress* key) {
   return 0;
 }
 
+bool KeysQueued() { return Queue.count > 0; }
+
 bool QueuedKeyWaiting(const KeySource& source) {
   if (Queue.count > 0) return true;
   KeyPress key;

@@ -29,6 +29,8 @@ constexpr int KeyQueueCapacity = 8192;
 // True when a key is queued or the terminal has one now.  A key found here
 // was typed while the operation ran: a flush drops it.
 bool QueuedKeyWaiting(const KeySource& source);
+// True when keys wait in the queue, the terminal left unasked.
+bool KeysQueued();
 // Drops what the terminal has now and every queued key a poll found;
 // keys that arrived with the last waited-for key stay.
 void FlushQueuedKeys(const KeySource& source);

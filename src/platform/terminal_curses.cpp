@@ -685,10 +685,15 @@ int TerminalReadKey(KeyPress* key) {
   return ReadQueuedKey(TerminalKeys, key);
 }
 
-
 bool TerminalKeyWaiting() {
   if (StopRequested) return true;
   if (Terminal.screen == nullptr) return false;
+  // An ask inside a run that passes without the clock cannot take a key
+  // from the terminal either: only the queue can answer it.
+  if (PollsWithoutClock > 0 && !KeysQueued()) {
+    --PollsWithoutClock;
+    return false;
+  }
   static const KeySource due = {WaitForKey, [](KeyPress* key, KeyMoment moment) {
     return PollIsDue() && TakeReadyKey(key, moment);
   }};

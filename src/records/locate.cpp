@@ -1,7 +1,10 @@
 // Locate: the L command of the browse window.  Asks for a value for one
 // selected field and a record range, then walks the range record by record,
 // stopping at each match to ask whether to go on.
+#include <bit>
+#include <cstdint>
 #include <cstring>
+
 #include "colours/colours.h"
 #include "console/editors.h"
 #include "console/scratch.h"
@@ -115,28 +118,58 @@ bool AskForValue(const BrowseColumn& column) {
   }
 }
 
-// The first byte at or after from (before end) that turns into the
-// value's first byte in capitals, or nullptr.
-const unsigned char* FindFirstByte(const unsigned char* from, const unsigned char* end, unsigned char first) {
-  if (from >= end) return nullptr;
-  size_t count = size_t(end - from);
-  const void* upper = std::memchr(from, first, count);
-  if (first < 'A' || first > 'Z') return static_cast<const unsigned char*>(upper);
-  const void* lower = std::memchr(from, first + 32, count);
-  if (upper == nullptr || (lower != nullptr && lower < upper)) return static_cast<const unsigned char*>(lower);
-  return static_cast<const unsigned char*>(upper);
+// Eight copies of a byte.
+constexpr uint64_t EightBytes(unsigned char byte) { return uint64_t(byte) * 0x0101010101010101u; }
+
+// 80h in the first byte of the word that is zero (lowest first), perhaps
+// in later ones too; 0 when none is.
+uint64_t FirstZeroByte(uint64_t word) { return (word - EightBytes(1)) & ~word & EightBytes(0x80); }
+
+// The bytes of the text at from as a word whose lowest byte is the first.
+uint64_t WordAt(const unsigned char* from) {
+  uint64_t word;
+  std::memcpy(&word, from, 8);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
 }
 
-// Type C: the field in capitals contains the value (empty matches all).
-// The value is in capitals already, so only its first byte is searched for.
-bool TextContains(const unsigned char* field, size_t length) {
+// 80h in the first byte of the word that is zero, first or lower (and
+// perhaps in later ones); 0 when none is.
+uint64_t FirstStop(uint64_t word, unsigned char first, unsigned char lower) {
+  return FirstZeroByte(word) | FirstZeroByte(word ^ EightBytes(first)) | FirstZeroByte(word ^ EightBytes(lower));
+}
+
+// The first byte at or after from (before end) that is zero or turns into
+// first in capitals, else end.  Eight bytes are looked at together; the
+// last of a text of eight bytes or more are the eight before its end.
+const unsigned char* FindZeroOrFirst(const unsigned char* from, const unsigned char* end, unsigned char first) {
+  const unsigned char lower = first >= 'A' && first <= 'Z' ? first + 32 : first;
+  if (end - from < 8) {
+    while (from < end && *from != 0 && *from != first && *from != lower) ++from;
+    return from;
+  }
+  for (; end - from > 8; from += 8) {
+    uint64_t found = FirstStop(WordAt(from), first, lower);
+    if (found != 0) return from + std::countr_zero(found) / 8;
+  }
+  // The bytes before from in the last eight were looked at already.
+  const unsigned char* start = end - 8;
+  uint64_t found = FirstStop(WordAt(start), first, lower) & (~uint64_t(0) << (8 * (from - start)));
+  return found != 0 ? start + std::countr_zero(found) / 8 : end;
+}
+
+// Type C: the field in capitals, up to its first zero byte, contains the
+// value (empty matches all).  The value is in capitals already and holds no
+// zero byte, so only its first byte is searched for, and a comparison that
+// meets a zero byte fails.
+bool TextContains(const unsigned char* field, size_t inside) {
   size_t m = LocateValue.length;
   if (m == 0) return true;
-  if (m > length) return false;
   const unsigned char* value = reinterpret_cast<const unsigned char*>(LocateValue.text);
-  const unsigned char* lastStart = field + (length - m) + 1;
-  for (const unsigned char* at = FindFirstByte(field, lastStart, value[0]); at != nullptr;
-       at = FindFirstByte(at + 1, lastStart, value[0])) {
+  const unsigned char* end = field + inside;
+  for (const unsigned char* at = FindZeroOrFirst(field, end, value[0]); at < end && *at != 0;
+       at = FindZeroOrFirst(at + 1, end, value[0])) {
+    if (size_t(end - at) < m) return false;
     size_t k = 1;
     while (k < m && Capital(at[k]) == value[k]) ++k;
     if (k == m) return true;
@@ -160,9 +193,9 @@ bool DateMatches(const unsigned char* field, uint32_t inside) {
 bool FieldMatches(const BrowseColumn& column, const unsigned char* record) {
   uint32_t inside = ColumnBytesInRecord(column);
   const unsigned char* field = record + (inside > 0 ? column.recordOffset : 0);
+  if (column.type == 'C') return TextContains(field, inside);
   size_t length = inside > 0 ? strnlen(reinterpret_cast<const char*>(field), inside) : 0;
   switch (column.type) {
-    case 'C': return TextContains(field, length);
     case 'D': return DateMatches(field, inside);
     case 'L': {
       unsigned char c = length > 0 ? field[0] : 0;
@@ -233,10 +266,9 @@ bool SetLocateValue(const BrowseColumn& column, const char* typed) {
   return ConvertValue(column);
 }
 
-// One record: the keyboard polled, the counter drawn every step records,
-// the field compared; true for a match.
-bool LookAtRecord(const BrowseColumn& column, uint64_t n, const unsigned char* record, uint32_t step) {
-  if (n % step == 0) {
+// One record: the counter drawn when shown, the field compared; true for a match.
+bool LookAtRecord(const BrowseColumn& column, uint64_t n, const unsigned char* record, bool shown) {
+  if (shown) {
     WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
               FormatScratch("%llu", static_cast<unsigned long long>(n)));
   }
@@ -254,6 +286,9 @@ void KeepRecord(const unsigned char* record) {
 // as ever.  RecordBuffer ends holding the last record looked at.
 uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, uint32_t step) {
   const DbfHeader& header = Structure.Header;
+  // The counter shows the multiples of step; the next one is kept rather
+  // than a division made for every record.
+  uint64_t nextShown = (uint64_t(from) + step - 1) / step * step;
   for (uint64_t n = from; n <= thru;) {
     const unsigned char* records = nullptr;
     int64_t count = ReadRecordsInPlace(TableHandle, header.recordLength, int64_t(n), header.headerLength,
@@ -261,14 +296,18 @@ uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, 
     if (count <= 0) {
       if (EscapePressed()) return 0;
       (void)ReadBrowseRecord(static_cast<uint32_t>(n));
-      if (LookAtRecord(column, n, RecordBuffer, step)) return static_cast<uint32_t>(n);
+      bool shown = n == nextShown;
+      if (shown) nextShown += step;
+      if (LookAtRecord(column, n, RecordBuffer, shown)) return static_cast<uint32_t>(n);
       ++n;
       continue;
     }
     const unsigned char* record = records;
     for (int64_t i = 0; i < count; ++i, ++n, record += header.recordLength) {
       if (EscapePressed()) return 0;
-      if (LookAtRecord(column, n, record, step)) {
+      bool shown = n == nextShown;
+      if (shown) nextShown += step;
+      if (LookAtRecord(column, n, record, shown)) {
         KeepRecord(record);
         return static_cast<uint32_t>(n);
       }

@@ -231,12 +231,17 @@ bool WriteFinalHeader(int handle, uint32_t records) {
   return WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
 }
 
-// Converts record i and writes it; false when the write failed.
-bool CopyRecord(int target, uint32_t i, const unsigned char* old, uint32_t interval,
+// Converts record i and writes it, showing it when it is the next multiple
+// of the interval; false when the write failed.  The next multiple is kept,
+// not found by a division for every record.
+bool CopyRecord(int target, uint32_t i, const unsigned char* old, uint32_t interval, uint64_t* nextShown,
                 const TableProgress* progress) {
   const DbfHeader& header = Structure.Header;
   ConvertRecord(old, StoredStructure.Header.recordLength, header.recordLength);
-  if (i % interval == 0) ShowTableProgress(progress, i);
+  if (i == *nextShown) {
+    ShowTableProgress(progress, i);
+    *nextShown += interval;
+  }
   return WriteRecord(target, header.recordLength, i, NewRecord, header.headerLength) ==
          header.recordLength;
 }
@@ -250,19 +255,20 @@ uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   uint32_t interval = ProgressInterval(header.recordCount);
   uint32_t oldSpan = stored.recordLength > 0 ? stored.recordLength : 1;  // the flag at least
   PlanByteRuns(stored.recordLength, header.recordLength);
+  uint64_t nextShown = interval;
   for (uint64_t i = 1; i <= header.recordCount;) {
     const unsigned char* records = nullptr;
     int64_t count = ReadRecordsInPlace(source, stored.recordLength, int64_t(i), stored.headerLength,
                                        header.recordCount - uint32_t(i) + 1, &records);
     if (count < 0) return uint32_t(i - 1);
     for (int64_t k = 0; k < count; ++k, ++i)
-      if (!CopyRecord(target, uint32_t(i), records + k * stored.recordLength, interval, progress))
+      if (!CopyRecord(target, uint32_t(i), records + k * stored.recordLength, interval, &nextShown, progress))
         return uint32_t(i - 1);
     if (count > 0) continue;
     int64_t got = ReadRecord(source, stored.recordLength, int64_t(i), OldRecord, stored.headerLength);
     if (got <= 0) return uint32_t(i - 1);  // counted from the file's size, so the file changed
     if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
-    if (!CopyRecord(target, uint32_t(i), OldRecord, interval, progress)) return uint32_t(i - 1);
+    if (!CopyRecord(target, uint32_t(i), OldRecord, interval, &nextShown, progress)) return uint32_t(i - 1);
     ++i;
   }
   return header.recordCount;

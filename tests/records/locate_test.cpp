@@ -376,4 +376,67 @@ TEST(LocateScan, InPlaceFindsWhatRecordByRecordReadsFind) {
   ASSERT_EQ(chdir(saved), 0);
 }
 
+// A character field matches when its text up to the first zero byte holds
+// the value, letters in either case: the value found across a zero byte,
+// or running past the field's end, is no match.  Fields of 3, 9 and 17
+// bytes of a few letters, blanks and zero bytes, against the plain rule.
+TEST(LocateScan, TextMatchesEndAtTheFirstZeroByte) {
+  const char alphabet[] = {'a', 'A', 'b', 'B', ' ', '-', '\0'};
+  const int lengths[] = {3, 9, 17};
+  std::vector<std::vector<std::string>> rows;
+  uint32_t seed = 12345;
+  for (int r = 0; r < 2000; ++r) {
+    std::vector<std::string> row;
+    for (int length : lengths) {
+      std::string text;
+      for (int i = 0; i < length; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += alphabet[(seed >> 16) % (r % 3 == 0 ? 7 : 6)];  // a third of them with zero bytes
+      }
+      row.push_back(text);
+    }
+    rows.push_back(row);
+  }
+  const std::string table = MakeTable({"A,C,3", "B,C,9", "C,C,17"}, rows);
+  TempDir dir;
+  dir.Write("TEXT.DBF", table);
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ListKind = TableMode;
+  std::memset(Structure.CurrentTableName, 0, TableNameSize);
+  std::strcpy(Structure.CurrentTableName, "TEXT.DBF");
+  ASSERT_TRUE(LoadStructure());
+  TableHandle = OpenShared("TEXT.DBF", 1);
+  ASSERT_GE(TableHandle, 0);
+  ResetFieldSelection();
+  for (int slot = 0; slot < 3; ++slot) SelectField(slot);
+  const uint32_t last = Structure.Header.recordCount;
+  size_t matches = 0;
+  for (int i = 0; i < 3; ++i) {
+    for (const char* value : {"a", "B", "-", "ab", "BA", "b a", "aab", "abba", "a-b-", "bbbbbbbbb"}) {
+      SCOPED_TRACE(std::to_string(lengths[i]) + " bytes, value " + value);
+      std::string wanted = std::string(value).substr(0, lengths[i]);  // as typed into the field
+      for (char& c : wanted) c = char(std::toupper(static_cast<unsigned char>(c)));
+      std::vector<uint32_t> expected, found;
+      for (uint32_t n = 1; n <= last; ++n) {
+        std::string text = rows[n - 1][i].c_str();  // up to the first zero byte
+        for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (text.find(wanted) != std::string::npos) expected.push_back(n);
+      }
+      ASSERT_TRUE(SetLocateValue(BrowseColumnTable[i], value));
+      for (uint32_t n = ScanForMatch(BrowseColumnTable[i], 1, last, 7); n != 0;
+           n = n < last ? ScanForMatch(BrowseColumnTable[i], n + 1, last, 7) : 0)
+        found.push_back(n);
+      EXPECT_EQ(found, expected);
+      matches += found.size();
+    }
+  }
+  EXPECT_GT(matches, 2000u);
+  EXPECT_EQ(CloseFile(TableHandle), 0);
+  TableHandle = -1;
+  ResetFieldSelection();
+  ASSERT_EQ(chdir(saved), 0);
+}
+
 }  // namespace
