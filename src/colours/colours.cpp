@@ -19,6 +19,7 @@
 #include <cstring>
 #include "colours/colours.h"
 #include "platform/directory.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/textfile.h"
 
@@ -34,6 +35,7 @@ namespace {
 constexpr const char* ColourFileName = "TALVOR.CLR";
 constexpr int ColourPathLimit = 79;  // characters of the whole path
 constexpr int LineReadSize = 5;      // four characters and the terminating NUL
+constexpr int ColourTextSize = 17 * 8;  // 17 lines of at most five digits and CR LF
 
 // A slot's default is base + DefaultBackground * backgroundFactor.
 struct SlotDefault {
@@ -176,6 +178,51 @@ int OpenFirstColourFile(ColourFilePlace* found) {
   return -1;
 }
 
+// The 16 slots and the line width as the file's text, one right-aligned
+// number and CR LF a line; the length of the text.
+int ComposeColourText(char* text, int size) {
+  int length = 0;
+  for (int slot = 0; slot <= ColourSlotCount; ++slot) {
+    unsigned value = slot < ColourSlotCount ? ColourScheme[slot] : ReportLineWidth;
+    length += std::snprintf(text + length, size_t(size - length), "%3u\r\n", value);
+  }
+  return length;
+}
+
+// The file a save replaces: the path itself, or where it leads when it is
+// a symbolic link, so that the link stays.
+bool SaveTarget(const char* path, char* target, int size) {
+  int linked = FileLinkTarget(path, target, size);
+  if (linked == 1) return true;
+  return linked == 0 && std::snprintf(target, size_t(size), "%s", path) < size;
+}
+
+// The new file written beside the target before it takes the target's
+// place: the same directory, extension $$$.
+bool TemporaryBeside(const char* target, char* temporary, int size) {
+  if (std::snprintf(temporary, size_t(size), "%s", target) >= size) return false;
+  char* part = temporary;
+  for (char* p = temporary; *p != 0; ++p)
+    if (*p == '/' || *p == '\\') part = p + 1;
+  char* dot = std::strrchr(part, '.');
+  if (dot != nullptr) *dot = 0;
+  size_t length = std::strlen(temporary);
+  return std::snprintf(temporary + length, size_t(size) - length, ".$$$") < size - int(length);
+}
+
+// The whole text into a new file, on the disk before it is closed.
+bool WriteNewColourFile(const char* temporary, const char* text, int length) {
+  FileInfo info{};
+  FileStatus(temporary, &info);
+  if (info.exists && FileDelete(temporary) != 0) return false;  // left by a save that failed
+  int handle = FileCreateNew(temporary);
+  if (handle < 0) return false;
+  bool written = FileWriteAt(handle, 0, text, uint64_t(length)) == length && FileSync(handle) == 0;
+  if (FileClose(handle) == 0 && written) return true;
+  (void)FileDelete(temporary);
+  return false;
+}
+
 }  // namespace
 
 // The defaults for the DefaultBackground and the default report settings.
@@ -260,17 +307,19 @@ void ReadColourFile() {
   (void)TextClose(handle);
 }
 
-// Writes the 16 slots and the line width, one right-aligned number a line.
+// Writes the 16 slots and the line width, one right-aligned number a line,
+// into a new file beside the old one, which it replaces only once it is
+// whole on the disk: a save that fails leaves the old colours for the
+// next start.
 int WriteColourFile(const char* path) {
-  int handle = path != nullptr && path[0] != 0 ? TextOpenWrite(path) : -1;
-  if (handle < 0) return -1;
-  int rc = 0;
-  char line[16];
-  for (int slot = 0; slot <= ColourSlotCount; ++slot) {
-    unsigned value = slot < ColourSlotCount ? ColourScheme[slot] : ReportLineWidth;
-    std::snprintf(line, sizeof line, "%3u\n", value);
-    if (TextWrite(handle, line) != 0) rc = -1;
-  }
-  if (TextClose(handle) != 0) rc = -1;
-  return rc;
+  if (path == nullptr || path[0] == 0) return -1;
+  char target[ColourSearchPathSize], temporary[ColourSearchPathSize];
+  if (!SaveTarget(path, target, sizeof target) || !TemporaryBeside(target, temporary, sizeof temporary))
+    return -1;
+  char text[ColourTextSize];
+  int length = ComposeColourText(text, sizeof text);
+  if (!WriteNewColourFile(temporary, text, length)) return -1;
+  if (FileReplace(temporary, target) == 0) return 0;
+  (void)FileDelete(temporary);
+  return -1;
 }

@@ -90,6 +90,7 @@ int ReadIndexKey(const char* name, int kind, char* key) {
   int64_t got = FileReadAt(handle, 0, block, sizeof block);
   // Nothing was written: a failed close loses nothing.
   (void)FileClose(handle);
-  KeyOfHeaderBlock(block, got > 0 ? static_cast<size_t>(got) : 0, kind, key);
+  if (got < 0) return -1;  // no key rather than one made of zeros
+  KeyOfHeaderBlock(block, static_cast<size_t>(got), kind, key);
   return 0;
 }

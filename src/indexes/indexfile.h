@@ -35,5 +35,5 @@ void StartIndexSearch(IndexSearch* search);
 void KeyOfHeaderBlock(const unsigned char* block, size_t length, int kind, char* key);
 // Reads the key expression of an index file of the kind. The file is
 // opened for reading and writing, as a file that can be rebuilt must be;
-// 0, or -1 (key empty) when it does not open so.
+// 0, or -1 (key empty) when it does not open so or cannot be read.
 [[nodiscard]] int ReadIndexKey(const char* name, int kind, char* key);

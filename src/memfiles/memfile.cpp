@@ -49,6 +49,7 @@ struct MemReader {
   int handle;
   uint64_t offset;  // bytes consumed
   uint64_t size;    // bytes in the file
+  bool failed;      // a read reported an error
 };
 
 // The store as it fills: the next free byte.
@@ -62,7 +63,11 @@ int64_t ReadBytes(MemReader& reader, void* buffer, uint64_t count) {
   if (reader.offset >= reader.size) return 0;
   if (count > reader.size - reader.offset) count = reader.size - reader.offset;
   int64_t got = FileReadAt(reader.handle, reader.offset, buffer, count);
-  if (got < 0) got = 0;
+  if (got < 0) {
+    reader.failed = true;
+    reader.size = reader.offset;  // nothing more is read
+    got = 0;
+  }
   reader.offset += uint64_t(got);
   return got;
 }
@@ -250,14 +255,15 @@ void ClearMemVariables() {
 }
 
 // Every entry up to the end byte, the end of the file or the 2048th.
-void ReadMemVariables(int handle, uint64_t size) {
-  MemReader reader = {handle, 0, size};
+bool ReadMemVariables(int handle, uint64_t size) {
+  MemReader reader = {handle, 0, size, false};
   MemFill fill = {0, false};
   int slot = 0;
   while (slot < MemVariableCapacity && MemStorage != nullptr && !fill.ended && ReadEntry(reader, fill, slot))
     ++slot;
   MemVariableCount = slot;
   MemVariableTable[slot] = MemVariable{};
+  return !reader.failed;
 }
 
 // A file that will not open for writing still loads, marked read-only.
@@ -274,9 +280,12 @@ int LoadMemFile(const char* path, uint64_t* size) {
     if (handle < 0) return MemNotOpened;
     MemReadOnly = 1;
   }
-  ReadMemVariables(handle, info.size);
+  bool read = ReadMemVariables(handle, info.size);
   (void)FileClose(handle);  // opened for reading only: nothing is lost if the close fails
-  return MemDone;
+  if (read) return MemDone;
+  // Part of the variables could be edited and written back without the rest.
+  ClearMemVariables();
+  return MemReadFailed;
 }
 
 // Backup first; the new file must be whole on the disk, or the backup

@@ -31,6 +31,7 @@ enum MemResult : int {
   MemCreateFailed = 6,  // the new file could not be created
   MemOpenFailed = 7,    // the new file could not be opened
   MemWriteFailed = 8,   // a write, flush or close of the new file failed
+  MemReadFailed = 9,    // a read of the file failed: no variable is loaded
 };
 
 /* memfiles/memfile.cpp */
@@ -46,8 +47,9 @@ void ClearMemVariables();
 // Loads the file into the tables; its size into *size when it exists.
 [[nodiscard]] int LoadMemFile(const char* path, uint64_t* size);
 // Reads the entries of an open file of size bytes into the cleared tables,
-// whatever its size. MemStorage must be allocated.
-void ReadMemVariables(int handle, uint64_t size);
+// whatever its size. MemStorage must be allocated.  False when a read
+// failed (the entries before it stay loaded).
+bool ReadMemVariables(int handle, uint64_t size);
 // Writes the tables as a new file under path after renaming the file to
 // backup; on any failure after the rename the new file is removed and the
 // backup takes the file's name again. The tables are not reloaded.

@@ -58,6 +58,9 @@ void FileStartWriteBack(int handle, uint64_t offset, uint64_t count);
 void FileStatus(const char* path, FileInfo* info);
 // Renames; fails (-1) when the target exists, as on DOS. 0 on success.
 [[nodiscard]] int FileRename(const char* from, const char* to);
+// Renames over a file that holds the target name, in one step: until then
+// that file stays whole under its name. 0 or -1.
+[[nodiscard]] int FileReplace(const char* from, const char* to);
 // Deletes a file. 0 or -1.
 [[nodiscard]] int FileDelete(const char* path);
 // The file a name that is a symbolic link points to (through every link),

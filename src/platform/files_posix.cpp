@@ -270,6 +270,19 @@ int FileRename(const char* from, const char* to) {
   return 0;
 }
 
+int FileReplace(const char* from, const char* to) {
+  char source[SystemPathSize], target[SystemPathSize];
+  if (FailThisCall(FileOpRename)) return -1;
+  if (ResolveName(from, NameExisting, source, sizeof source) != 1) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (ResolveName(to, NameNew, target, sizeof target) < 0) return -1;
+  if (rename(source, target) != 0) return -1;
+  RememberGoneName(from, source);
+  return 0;
+}
+
 // Deletes a file (never a directory).
 int FileDelete(const char* path) {
   char systemPath[SystemPathSize];

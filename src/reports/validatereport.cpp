@@ -8,6 +8,7 @@
 #include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
+#include "console/windows.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
 #include "tables/validate.h"
@@ -40,6 +41,11 @@ int ValidateTable() {
   ShowValidatedTable();
   char when[40];
   FormatReportTime(when, sizeof when);
-  (void)ValidateTableFile(when, &Counter, &ReportLines);
+  // A table checked only in part must not pass for one without findings.
+  if (ValidateTableFile(when, &Counter, &ReportLines) != ValidationReadFailed) return 0;
+  char message[80];
+  std::snprintf(message, sizeof message, "Unable To Read %.40s, Validation Stopped.",
+                Structure.CurrentTableName);
+  (void)MessageBox(ErrorBoxTitle, message);
   return 0;
 }

@@ -309,6 +309,10 @@ int ZapTableFile() {
   Structure.Header.recordCount = 0;
   StampHeaderToday(&Structure.Header);
   bool memo = EnsureMemoFile();  // tried once, so that a failure is said
-  if (!WriteTableHead(true)) return TableNotCreated;
+  if (!WriteTableHead(true)) {
+    // New a moment ago and not whole: no reader could open it.
+    (void)FileDelete(TableName());
+    return TableNotCreated;
+  }
   return memo ? rc : MemoNotCreated;
 }

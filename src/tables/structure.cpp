@@ -118,7 +118,10 @@ bool CreateEmptyMemo(const char* memo) {
   Put32(block, 1);
   block[4] = block[5] = 0x1A;
   bool written = WriteBlock(handle, MemoFileSize, 1, block) == MemoFileSize;
-  return CloseFile(handle) == 0 && written;
+  if (CloseFile(handle) == 0 && written) return true;
+  // Empty, or with a block cut short, it would pass for a memo file later.
+  (void)FileDelete(memo);
+  return false;
 }
 
 }  // namespace

@@ -228,11 +228,11 @@ bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength
   return goOn;
 }
 
-// Reads and checks records 1 to last, until a key is waiting.  Records are
-// checked in place in the file access's window when no check reaches past
-// the record; otherwise each is read into RecordBuffer, whose bytes past
-// the record stay zero.
-void CheckRecords(int handle, const DbfHeader& header, uint32_t last,
+// Reads and checks records 1 to last, until a key is waiting; false when
+// a read failed.  Records are checked in place in the file access's window
+// when no check reaches past the record; otherwise each is read into
+// RecordBuffer, whose bytes past the record stay zero.
+bool CheckRecords(int handle, const DbfHeader& header, uint32_t last,
                   const TableProgress* progress) {
   uint64_t end = PrepareChecks();
   uint64_t used = end > header.recordLength ? end : header.recordLength;
@@ -246,14 +246,16 @@ void CheckRecords(int handle, const DbfHeader& header, uint32_t last,
                                                   header.headerLength, last - CurrentRecordNumber + 1,
                                                   &records);
     if (count > 0) {
-      if (!CheckRun(records, count, header.recordLength, progress)) return;
+      if (!CheckRun(records, count, header.recordLength, progress)) return true;
       continue;
     }
-    // A failed read leaves zeros to check, as ReadRecord's would.
-    if (count < 0) std::memset(RecordBuffer, 0, header.recordLength);
-    else (void)ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer, header.headerLength);
-    if (!CheckNumberedRecord(RecordBuffer, progress)) return;
+    // No finding may come from bytes a failed read did not fill.
+    if (count < 0) return false;
+    if (ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer, header.headerLength) < 0)
+      return false;
+    if (!CheckNumberedRecord(RecordBuffer, progress)) return true;
   }
+  return true;
 }
 
 // The table line: the name and when it was validated.
@@ -340,12 +342,13 @@ int ValidateTableFile(const char* when, const TableProgress* progress, const Rep
   const DbfHeader header = Structure.Header;
   WriteTableLine(when);
   CheckHeaderValues(header);
+  int rc = ValidationDone;
   if (header.headerLength < MinHeaderLength || header.headerLength > MaxHeaderLength) {
     ReportHeaderFinding("1st-RECPOS", "Offset Of 1st Data Record < 64 or > 32800");
-  } else {
-    CheckRecords(handle, header, RecordsInFile(handle, header), progress);
+  } else if (!CheckRecords(handle, header, RecordsInFile(handle, header), progress)) {
+    rc = ValidationReadFailed;
   }
-  (void)CloseFile(handle);
+  (void)CloseFile(handle);  // only read
   Sink = nullptr;
-  return ValidationDone;
+  return rc;
 }

@@ -8,12 +8,18 @@
 constexpr uint32_t ValidationMaxRecords = 1500000;  // more is reported as impossible
 constexpr int ValidationCounterStep = 50;            // records between counter redraws
 
-enum ValidationResult : int { ValidationDone = 0, ValidationNotOpened };
+enum ValidationResult : int {
+  ValidationDone = 0,
+  ValidationNotOpened,   // the table gets no line
+  ValidationReadFailed,  // a record read failed: the checks stopped before it
+};
 
 // Checks the loaded current table: its table line (with when, the time of
 // the check as text ending in a newline), then one line per finding, to the
 // sink.  progress shows every ValidationCounterStep-th record and may stop
-// the checks; a table that does not open gets no line at all.
+// the checks; a table that does not open gets no line at all, and a record
+// that cannot be read ends the checks, so that no finding comes from the
+// bytes of another record.
 [[nodiscard]] int ValidateTableFile(const char* when, const TableProgress* progress,
                                     const ReportSink* sink);
 

@@ -114,7 +114,8 @@ bool CreateTableFile() {
   Structure.Header.idByte = IdByteForFields();
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
-  return WriteHeaderAndDescriptors(false);
+  // A table of memo fields without its memo file opens in no reader.
+  return EnsureMemoFile() && WriteTableHead(false);
 }
 
 // Cuts the file after the header, descriptors and 0Dh block of an empty
@@ -139,8 +140,8 @@ int ClearTable() {
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.recordCount = 0;
   Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
-  // Also makes the memo file of an 83h table.
-  if (!WriteHeaderAndDescriptors(true)) return ClearNotWritten;
+  // The memo file of an 83h table first: without it the table stays as it was.
+  if (!EnsureMemoFile() || !WriteTableHead(true)) return ClearNotWritten;
   return CutAfterHeader() ? ClearDone : ClearNotCut;
 }
 

@@ -14,6 +14,39 @@ const std::string Table =
 
 void WriteTable(TempDir& dir) { dir.Write("T.DBF", Table); }
 
+// Two tables for the runs over tagged tables.
+void WriteTwoTables(TempDir& dir) {
+  dir.Write("T.DBF", Table);
+  dir.Write("U.DBF", Table);
+}
+
+// A table with a memo field (id byte 83h) and its memo file of one text.
+void WriteMemoTable(TempDir& dir) {
+  std::string table = MakeTable({"NAME,C,10", "NOTE,M,10"}, {{"ALICE", "1"}});
+  table[0] = static_cast<char>(0x83);
+  dir.Write("T.DBF", table);
+  std::string memo(1024, '\0');
+  memo[0] = 2;  // the next free block
+  memo.replace(512, 7, "Notes\x1a\x1a");
+  dir.Write("T.DBT", memo);
+}
+
+// The colour file of the current directory, which a save writes back.
+void WriteColourFile(TempDir& dir) {
+  WriteTable(dir);
+  std::string lines;
+  for (int slot = 0; slot < 16; ++slot) lines += " 31\r\n";
+  dir.Write("TALVOR.CLR", lines + " 80\r\n");
+}
+
+// An index file (key expression at offset 22) for the index list to print.
+void WriteIndexFile(TempDir& dir) {
+  WriteTable(dir);
+  std::string index(1024, '\0');
+  index.replace(22, 4, "CITY");
+  dir.Write("T.NTX", index);
+}
+
 // A memory file of one character variable, CITY = "Rome".
 void WriteMemFile(TempDir& dir) {
   std::string entry(32, '\0');
@@ -46,6 +79,39 @@ bool ClearedHeaderFirst(const TempDir& dir) {
   return dir.Read("T.DBF").compare(0, cleared.size(), cleared) == 0;
 }
 
+// A table an append left sound: its header and records as they were, and
+// after them only bytes it does not count (blank records, or zeros where
+// the length was set); or the header counting the records it now holds,
+// every new one blank.
+bool AppendedSoundly(const std::string& bytes) {
+  constexpr size_t RecordLength = 14, Records = 3;
+  if (bytes.size() < Table.size() || bytes.compare(32, Table.size() - 32, Table, 32) != 0) return false;
+  std::string tail = bytes.substr(Table.size());
+  if (bytes.compare(0, 32, Table, 0, 32) == 0)
+    return tail.find_first_not_of(std::string(" \0", 2)) == std::string::npos;
+  size_t count = 0;
+  for (int i = 3; i >= 0; --i) count = count * 256 + static_cast<unsigned char>(bytes[4 + i]);
+  return tail.size() % RecordLength == 0 && count == Records + tail.size() / RecordLength &&
+         tail.find_first_not_of(' ') == std::string::npos && bytes[0] == Table[0] &&
+         bytes.compare(8, 24, Table, 8, 24) == 0;
+}
+
+// Every table of the directory left sound by an append.
+bool AppendedInPart(const TempDir& dir) {
+  for (const char* name : {"T.DBF", "U.DBF"}) {
+    std::string bytes = dir.Read(name);
+    if (!bytes.empty() && !AppendedSoundly(bytes)) return false;
+  }
+  return true;
+}
+
+// The index file listed without its key, as one that does not open is.
+bool IndexListedWithoutKey(const TempDir& dir) {
+  std::string report = dir.Read("TALVOR.TXT");
+  return report.find("T.NTX") != std::string::npos && report.find("CITY") == std::string::npos &&
+         report.back() == '\f';
+}
+
 // The first record's delete flag written, the header date not yet.
 bool FirstRecordDeleted(const TempDir& dir) {
   std::string bytes = dir.Read("T.DBF");
@@ -61,6 +127,7 @@ struct WriterCase {
   std::vector<std::string> originals;
   RunOptions (*options)(const TempDir&) = nullptr;
   bool (*partial)(const TempDir&) = nullptr;
+  bool (*unshown)(const TempDir&) = nullptr;
 };
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
@@ -75,6 +142,7 @@ TEST_P(FaultInjection, DataSurvivesAndTheFailureIsShown) {
   scenario.originals = c.originals;
   if (c.options != nullptr) scenario.options = c.options;
   if (c.partial != nullptr) scenario.partial = c.partial;
+  if (c.unshown != nullptr) scenario.unshown = c.unshown;
   FaultFigures figures = InjectFaults(scenario);
   EXPECT_GT(figures.runs, 0);
   std::printf("[ faults   ] %s: %d failures injected, %d survived\n", c.name, figures.runs,
@@ -89,9 +157,13 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"WriteInPlace", WriteTable, "FFULL      {ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
         WriterCase{"WriteNewTable", WriteTable,
                    "CNnew{ENTER}FNAME{ENTER}C{ENTER}30{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
+        WriterCase{"WriteNewMemoTable", WriteTable,
+                   "CNnew{ENTER}FNOTE{ENTER}M{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
         WriterCase{"WriteThenClear", WriteTable, ClearScript, {"T.DBF"}, nullptr, ClearedHeaderFirst},
         WriterCase{"Restructure", WriteTable,
                    "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF"}},
+        WriterCase{"RestructureMemoTable", WriteMemoTable,
+                   "F{ENTER}{ENTER}5{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF", "T.DBT"}},
         WriterCase{"RecordEdit", WriteTable, "BSB{ARM}EZ{ENTER}Y" + Trailer + "{ESC}{ESC}" + Trailer,
                    {"T.DBF"}},
         WriterCase{"DeleteFlag", WriteTable, "BSB{ARM}D" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
@@ -100,6 +172,21 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"RecordReport", WriteTable, "BSB{ARM}PS" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
                    DevicesToFiles},
         WriterCase{"Pack", WriteTable, "2{ARM}P" + Trailer + "1", {"T.DBF"}},
+        WriterCase{"AppendBlank", WriteTable, "2{ARM}A3{ENTER}" + Trailer + "1", {"T.DBF"}, nullptr,
+                   AppendedInPart},
+        WriterCase{"AppendBlankTagged", WriteTwoTables, "{CTRL-T}2{ARM}A2{ENTER}" + Trailer + Trailer + "1",
+                   {"T.DBF", "U.DBF"}, nullptr, AppendedInPart},
+        WriterCase{"PackTagged", WriteTwoTables, "{CTRL-T}2{ARM}P" + Trailer + Trailer + "1",
+                   {"T.DBF", "U.DBF"}},
+        WriterCase{"Zap", WriteMemoTable, "2{ARM}ZY" + Trailer + "1", {}},
+        WriterCase{"ZapTagged", WriteTwoTables, "{CTRL-T}2{ARM}ZY" + Trailer + Trailer + "1", {}},
+        WriterCase{"DeleteTable", WriteMemoTable, "2{ARM}DY" + Trailer + "1", {}},
+        WriterCase{"DeleteTagged", WriteTwoTables, "{CTRL-T}2{ARM}DY" + Trailer + Trailer + "1", {}},
+        WriterCase{"ColourFileSave", WriteColourFile, "{ARM}X{UP}QY" + Trailer, {"TALVOR.CLR"}},
+        WriterCase{"ValidationReport", WriteTable, "{ARM}VD{ENTER}{ENTER}" + Trailer, {"T.DBF"}},
+        WriterCase{"MemFileReport", WriteMemFile, "M*.MEM{ENTER}{ARM}PD{ENTER}{ENTER}" + Trailer, {"V.MEM"}},
+        WriterCase{"IndexListReport", WriteIndexFile, "2I{ARM}PD{ENTER}{ENTER}" + Trailer, {"T.NTX"},
+                   nullptr, nullptr, IndexListedWithoutKey},
         WriterCase{"MemFileWrite", WriteMemFile, "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}Y" + Trailer,
                    {"V.MEM"}}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -139,6 +139,22 @@ TEST_F(ColourFileTest, WritesSeventeenRightAlignedLines) {
   EXPECT_EQ(ReportPageLength, 58) << "the page length is never written";
 }
 
+// A save goes to a new file that takes the old one's place: a colour file
+// that is a link stays a link and leads to the new colours, and a new file
+// left by an earlier save that failed is no obstacle.
+TEST_F(ColourFileTest, SaveReplacesTheFileWhereItsLinkPoints) {
+  WriteScheme("dotfiles/TALVOR.CLR", 2);
+  std::filesystem::create_symlink("../dotfiles/TALVOR.CLR", dir_.File("work/TALVOR.CLR"));
+  dir_.Write("dotfiles/TALVOR.$$$", "left over");
+  SetDefaultScheme();
+  ColourScheme[MainScreen] = 7;
+  ASSERT_EQ(WriteColourFile("TALVOR.CLR"), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.File("work/TALVOR.CLR")));
+  EXPECT_EQ(dir_.Read("dotfiles/TALVOR.CLR").substr(0, 10), "  7\r\n 31\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("dotfiles/TALVOR.$$$")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("work/TALVOR.$$$")));
+}
+
 TEST_F(ColourFileTest, LocationFollowsTheTalvorVariable) {
   const std::string fits = "/" + std::string(67, 'd');     // 68 + 11 = 79
   const std::string tooLong = "/" + std::string(68, 'd');

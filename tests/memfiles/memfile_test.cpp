@@ -252,6 +252,17 @@ TEST_F(MemFileTest, AFileThatWillNotOpenForWritingLoadsReadOnlyAndIsNotWritten) 
   EXPECT_FALSE(Exists("VARS.OLD"));
 }
 
+// A read that fails part way loads nothing: the variables before it could
+// otherwise be edited and written back without the rest.
+TEST_F(MemFileTest, AFailedReadLoadsNoVariable) {
+  dir_.Write("VARS.MEM", Good + TextEntry("CITY", "Oslo") + End);
+  FilesFailNth(FileOpRead, 4);  // a read after the whole first entry
+  uint64_t size = 0;
+  EXPECT_EQ(LoadMemFile("VARS.MEM", &size), MemReadFailed);
+  EXPECT_EQ(MemVariableCount, 0);
+  EXPECT_EQ(MemVariableTable[0].name[0], '\0');
+}
+
 // A failure at each step of a write leaves the file as it was, under its name.
 struct WriteFailure {
   const char* name;

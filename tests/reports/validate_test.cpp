@@ -316,6 +316,25 @@ TEST_F(ValidateTest, UnopenableTableGetsNoLine) {
   EXPECT_EQ(dir_.Read("OUT.TXT"), "");
 }
 
+// A record that cannot be read ends the checks of its table and is shown:
+// no finding may come from bytes the read did not fill.
+TEST_F(ValidateTest, ARecordThatCannotBeReadEndsTheChecksAndIsShown) {
+  dir_.Write("T.DBF", MakeTable({"AMOUNT,N,2"}, {{"x"}, {"y"}}));
+  std::memset(Structure.CurrentTableName, 0, TableNameSize);
+  std::strcpy(Structure.CurrentTableName, "T.DBF");
+  ASSERT_TRUE(LoadStructure());
+  const KeyPress dismiss = {' ', 57};
+  HeadlessSetKeys(&dismiss, 1);
+  ReportStream = ReportOpen("OUT.TXT");
+  FilesFailNth(FileOpRead, 1);
+  ValidateTable();
+  FilesFailNth(FileOpRead, 0);
+  EXPECT_EQ(ReportClose(ReportStream), 0);
+  ReportStream = -1;
+  EXPECT_EQ(Unix(dir_.Read("OUT.TXT")), TableLine("T.DBF"));
+  EXPECT_EQ(KeyWaiting(), 0) << "no box took the key";
+}
+
 TEST_F(ValidateTest, TableRefusingReadAndWriteIsStillChecked) {
   dir_.Write("T.DBF", MakeTable({"AMOUNT,N,2"}, {{"x"}}, {}, 89, 11, 6));
   std::memset(Structure.CurrentTableName, 0, TableNameSize);

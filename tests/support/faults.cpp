@@ -57,6 +57,7 @@ std::string CheckRun(const TempDir& dir, const FaultScenario& scenario, const Fi
   if (run.exitStatus != InputEndedStatus) findings << "ended with status " << run.exitStatus << "; ";
   Files after = FilesOf(dir);
   bool done = scenario.completed ? scenario.completed(dir) : after == succeeded;
+  if (!done && scenario.unshown && !MustBeShown(run.firstFailedOperation)) done = scenario.unshown(dir);
   bool sound = done || (scenario.partial && scenario.partial(dir));
   for (const std::string& name : scenario.originals) {
     const std::string& bytes = before.at(name);

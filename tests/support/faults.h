@@ -23,6 +23,10 @@ struct FaultScenario {
   // A state short of completion that still keeps the data sound (a first
   // write done, a second one not); it must be shown as a failure too.
   std::function<bool(const TempDir& dir)> partial;
+  // An outcome the command documents for a file it cannot use and reaches
+  // without a message (an index file that does not open is listed without
+  // its key); only failures that lose no data may end there.
+  std::function<bool(const TempDir& dir)> unshown;
   std::function<RunOptions(const TempDir& dir)> options;  // may be empty
   FaultSetUp setUp;                                       // or given to InjectFaults
 };

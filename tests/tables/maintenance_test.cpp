@@ -451,6 +451,7 @@ TEST_F(MaintenanceTest, DeleteAndZapReportWhatFailed) {
       {"zap: memo stays", true, FileOpDelete, 2, MemoNotDeleted, true, true},
       {"zap: table not made again", true, FileOpCreate, 2, TableNotCreated, false, true},
       {"zap: memo not made again", true, FileOpCreate, 1, MemoNotCreated, true, false},
+      {"zap: memo not written", true, FileOpWrite, 1, MemoNotCreated, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -81,6 +81,29 @@ TEST_F(WriteStructureTest, CreatesTheMemoFileWithAMemoField) {
   EXPECT_EQ(dir_.Read("MEMO.DBT"), Bytes("\x01\0\0\0\x1A\x1A", 6) + Bytes(506, '\0'));
 }
 
+// A memo file that cannot be made stops a new table or a clear before the
+// table is touched: a table of memo fields without it opens in no reader.
+TEST_F(WriteStructureTest, AMemoFileThatCannotBeMadeLeavesTheTableUntouched) {
+  const Bytes original = MakeTable({"NAME,C,10"}, {{"ALICE"}});
+  for (FileOperation failing : {FileOpCreate, FileOpWrite}) {
+    SCOPED_TRACE(failing);
+    NewStructure("NEW.DBF", {"NOTE,M,10"});
+    QueueKeys(" ");
+    FilesFailNth(failing, 1);
+    WriteStructure();
+    FilesFailNth(failing, 0);
+    EXPECT_FALSE(Exists("NEW.DBF"));
+    EXPECT_FALSE(Exists("NEW.DBT"));
+    EditExisting(original, {"NAME,C,10", "NOTE,M,10"});
+    QueueKeys("C\rY\r ");
+    FilesFailNth(failing, 1);
+    WriteStructure();
+    FilesFailNth(failing, 0);
+    EXPECT_EQ(dir_.Read("T.DBF"), original);
+    EXPECT_FALSE(Exists("T.DBT"));
+  }
+}
+
 TEST_F(WriteStructureTest, AnUnchangedLayoutRewritesOnlyTheDescriptors) {
   const Bytes original =
       MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}, {"*BOB", "41"}, {"CAROL", "52"}});
