@@ -1,7 +1,8 @@
 # The two commands of the README:
 #   make run   builds TALVOR and starts it in demo/ (generated when missing)
 #   make test  builds and runs every test, plain and under the sanitizers
-#   make fuzz  runs each fuzz target for FUZZ_SECONDS (default 60)
+#   make fuzz  runs each fuzz target for FUZZ_SECONDS (default 60),
+#              FUZZ_PARALLEL of them at a time (default 1)
 # Both install the Debian packages they need when run as root.
 
 BUILD      := build

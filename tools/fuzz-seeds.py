@@ -1,8 +1,18 @@
 #!/usr/bin/python3
-"""Writes the generated seeds of the fuzzers into a directory: one table
-for every id byte, holding a field of each type, one table for each field
-type (the usual letters and a few others) with sample values, and memory
-files with a variable of each type."""
+"""Writes the generated seeds of the fuzzers into a directory.
+
+  fuzz-seeds.py DIR          one table for every id byte, holding a field of
+                             each type, one table for each field type (the
+                             usual letters and a few others) with sample
+                             values, and memory files with a variable of each
+                             type
+  fuzz-seeds.py DIR index    index file headers: keys at the offsets of each
+                             kind, keys of 56 characters without an end,
+                             files cut short of their key, bytes of 80h up
+  fuzz-seeds.py DIR colours  colour files: the saved form, an 18th line, too
+                             few lines, LF line ends, values out of range,
+                             signs, letters, long lines, no final line end
+"""
 import os
 import struct
 import sys
@@ -46,8 +56,51 @@ def mem_file():
             + mem_entry("ODD", 0x41, 0, 0, b"") + b"\x1a")
 
 
-def main(directory):
+def index_header(keys, size=1024):
+    """A header block of size bytes with each (offset, key) written in."""
+    block = bytearray(size)
+    for offset, key in keys:
+        block[offset:offset + len(key)] = key
+    return bytes(block[:size])
+
+
+INDEX_SEEDS = {
+    "ntx": index_header([(22, b"UPPER(NAME)")]),
+    "ndx": index_header([(24, b"CITY+STR(ZIP,5)")]),
+    "idx": index_header([(16, b"DTOS(BORN)")]),
+    "all": index_header([(16, b"ZIP\0"), (22, b"QQCITY")]),
+    "long": index_header([(16, b"K" * 80)]),
+    "short": index_header([(22, b"UPPER(NAME)")], 30),
+    "high": index_header([(22, bytes(range(0x80, 0xB8)))]),
+    "empty": b"",
+}
+
+COLOUR_SEEDS = {
+    "saved": b" 31\r\n" * 10 + b" 23\r\n" + b" 31\r\n" * 3 + b" 79\r\n 49\r\n 80\r\n",
+    "page": b" 31\r\n" * 16 + b"132\r\n 66\r\n",
+    "few": b" 31\r\n" * 10,
+    "lf": b"7\n" * 16 + b"100\n40\n",
+    "odd": b"-99\r\n9999\r\nabc\r\n +5\r\n\r\n" + b"255\r\n" * 11 + b"800\r\n 10\r\n",
+    "long": b"1" * 200 + b"\r\n" + b" 31\r\n" * 16,
+    "open": b" 31\r\n" * 16 + b" 90",
+    "empty": b"",
+}
+
+
+def write_all(directory, seeds, extension):
+    for name, data in seeds.items():
+        with open(os.path.join(directory, name + extension), "wb") as out:
+            out.write(data)
+
+
+def main(directory, kind="tables"):
     os.makedirs(directory, exist_ok=True)
+    if kind == "index":
+        write_all(directory, INDEX_SEEDS, ".ntx")
+        return
+    if kind == "colours":
+        write_all(directory, COLOUR_SEEDS, ".clr")
+        return
     sample = [[SAMPLES[f[1]][0] for f in FIELDS]]
     for id_byte in range(256):
         with open(os.path.join(directory, "id%02X.dbf" % id_byte), "wb") as out:
@@ -61,4 +114,4 @@ def main(directory):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(*sys.argv[1:3])

@@ -26,8 +26,8 @@
 #include "platform/terminal.h"
 #include "tables/dbf.h"
 
-const char* const FuzzTargetNames[FuzzTargetCount] = {"load", "validate", "browse",
-                                                      "restructure", "pack", "memfile"};
+const char* const FuzzTargetNames[FuzzTargetCount] = {
+    "load", "validate", "browse", "restructure", "pack", "memfile", "index", "colours"};
 
 namespace {
 
@@ -41,12 +41,14 @@ enum FuzzCheck : int {
   FileUnchanged,     // the commands only read: the file is as it was, no backup
   OriginalKept,      // whole under its name or under T.OLD
   BackupIsOriginal,  // a T.OLD, when there is one, is the original
+  ColourFileSaved,   // the file holds the 17 lines a save writes
 };
 
 struct TargetPlan {
-  const char* file;    // the name the input is written under
-  const char* script;  // keys after the banner's
+  const char* file;     // the name the input is written under
+  const char* script;   // keys after the banner's
   FuzzCheck check;
+  const char* more[2] = {};  // further names the input is written under, checked alike
 };
 
 const TargetPlan Plans[FuzzTargetCount] = {
@@ -57,6 +59,9 @@ const TargetPlan Plans[FuzzTargetCount] = {
     {"T.DBF", "F{ENTER}{ENTER}7{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}", BackupIsOriginal},
     {"T.DBF", "2P", OriginalKept},
     {"T.MEM", "M*.MEM{ENTER}{LEFT}{DOWN}{DOWN}{UP}{PGDN}{RIGHT}", FileUnchanged},
+    {"T.NTX", "2INP{ENTER}", FileUnchanged, {"T.NDX", "T.IDX"}},
+    // Slot 1 changed and saved; slot 0 keeps the value read.
+    {"TALVOR.CLR", "XA{UP}{UP}B{DOWN}QY", ColourFileSaved},
 };
 
 struct FuzzPlace {
@@ -176,6 +181,19 @@ void RunProgram(const std::vector<KeyPress>& keys) {
   TerminalStop();
 }
 
+// Seventeen lines of a right-aligned number of three digits or more, CR LF.
+bool IsSavedColourFile(const std::string& file) {
+  size_t at = 0;
+  for (int line = 0; line < 17; ++line) {
+    size_t end = file.find("\r\n", at);
+    if (end == std::string::npos || end - at < 3) return false;
+    size_t digits = file.find_first_not_of(' ', at);
+    if (digits >= end || file.find_first_not_of("0123456789", digits) != end) return false;
+    at = end + 2;
+  }
+  return at == file.size();
+}
+
 // What the target's run must have left of the original bytes.
 const char* CheckOriginal(const TargetPlan& plan, const std::string& original) {
   std::string file = ReadFile(plan.file), backup = ReadFile("T.OLD");
@@ -183,7 +201,11 @@ const char* CheckOriginal(const TargetPlan& plan, const std::string& original) {
   switch (plan.check) {
     case FileUnchanged:
       if (file != original) return "a command that only reads changed its file";
+      for (const char* more : plan.more)
+        if (more != nullptr && ReadFile(more) != original) return "a command that only reads changed its file";
       return backupMade ? "a command that only reads made a backup" : nullptr;
+    case ColourFileSaved:
+      return IsSavedColourFile(file) ? nullptr : "the saved colour file is not 17 numbers, one a line";
     case OriginalKept:
       return file == original || backup == original ? nullptr
                                                     : "the original is whole neither in T.DBF nor T.OLD";
@@ -193,15 +215,23 @@ const char* CheckOriginal(const TargetPlan& plan, const std::string& original) {
   return nullptr;
 }
 
-// The bytes of the devices' files.
-size_t ReportBytes() {
+// The devices' files, one after the other.
+std::string Reports() {
   static const char* const files[] = {"LPT1.OUT", "LPT2.OUT", "LPT3.OUT", "COM1.OUT", "COM2.OUT"};
-  size_t total = 0;
+  std::string all;
   for (const char* file : files) {
     std::string bytes = ReadFile(file);
-    if (bytes != "<missing>") total += bytes.size();
+    if (bytes != "<missing>") all += bytes;
   }
-  return total;
+  return all;
+}
+
+// The input under every name of the plan.
+bool WriteInput(const TargetPlan& plan, const uint8_t* data, size_t size) {
+  bool written = WriteFile(plan.file, data, size);
+  for (const char* more : plan.more)
+    if (more != nullptr) written = WriteFile(more, data, size) && written;
+  return written;
 }
 
 }  // namespace
@@ -212,11 +242,14 @@ const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size, Fuz
   EmptyPlace();
   const TargetPlan& plan = Plans[target];
   const char* verdict = "the case could not be written";
-  if (WriteFile(plan.file, data, size)) {
+  if (WriteInput(plan, data, size)) {
     RunProgram(ScriptKeys(plan.script));
     verdict = CheckOriginal(plan, std::string(reinterpret_cast<const char*>(data), size));
-    if (outcome != nullptr)
-      *outcome = FuzzOutcome{ReadFile("T.OLD") != "<missing>", ReportBytes(), MemVariableCount};
+    if (outcome != nullptr) {
+      std::string reports = Reports();
+      *outcome = FuzzOutcome{ReadFile("T.OLD") != "<missing>", reports.size(), MemVariableCount, reports,
+                             ReadFile(plan.file)};
+    }
   }
   EmptyPlace();
   if (chdir(Place.home) != 0) return "cannot go back to the starting directory";

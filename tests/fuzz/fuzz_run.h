@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum FuzzTarget : int {
   FuzzLoad,         // the table loaded and shown on the main screen, the panes moved over
@@ -13,10 +14,13 @@ enum FuzzTarget : int {
   FuzzRestructure,  // a field widened and the table restructured
   FuzzPack,         // the table packed
   FuzzMemFile,      // the input as a memory file: loaded, its variables shown
+  FuzzIndex,        // the input as an index file of each kind: listed and printed
+  FuzzColours,      // the input as the colour file: read, the colour screen used, saved
   FuzzTargetCount
 };
 
-// "load", "validate", "browse", "restructure", "pack", "memfile".
+// "load", "validate", "browse", "restructure", "pack", "memfile", "index",
+// "colours".
 extern const char* const FuzzTargetNames[FuzzTargetCount];
 
 // What a case did, for tests that make sure a target reaches its command.
@@ -24,11 +28,13 @@ struct FuzzOutcome {
   bool backupMade;     // T.OLD exists after the run
   size_t reportBytes;  // bytes written to the devices' files
   int memVariables;    // variables of the memory file loaded last
+  std::string report;  // the devices' files, one after the other
+  std::string file;    // the input's file as the run left it
 };
 
 // Runs one case; nullptr when every check held, else what went wrong:
 // a command that only reads changed its file, a pack left the original
-// whole neither under T.DBF nor T.OLD, or a restructure's backup is not
-// the original.
+// whole neither under T.DBF nor T.OLD, a restructure's backup is not the
+// original, or a saved colour file is not 17 numbers, one a line.
 const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size,
                         FuzzOutcome* outcome = nullptr);

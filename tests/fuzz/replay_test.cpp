@@ -85,9 +85,40 @@ TEST(FuzzTargets, MemFileTargetLoadsTheFile) {
   EXPECT_EQ(outcome.memVariables, 2);
 }
 
+// The index target lists its input as an index file of each kind: the
+// key at offset 22 of an .NTX, 24 of an .NDX and 16 of an .IDX reaches
+// the printed list.
+TEST(FuzzTargets, IndexTargetPrintsTheKeyOfEachKind) {
+  std::string file(512, '\0');
+  file.replace(16, 3, "ZIP");
+  file.replace(22, 6, "QQCITY");
+  FuzzOutcome outcome = {};
+  ASSERT_EQ(RunFuzzCase(FuzzIndex, reinterpret_cast<const uint8_t*>(file.data()), file.size(), &outcome),
+            nullptr);
+  const std::string& report = outcome.report;
+  EXPECT_NE(report.find("QQCITY"), std::string::npos) << report;
+  EXPECT_NE(report.find("CITY", report.find("QQCITY") + 6), std::string::npos) << report;
+  EXPECT_NE(report.find("ZIP"), std::string::npos) << report;
+}
+
+// The colour target reads its input as the colour file and saves it: the
+// slot left alone keeps the value read, the one changed does not.
+TEST(FuzzTargets, ColourTargetReadsAndSavesTheFile) {
+  std::string file;
+  for (int slot = 0; slot < 16; ++slot) file += "  7\r\n";
+  file += " 99\r\n";
+  FuzzOutcome outcome = {};
+  ASSERT_EQ(RunFuzzCase(FuzzColours, reinterpret_cast<const uint8_t*>(file.data()), file.size(), &outcome),
+            nullptr);
+  ASSERT_EQ(outcome.file.size(), file.size()) << outcome.file;
+  EXPECT_EQ(outcome.file.substr(0, 5), "  7\r\n");
+  EXPECT_NE(outcome.file.substr(5, 5), "  7\r\n");
+  EXPECT_EQ(outcome.file.substr(80), " 99\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          ::testing::Values(FuzzLoad, FuzzValidate, FuzzBrowse, FuzzRestructure,
-                                           FuzzPack, FuzzMemFile),
+                                           FuzzPack, FuzzMemFile, FuzzIndex, FuzzColours),
                          [](const auto& info) { return std::string(FuzzTargetNames[info.param]); });
 
 }  // namespace
