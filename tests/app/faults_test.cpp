@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <initializer_list>
 
+#include "platform/files.h"
 #include "support/faults.h"
 
 namespace {
@@ -120,11 +122,61 @@ bool FirstRecordDeleted(const TempDir& dir) {
   return bytes == expected;
 }
 
+// What each writer's error box may say; the reload before a maintenance
+// run or a report names a table it cannot read.
+using Messages = std::vector<std::string>;
+const Messages InPlaceMessages = {"Unable To Write Structure To DBF File.",
+                                  "Unable To Read DBF File, Structure Not Written."};
+const Messages NewTableMessages = {"Unable To Create DBF File."};
+const Messages ClearMessages = {"Unable To Clear Structure, Table Left Unchanged.",
+                                "Unable To Clear Structure, Old Records Left After It.",
+                                "Unable To Read DBF File, Structure Not Written."};
+const Messages RestructureMessages = {
+    "Restructure Failed, Original Data Kept In T.OLD", "Unable To Rename DBF File, Table Left Unchanged.",
+    "Unable To Open Source File Before Restructure.", "Unable To Open Destination File Before Restructure.",
+    "Unable To Read DBF File, Structure Not Written."};
+const Messages RecordMessages = {"Unable To Write Record."};
+const Messages DeleteFlagMessages = {"Unable To Write Record.", "Unable To Write Header Date."};
+const Messages PrinterMessages = {"Unable To Open Report Output: LPT1", "Report Not Written Completely: LPT1",
+                                  "Selected Printer (LPT1) Not Available!", "Unable To Read T.DBF, Skipped."};
+const Messages DiskReportMessages = {"Unable To Open Report Output: TALVOR.TXT",
+                                     "Report Not Written Completely: TALVOR.TXT"};
+// The same texts for T.DBF and, when both are given, U.DBF.
+Messages ForTables(std::initializer_list<const char*> formats, bool both) {
+  Messages messages;
+  for (const char* table : {"T", "U"}) {
+    if (*table == 'U' && !both) break;
+    for (const char* format : formats) {
+      char text[80];
+      std::snprintf(text, sizeof text, format, table, table);
+      messages.push_back(text);
+    }
+  }
+  return messages;
+}
+const char* const ReadFailure = "Unable To Read %s.DBF, Skipped.";
+const std::initializer_list<const char*> PackFormats = {
+    ReadFailure, "Pack Failed, Original Data Kept In %s.OLD", "Pack Failed, Table Left Unchanged.",
+    "Unable To Open Source File Before Pack.", "Unable To Open Destination File Before Pack."};
+const std::initializer_list<const char*> AppendFormats = {ReadFailure, "Unable To Extend DBF File.",
+                                                           "Unable To Open DBF File For Append."};
+const std::initializer_list<const char*> DeleteFormats = {ReadFailure, "Unable To Delete %s.DBF.",
+                                                           "Unable To Delete %s.DBT."};
+const std::initializer_list<const char*> ZapFormats = {ReadFailure, "Unable To Delete %s.DBF.",
+                                                        "Unable To Delete %s.DBT.", "Unable To Create %s.DBF.",
+                                                        "Unable To Create %s.DBT."};
+Messages With(Messages messages, std::initializer_list<const char*> more) {
+  messages.insert(messages.end(), more.begin(), more.end());
+  return messages;
+}
+
 struct WriterCase {
   const char* name;
   void (*setUp)(TempDir&);
   std::string script;
   std::vector<std::string> originals;
+  Messages messages;
+  bool flushes;  // what the command writes is flushed to the disk (a failing flush is met)
   RunOptions (*options)(const TempDir&) = nullptr;
   bool (*partial)(const TempDir&) = nullptr;
   bool (*unshown)(const TempDir&) = nullptr;
@@ -140,11 +192,15 @@ TEST_P(FaultInjection, DataSurvivesAndTheFailureIsShown) {
   scenario.setUp = c.setUp;
   scenario.script = c.script;
   scenario.originals = c.originals;
+  scenario.messages = c.messages;
   if (c.options != nullptr) scenario.options = c.options;
   if (c.partial != nullptr) scenario.partial = c.partial;
   if (c.unshown != nullptr) scenario.unshown = c.unshown;
   FaultFigures figures = InjectFaults(scenario);
   EXPECT_GT(figures.runs, 0);
+  if (c.flushes) {
+    EXPECT_TRUE(figures.failedFirst & 1u << FileOpSync) << "no flush to the disk was met";
+  }
   std::printf("[ faults   ] %s: %d failures injected, %d survived\n", c.name, figures.runs,
               figures.survived);
 }
@@ -154,41 +210,60 @@ const std::string Trailer = "    ";  // keys that dismiss an error box, or do no
 INSTANTIATE_TEST_SUITE_P(
     Writers, FaultInjection,
     ::testing::Values(
-        WriterCase{"WriteInPlace", WriteTable, "FFULL      {ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
+        WriterCase{"WriteInPlace", WriteTable, "FFULL      {ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"},
+                   InPlaceMessages, true},
         WriterCase{"WriteNewTable", WriteTable,
-                   "CNnew{ENTER}FNAME{ENTER}C{ENTER}30{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
+                   "CNnew{ENTER}FNAME{ENTER}C{ENTER}30{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"},
+                   NewTableMessages, true},
         WriterCase{"WriteNewMemoTable", WriteTable,
-                   "CNnew{ENTER}FNOTE{ENTER}M{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}},
-        WriterCase{"WriteThenClear", WriteTable, ClearScript, {"T.DBF"}, nullptr, ClearedHeaderFirst},
+                   "CNnew{ENTER}FNOTE{ENTER}M{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}, NewTableMessages, true},
+        WriterCase{"WriteThenClear", WriteTable, ClearScript, {"T.DBF"}, ClearMessages, true, nullptr,
+                   ClearedHeaderFirst},
         WriterCase{"Restructure", WriteTable,
-                   "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF"}},
+                   "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF"},
+                   RestructureMessages, true},
         WriterCase{"RestructureMemoTable", WriteMemoTable,
-                   "F{ENTER}{ENTER}5{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF", "T.DBT"}},
+                   "F{ENTER}{ENTER}5{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF", "T.DBT"},
+                   RestructureMessages, true},
         WriterCase{"RecordEdit", WriteTable, "BSB{ARM}EZ{ENTER}Y" + Trailer + "{ESC}{ESC}" + Trailer,
-                   {"T.DBF"}},
+                   {"T.DBF"}, RecordMessages, true},
         WriterCase{"DeleteFlag", WriteTable, "BSB{ARM}D" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
-                   nullptr, FirstRecordDeleted},
-        WriterCase{"StructureReport", WriteTable, "{ARM}P{ENTER}" + Trailer, {"T.DBF"}, DevicesToFiles},
-        WriterCase{"RecordReport", WriteTable, "BSB{ARM}PS" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
+                   DeleteFlagMessages, true, nullptr, FirstRecordDeleted},
+        WriterCase{"StructureReport", WriteTable, "{ARM}P{ENTER}" + Trailer, {"T.DBF"}, PrinterMessages, false,
                    DevicesToFiles},
-        WriterCase{"Pack", WriteTable, "2{ARM}P" + Trailer + "1", {"T.DBF"}},
-        WriterCase{"AppendBlank", WriteTable, "2{ARM}A3{ENTER}" + Trailer + "1", {"T.DBF"}, nullptr,
-                   AppendedInPart},
+        WriterCase{"RecordReport", WriteTable, "BSB{ARM}PS" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
+                   PrinterMessages, false, DevicesToFiles},
+        WriterCase{"Pack", WriteTable, "2{ARM}P" + Trailer + "1", {"T.DBF"}, ForTables(PackFormats, false),
+                   true},
+        WriterCase{"AppendBlank", WriteTable, "2{ARM}A3{ENTER}" + Trailer + "1", {"T.DBF"},
+                   ForTables(AppendFormats, false), true, nullptr, AppendedInPart},
         WriterCase{"AppendBlankTagged", WriteTwoTables, "{CTRL-T}2{ARM}A2{ENTER}" + Trailer + Trailer + "1",
-                   {"T.DBF", "U.DBF"}, nullptr, AppendedInPart},
+                   {"T.DBF", "U.DBF"}, ForTables(AppendFormats, true), true, nullptr, AppendedInPart},
         WriterCase{"PackTagged", WriteTwoTables, "{CTRL-T}2{ARM}P" + Trailer + Trailer + "1",
-                   {"T.DBF", "U.DBF"}},
-        WriterCase{"Zap", WriteMemoTable, "2{ARM}ZY" + Trailer + "1", {}},
-        WriterCase{"ZapTagged", WriteTwoTables, "{CTRL-T}2{ARM}ZY" + Trailer + Trailer + "1", {}},
-        WriterCase{"DeleteTable", WriteMemoTable, "2{ARM}DY" + Trailer + "1", {}},
-        WriterCase{"DeleteTagged", WriteTwoTables, "{CTRL-T}2{ARM}DY" + Trailer + Trailer + "1", {}},
-        WriterCase{"ColourFileSave", WriteColourFile, "{ARM}X{UP}QY" + Trailer, {"TALVOR.CLR"}},
-        WriterCase{"ValidationReport", WriteTable, "{ARM}VD{ENTER}{ENTER}" + Trailer, {"T.DBF"}},
-        WriterCase{"MemFileReport", WriteMemFile, "M*.MEM{ENTER}{ARM}PD{ENTER}{ENTER}" + Trailer, {"V.MEM"}},
+                   {"T.DBF", "U.DBF"}, ForTables(PackFormats, true), true},
+        WriterCase{"Zap", WriteMemoTable, "2{ARM}ZY" + Trailer + "1", {}, ForTables(ZapFormats, false), true},
+        WriterCase{"ZapTagged", WriteTwoTables, "{CTRL-T}2{ARM}ZY" + Trailer + Trailer + "1", {},
+                   ForTables(ZapFormats, true), true},
+        WriterCase{"DeleteTable", WriteMemoTable, "2{ARM}DY" + Trailer + "1", {},
+                   ForTables(DeleteFormats, false), false},
+        WriterCase{"DeleteTagged", WriteTwoTables, "{CTRL-T}2{ARM}DY" + Trailer + Trailer + "1", {},
+                   ForTables(DeleteFormats, true), false},
+        WriterCase{"ColourFileSave", WriteColourFile, "{ARM}X{UP}QY" + Trailer, {"TALVOR.CLR"},
+                   {"Unable To Write Color File."}, true},
+        WriterCase{"ValidationReport", WriteTable, "{ARM}VD{ENTER}{ENTER}" + Trailer, {"T.DBF"},
+                   With(DiskReportMessages, {"Unable To Read T.DBF, Skipped.",
+                                             "Unable To Read T.DBF, Validation Stopped."}),
+                   false},
+        WriterCase{"MemFileReport", WriteMemFile, "M*.MEM{ENTER}{ARM}PD{ENTER}{ENTER}" + Trailer, {"V.MEM"},
+                   With(DiskReportMessages, {"Unable To Read V.MEM, Skipped."}), false},
         WriterCase{"IndexListReport", WriteIndexFile, "2I{ARM}PD{ENTER}{ENTER}" + Trailer, {"T.NTX"},
-                   nullptr, nullptr, IndexListedWithoutKey},
+                   DiskReportMessages, false, nullptr, nullptr, IndexListedWithoutKey},
         WriterCase{"MemFileWrite", WriteMemFile, "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}Y" + Trailer,
-                   {"V.MEM"}}),
+                   {"V.MEM"},
+                   {"MEM File Write Failed, File Left Unchanged.",
+                    "Unable To Create Destination MEM File Before Write.",
+                    "Unable To Open Destination MEM File Before Write."},
+                   true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -18,6 +18,7 @@ constexpr int FindingsPerMode = 3;  // a broken writer fails many runs; a few na
 using Files = std::map<std::string, std::string>;  // name and bytes of each file
 
 const char* const ErrorTitles[] = {" ERROR, Press any key ", " PRINTER ERROR "};
+constexpr int BoxTitleRow = 22, BoxTextRow = 23, BoxTextColumn = 2, BoxTextWidth = 76;
 
 // Operations whose failure loses or risks data even when the end result
 // happens to look right: the user must hear of them.
@@ -66,6 +67,11 @@ std::string CheckRun(const TempDir& dir, const FaultScenario& scenario, const Fi
   }
   if ((!done || MustBeShown(run.firstFailedOperation)) && !ShowedError(run))
     findings << "the failure was not shown; ";
+  for (const std::string& shown : ShownErrors(run)) {
+    bool named = scenario.messages.empty();
+    for (const std::string& message : scenario.messages) named = named || shown.rfind(message, 0) == 0;
+    if (!named) findings << "the error box said \"" << shown << "\"; ";
+  }
   for (const std::string& open : run.openFiles) findings << open << " left open; ";
   return findings.str();
 }
@@ -80,6 +86,19 @@ bool ShowedError(const RunResult& run) {
     }
   }
   return false;
+}
+
+std::vector<std::string> ShownErrors(const RunResult& run) {
+  std::vector<std::string> lines;
+  for (const ScreenShot& shot : run.shots) {
+    bool box = false;
+    for (const char* title : ErrorTitles) box = box || shot.Row(BoxTitleRow).find(title) != std::string::npos;
+    if (!box) continue;
+    std::string line = shot.Text(BoxTextColumn, BoxTextRow, BoxTextWidth);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
+  }
+  return lines;
 }
 
 std::string BackupOf(const std::string& name) { return name.substr(0, name.find('.')) + ".OLD"; }
@@ -110,6 +129,7 @@ FaultFigures InjectFaults(const FaultScenario& scenario, int limit) {
         break;
       }
       ++figures.runs;
+      if (run.firstFailedOperation >= 0) figures.failedFirst |= 1u << run.firstFailedOperation;
       std::string found = CheckRun(dir, scenario, before, succeeded, run);
       if (found.empty()) {
         ++figures.survived;

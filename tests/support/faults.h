@@ -2,8 +2,8 @@
 // with the 1st, 2nd, 3rd ... file call after {ARM} failing (once, and then
 // from that call on for good), until a run meets no injected failure.
 // After every run the original data must be whole, a failure that left
-// the command undone (or lost a write) must have been shown, and no file
-// may be left open.
+// the command undone (or lost a write) must have been shown, in words the
+// command has for what failed, and no file may be left open.
 #pragma once
 #include <functional>
 #include <string>
@@ -27,6 +27,9 @@ struct FaultScenario {
   // without a message (an index file that does not open is listed without
   // its key); only failures that lose no data may end there.
   std::function<bool(const TempDir& dir)> unshown;
+  // The texts an error box of the command may show (each the start of the
+  // box's line): a failure is named by what failed.  Empty: any text.
+  std::vector<std::string> messages;
   std::function<RunOptions(const TempDir& dir)> options;  // may be empty
   FaultSetUp setUp;                                       // or given to InjectFaults
 };
@@ -34,6 +37,7 @@ struct FaultScenario {
 struct FaultFigures {
   int runs = 0;      // runs with a failure injected
   int survived = 0;  // of them, runs that met every check
+  unsigned failedFirst = 0;  // a bit (1 << FileOperation) for each operation that failed first in a run
 };
 
 // A run of the scenario without failures gives the files the command
@@ -45,6 +49,8 @@ FaultFigures InjectFaults(const FaultSetUp& setUp, const FaultScenario& scenario
 
 // True when a screen of the run showed an error box.
 bool ShowedError(const RunResult& run);
+// The lines of the error boxes the run showed, each once, in order.
+std::vector<std::string> ShownErrors(const RunResult& run);
 
 // The ".OLD" name of a table name (the stem up to its first dot).
 std::string BackupOf(const std::string& name);
