@@ -226,6 +226,29 @@ std::string Reports() {
   return all;
 }
 
+// A file the run left in the case directory that is neither the input's
+// own (T.*, its backup and memo), a device's file nor the report or colour
+// file; nullptr when there is none.
+const char* StrayFile() {
+  static char verdict[320];
+  DIR* directory = opendir(".");
+  if (directory == nullptr) return "the case directory cannot be listed";
+  const char* found = nullptr;
+  while (dirent* entry = readdir(directory)) {
+    const char* name = entry->d_name;
+    size_t length = std::strlen(name);
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || std::strncmp(name, "T.", 2) == 0 ||
+        (length > 4 && std::strcmp(name + length - 4, ".OUT") == 0) || std::strcmp(name, "TALVOR.CLR") == 0 ||
+        std::strcmp(name, "TALVOR.TXT") == 0)
+      continue;
+    std::snprintf(verdict, sizeof verdict, "a file that is not the case's own was written: %s", name);
+    found = verdict;
+    break;
+  }
+  closedir(directory);
+  return found;
+}
+
 // The input under every name of the plan.
 bool WriteInput(const TargetPlan& plan, const uint8_t* data, size_t size) {
   bool written = WriteFile(plan.file, data, size);
@@ -245,6 +268,7 @@ const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size, Fuz
   if (WriteInput(plan, data, size)) {
     RunProgram(ScriptKeys(plan.script));
     verdict = CheckOriginal(plan, std::string(reinterpret_cast<const char*>(data), size));
+    if (verdict == nullptr) verdict = StrayFile();
     if (outcome != nullptr) {
       std::string reports = Reports();
       *outcome = FuzzOutcome{ReadFile("T.OLD") != "<missing>", reports.size(), MemVariableCount, reports,
