@@ -16,6 +16,7 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/files.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
 #include "tables/maintenance.h"
@@ -186,9 +187,11 @@ int AppendBlank() {
   return rc == MaintenanceDone ? -1 : 0;
 }
 
-// Asks before a file under the backup name is replaced.
-int PackTable() {
-  ShowWorkingOn(PackKind);
+namespace {
+
+// The pack of the table under Structure.CurrentTableName; asks before a
+// file under the backup name is replaced.
+int PackNamedTable() {
   char backup[BackupNameSize] = {};
   (void)BackupName(Structure.CurrentTableName, backup, sizeof backup);
   int rc = PackTableFile(false, nullptr);
@@ -200,6 +203,35 @@ int PackTable() {
   return rc == MaintenanceDone ? -1 : 0;
 }
 
+// Runs operation on the table a symbolic link points to, so that the link
+// stays and leads to the result (with a backup or memo file beside the
+// real table); on the table itself when it is no link.
+int AtLinkTarget(int (*operation)(), const char* unfollowed) {
+  char shown[TableNameSize], target[TableNameSize];
+  std::memcpy(shown, Structure.CurrentTableName, TableNameSize);
+  int link = FileLinkTarget(shown, target, sizeof target);
+  if (link < 0) {
+    ShowError(unfollowed, nullptr);
+    return 0;
+  }
+  if (link > 0) std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", target);
+  int rc = operation();
+  std::memcpy(Structure.CurrentTableName, shown, TableNameSize);
+  return rc;
+}
+
+int ZapNamedTable() {
+  (void)ShowCommonResult(ZapKind, ZapTableFile());
+  return 0;
+}
+
+}  // namespace
+
+int PackTable() {
+  ShowWorkingOn(PackKind);
+  return AtLinkTarget(PackNamedTable, "DBF File Is A Link That Cannot Be Followed, Not Packed.");
+}
+
 int DeleteTable() {
   ShowWorkingOn(DeleteKind);
   (void)ShowCommonResult(DeleteKind, DeleteTableFiles());
@@ -208,6 +240,5 @@ int DeleteTable() {
 
 int ZapTable() {
   ShowWorkingOn(ZapKind);
-  (void)ShowCommonResult(ZapKind, ZapTableFile());
-  return 0;
+  return AtLinkTarget(ZapNamedTable, "DBF File Is A Link That Cannot Be Followed, Not Zapped.");
 }

@@ -2,6 +2,7 @@
 // delete and zap questions, the backup question over tagged tables, and
 // every failure's message with the table's file left whole.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -152,6 +153,33 @@ TEST(Maintenance, PackOverTaggedTablesAsksAboutEachBackup) {
   // The list was read again; the backups are not tables.
   EXPECT_EQ(PaneName(run.shots[4], 0), "A.DBF");
   EXPECT_EQ(PaneName(run.shots[4], 3), "");
+}
+
+// A table that is a symbolic link is packed or zapped where the link
+// points: the link stays and leads to the result, the backup beside it.
+TEST(Maintenance, PackAndZapOfALinkedTableKeepTheLink) {
+  const Bytes original = ThreeRecords(false);
+  for (bool zap : {false, true}) {
+    SCOPED_TRACE(zap ? "zap" : "pack");
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("data"));
+    dir.Write("data/REAL.DBF", original);
+    ASSERT_EQ(symlink("data/REAL.DBF", dir.File("T.DBF").c_str()), 0);
+    RunResult run = RunTalvorScript(dir.Path(), zap ? "2ZY{SNAP}" : "2P~{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_FALSE(ShowedError(run)) << run.Describe();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("T.DBF")));
+    EXPECT_FALSE(Exists(dir, "T.OLD"));
+    EXPECT_EQ(Exists(dir, "data/REAL.OLD"), !zap);
+    if (!zap) {
+      EXPECT_EQ(dir.Read("data/REAL.OLD"), original);
+    }
+    structures_test::TableBytes now = SplitTable(dir.Read("T.DBF"));
+    ASSERT_EQ(now.records.size(), zap ? 0u : 2u);
+    if (!zap) {
+      EXPECT_EQ(now.records[1], " CARL    ");
+    }
+  }
 }
 
 // Tables whose names differ only in case are each packed or zapped on their
