@@ -336,6 +336,39 @@ TEST(Maintenance, EveryFailureIsNamedAndLeavesTheTableWhole) {
   }
 }
 
+// Failures that come only after the command has loaded the table: the
+// fault is armed when the command's key is typed.
+TEST(Maintenance, FailuresAfterTheLoadAreNamed) {
+  struct Case {
+    const char* name;
+    const char* script;     // keys after the second menu is shown
+    FileOperation operation;
+    int nth;                // counted from {ARM}: the table is loaded twice first
+    const char* message;
+  };
+  const Case cases[] = {
+      {"pack: the backup does not open", "{ARM}P{SNAP} ", FileOpOpen, 3,
+       "Unable To Open Source File Before Pack."},
+      {"append: the table does not open", "{ARM}A3{ENTER}{SNAP} ", FileOpOpen, 3,
+       "Unable To Open DBF File For Append."},
+      {"pack: the backup name is a directory", "PY{SNAP} ", FileOpCount, 0, "Unable To Delete T.OLD."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const Bytes original = ThreeRecords(false);
+    MakeTableDirectory(dir, original);
+    if (c.operation == FileOpCount) std::filesystem::create_directory(dir.File("T.OLD"));
+    RunOptions options;
+    options.armedOperation = c.operation;
+    options.armedNth = c.nth;
+    RunResult run = RunTalvorScript(dir.Path(), std::string("2") + c.script, options);
+    ExpectMessage(run, {"", false, "", FileOpCount, 0, 0, -1, c.message, true});
+    EXPECT_EQ(dir.Read("T.DBF"), original);
+    EXPECT_EQ(Exists(dir, "T.OLD"), c.operation == FileOpCount);
+  }
+}
+
 // A table that cannot be deleted is named, and the run goes on with the
 // next tagged table.
 TEST(Maintenance, AFailedDeleteOrZapDoesNotStopTheRun) {

@@ -147,7 +147,11 @@ void PrepareEnvironment(const std::string& directory, const RunOptions& options)
 }
 
 // The {ARM} key: the run's fault plan starts counting.
-void ArmFaultPlan() { FilesFailNthCall(ChildOptions.failNthCall, ChildOptions.failForGood); }
+void ArmFaultPlan() {
+  FilesFailNthCall(ChildOptions.failNthCall, ChildOptions.failForGood);
+  if (ChildOptions.armedOperation != FileOpCount)
+    FilesFailNth(ChildOptions.armedOperation, ChildOptions.armedNth);
+}
 
 // The child: sets up the headless platform and runs the program.
 [[noreturn]] void RunChild(const std::string& directory, const std::vector<KeyPress>& keys,

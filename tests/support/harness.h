@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/terminal.h"
 
 struct ScreenShot {
@@ -41,6 +42,8 @@ struct RunOptions {
   bool snapEveryKey = false;  // also a snapshot whenever the program waits for a key
   int failNthCall = 0;        // from {ARM} on, the nth file call of any kind fails (FilesFailNthCall)
   bool failForGood = false;   // ... and every call after it
+  FileOperation armedOperation = FileOpCount;  // from {ARM} on, its armedNth call fails
+  int armedNth = 0;           // (FilesFailNth); FileOpCount: none
 };
 
 struct RunResult {
@@ -58,7 +61,7 @@ struct RunResult {
 // {UP} {DOWN} {LEFT} {RIGHT} {PGUP} {PGDN} {HOME} {END} {INS} {DEL}
 // {F1}..{F10} {ENTER} {ESC} {BS} {TAB} {CTRL-T} {CTRL-U} {{} (a brace),
 // {SNAP} (take a snapshot), {AHEAD} (the next key is typed ahead),
-// {ARM} (the failNthCall plan starts counting here),
+// {ARM} (the failNthCall and armedOperation plans start counting here),
 // {BURST}...{/BURST} (keys that reach the program in one read).
 std::vector<KeyPress> ParseKeys(const std::string& script);
 

@@ -114,8 +114,8 @@ TEST_F(MaintenanceTest, PackedTableReadsBackInBothReaders) {
 
 // A header claiming more records than the file holds: nothing is made up.
 TEST_F(MaintenanceTest, PackWritesOnlyRecordsTheFileHolds) {
-  struct Case { const char* name; char lastFlag; uint32_t expected; };
-  const Case cases[] = {{"cut record copied", ' ', 4}, {"cut record deleted", '*', 3}};
+  struct Case { const char* name; char lastFlag; bool cutKept; };
+  const Case cases[] = {{"cut record copied", ' ', true}, {"cut record deleted", '*', false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_.File("T.OLD"));
@@ -126,11 +126,13 @@ TEST_F(MaintenanceTest, PackWritesOnlyRecordsTheFileHolds) {
     table[parts.headerLength + 3 * parts.recordLength] = c.lastFlag;
     Load(table);
     ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
-    TableBytes after = SplitTable(dir_.Read("T.DBF"));
-    EXPECT_EQ(after.recordCount, c.expected);
-    ASSERT_EQ(after.records.size(), c.expected);
-    const Bytes cut = c.expected == 4 ? after.records[3] : Bytes(" DOR") + Bytes(8, '\0');
-    EXPECT_EQ(cut, Bytes(" DOR") + Bytes(8, '\0'));
+    std::vector<Bytes> expected(parts.records.begin(), parts.records.begin() + 3);
+    if (c.cutKept) expected.push_back(Bytes(" DOR") + Bytes(8, '\0'));  // its missing bytes zero
+    const Bytes packed = dir_.Read("T.DBF");
+    TableBytes after = SplitTable(packed);
+    EXPECT_EQ(after.recordCount, expected.size());
+    EXPECT_EQ(after.records, expected);
+    EXPECT_EQ(packed.size(), parts.headerLength + expected.size() * parts.recordLength);
   }
 }
 
@@ -153,6 +155,13 @@ TEST_F(MaintenanceTest, PackOfDamagedHeaders) {
     EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).recordCount, c.expected);
     EXPECT_EQ(dir_.Read("T.OLD"), table);
   }
+  // No fields at all: each record is its flag alone.
+  std::filesystem::remove(dir_.File("T.OLD"));
+  const Bytes flagsOnly = MakeTable({}, {{}, {}, {}}, {false, true, false});
+  Load(flagsOnly);
+  ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+  EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records, (std::vector<Bytes>{" ", " "}));
+  EXPECT_EQ(dir_.Read("T.OLD"), flagsOnly);
 }
 
 // Pack copies each live record the file holds byte for byte, whether it is
