@@ -430,6 +430,12 @@ TEST_F(MaintenanceTest, ZapEmptiesTheTableAndRenewsItsMemo) {
     EXPECT_EQ(zapped.size(), parts.headerLength + 31u);  // the 0Dh block
     EXPECT_EQ(dir_.Read("T.DBT"), id == IdWithMemo ? emptyMemo : "old memo blocks");
     EXPECT_EQ(ReadStock(dir_.File("T.DBF")), "");
+    std::memset(&Structure, 0, sizeof Structure);
+    std::snprintf(Structure.CurrentTableName, TableNameSize, "T.DBF");
+    ASSERT_TRUE(LoadStructure());
+    EXPECT_EQ(Structure.Header.recordCount, 0u);
+    EXPECT_EQ(Structure.FieldCount, 2);
+    EXPECT_EQ(Structure.Header.idByte, id);
   }
 }
 
