@@ -95,7 +95,12 @@ bool ClearBackupName(const char* backup) {
   FileInfo info;
   FileStatus(backup, &info);
   if (!info.exists) return true;
-  return AgreeToReplaceBackup(" Duplicate Files ", backup) && RemoveBackupFile(backup);
+  if (!AgreeToReplaceBackup(" Duplicate Files ", backup)) return false;
+  if (RemoveBackupFile(backup)) return true;
+  char message[96];
+  std::snprintf(message, sizeof message, "Unable To Delete %.40s, Table Left Unchanged.", backup);
+  ShowWriteError(message);
+  return false;
 }
 
 // The words of a restructure's failure; nullptr for one that says nothing.

@@ -16,6 +16,12 @@ const std::string Table =
 
 void WriteTable(TempDir& dir) { dir.Write("T.DBF", Table); }
 
+// The table and an older backup, which the command is allowed to replace.
+void WriteTableAndBackup(TempDir& dir) {
+  dir.Write("T.DBF", Table);
+  dir.Write("T.OLD", "an older backup");
+}
+
 // Two tables for the runs over tagged tables.
 void WriteTwoTables(TempDir& dir) {
   dir.Write("T.DBF", Table);
@@ -56,6 +62,12 @@ void WriteMemFile(TempDir& dir) {
   entry[11] = static_cast<char>(0xC3);
   entry[16] = 5;
   dir.Write("V.MEM", entry + std::string("Rome\0", 5) + "\x1a");
+}
+
+// The memory file and an older backup, which a write is allowed to replace.
+void WriteMemFileAndBackup(TempDir& dir) {
+  WriteMemFile(dir);
+  dir.Write("V.OLD", "an older backup");
 }
 
 RunOptions DevicesToFiles(const TempDir& dir) {
@@ -225,6 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"RestructureMemoTable", WriteMemoTable,
                    "F{ENTER}{ENTER}5{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF", "T.DBT"},
                    RestructureMessages, true},
+        WriterCase{"RestructureOverBackup", WriteTableAndBackup,
+                   "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}Y" + Trailer, {"T.DBF"},
+                   With(RestructureMessages, {"Unable To Delete T.OLD, Table Left Unchanged."}), true},
         WriterCase{"RecordEdit", WriteTable, "BSB{ARM}EZ{ENTER}Y" + Trailer + "{ESC}{ESC}" + Trailer,
                    {"T.DBF"}, RecordMessages, true},
         WriterCase{"DeleteFlag", WriteTable, "BSB{ARM}D" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
@@ -233,8 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
                    DevicesToFiles},
         WriterCase{"RecordReport", WriteTable, "BSB{ARM}PS" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
                    PrinterMessages, false, DevicesToFiles},
+        WriterCase{"RecordListing", WriteTable,
+                   "BSB{ARM}PM{ENTER}{END}9999{ENTER}Y{ENTER}" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
+                   PrinterMessages, false, DevicesToFiles},
         WriterCase{"Pack", WriteTable, "2{ARM}P" + Trailer + "1", {"T.DBF"}, ForTables(PackFormats, false),
                    true},
+        WriterCase{"PackOverBackup", WriteTableAndBackup, "2{ARM}PY" + Trailer + "1", {"T.DBF"},
+                   With(ForTables(PackFormats, false), {"Unable To Delete T.OLD."}), true},
         WriterCase{"AppendBlank", WriteTable, "2{ARM}A3{ENTER}" + Trailer + "1", {"T.DBF"},
                    ForTables(AppendFormats, false), true, nullptr, AppendedInPart},
         WriterCase{"AppendBlankTagged", WriteTwoTables, "{CTRL-T}2{ARM}A2{ENTER}" + Trailer + Trailer + "1",
@@ -260,6 +280,12 @@ INSTANTIATE_TEST_SUITE_P(
                    DiskReportMessages, false, nullptr, nullptr, IndexListedWithoutKey},
         WriterCase{"MemFileWrite", WriteMemFile, "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}Y" + Trailer,
                    {"V.MEM"},
+                   {"MEM File Write Failed, File Left Unchanged.",
+                    "Unable To Create Destination MEM File Before Write.",
+                    "Unable To Open Destination MEM File Before Write."},
+                   true},
+        WriterCase{"MemFileWriteOverBackup", WriteMemFileAndBackup,
+                   "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}YY" + Trailer, {"V.MEM"},
                    {"MEM File Write Failed, File Left Unchanged.",
                     "Unable To Create Destination MEM File Before Write.",
                     "Unable To Open Destination MEM File Before Write."},

@@ -461,10 +461,14 @@ TEST_F(RestructureTest, DoesNothingForANameWithoutADot) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), std::filesystem::directory_iterator{}), 1);
 }
 
+// A yes to a backup that cannot be deleted (a directory) ends in the
+// error box that says so, over the question.
 TEST_F(RestructureTest, AsksBeforeReplacingAnExistingBackup) {
   std::string original = MakeTable({"NAME,C,4"}, {{"AAAA"}});
   struct Case { const char* answer; bool directory; int rc; bool replaced; };
   const Case cases[] = {{"n", false, -1, false}, {"y", false, 0, true}, {"Y", true, -1, false}};
+  const char* const question[] = {" Duplicate Files ", "T.OLD Already Exists, Okay To Continue? (Y/N)"};
+  const char* const refusal[] = {" ERROR, Press any key ", "Unable To Delete T.OLD, Table Left Unchanged."};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer + std::string(c.directory ? " directory" : " file"));
     std::filesystem::remove_all(dir_.File("T.OLD"));
@@ -474,8 +478,9 @@ TEST_F(RestructureTest, AsksBeforeReplacingAnExistingBackup) {
     LoadAsStored("T.DBF");
     QueueKeys(c.answer);
     EXPECT_EQ(RestructureInto({"NAME,C,8"}), c.rc);
-    EXPECT_TRUE(ShowsText(2, 22, " Duplicate Files "));
-    EXPECT_TRUE(ShowsText(2, 23, "T.OLD Already Exists, Okay To Continue? (Y/N)"));
+    const char* const* box = c.directory ? refusal : question;
+    EXPECT_TRUE(ShowsText(2, 22, box[0]));
+    EXPECT_TRUE(ShowsText(2, 23, box[1]));
     if (c.replaced) {
       EXPECT_EQ(dir_.Read("T.OLD"), original);
       EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records.at(0), " AAAA    ");
