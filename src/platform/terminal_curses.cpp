@@ -507,11 +507,24 @@ static void SetUpPaste() {
 int TerminalStart() {
   if (Terminal.screen != nullptr) return 0;
   if (!TerminalAvailable()) return -1;
+  // Without TERM there is no description to draw by; asking curses anyway
+  // leaves behind what it set up for the failed start.
+  const char* name = getenv("TERM");
+  if (name == nullptr || name[0] == 0) return -1;
   setlocale(LC_CTYPE, "");  // only the character type: numbers keep a decimal point
   InstallSignals();
   Terminal.screen = newterm(nullptr, stdout, stdin);
   if (Terminal.screen == nullptr) return -1;
   set_term(Terminal.screen);
+  // A terminal that cannot place the cursor (TERM=dumb, a hardcopy) would
+  // get the screen as one stream of frame characters.
+  char* placeCursor = tigetstr("cup");
+  if (placeCursor == nullptr || placeCursor == reinterpret_cast<char*>(-1)) {
+    endwin();
+    delscreen(Terminal.screen);
+    Terminal.screen = nullptr;
+    return -1;
+  }
   Terminal.utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   raw();
   noecho();

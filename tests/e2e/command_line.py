@@ -11,6 +11,7 @@ Exit 0 passed, 1 failed.
 import os
 import pty
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -114,6 +115,25 @@ def starts_in_directory(program, tables, elsewhere):
     check(os.waitstatus_to_exitcode(status) == 0, "DIR: quitting did not end with status 0")
 
 
+def needs_full_screen(program, tables):
+    """A terminal that cannot place the cursor is refused after the banner with
+    one message and status 2, never drawn on."""
+    for term in ("dumb", None):
+        pid, fd = start(program, tables, term=term)
+        read_until_quiet(fd)
+        os.write(fd, b" ")
+        shown = read_until_quiet(fd)
+        ended, status = os.waitpid(pid, os.WNOHANG)
+        if ended == 0:  # still running: it went on to draw
+            os.kill(pid, signal.SIGKILL)
+            _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        status = os.waitstatus_to_exitcode(status) if ended else -1
+        check(status == 2, "TERM=%s: status %d, not 2" % (term, status))
+        check(b"The terminal cannot show a full screen." in shown and b"\xe2\x95" not in shown,
+              "TERM=%s: no refusal, or frame lines drawn: %r" % (term, shown[-200:]))
+
+
 def main():
     program = os.path.abspath(sys.argv[1])
     data, version = sys.argv[2], sys.argv[3]
@@ -127,6 +147,7 @@ def main():
         refusals(program, tables)
         answers(program, tables, version)
         starts_in_directory(program, tables, elsewhere)
+        needs_full_screen(program, tables)
     for failure in FAILURES:
         print("FAIL:", failure)
     if FAILURES:

@@ -45,12 +45,15 @@ def read_until_quiet(fd, first=5.0, deadline=20.0):
     return received
 
 
-def start(program, directory, arguments=()):
-    """Forks the program on a new 80x25 pseudo-terminal; gives pid and fd."""
+def start(program, directory, arguments=(), term="xterm-256color"):
+    """Forks the program on a new 80x25 pseudo-terminal; gives pid and fd.
+    A term of None leaves TERM unset."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(directory)
-        env = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
+        env = dict(os.environ, TERM=term or "", LC_ALL="C.UTF-8")
+        if term is None:
+            env.pop("TERM")
         env.pop("NO_COLOR", None)
         env.pop("TALVOR", None)
         env["XDG_CONFIG_HOME"] = os.path.join(directory, ".no-config")  # not the user's colours
