@@ -5,9 +5,12 @@
 #include "platform/names.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,11 +20,19 @@ constexpr int GoneNameCount = 16;    // renamed or deleted names remembered
 constexpr int DiskNameSize = 256;    // a Linux name and its NUL
 constexpr char BadShortChars[] = "\"*+,./:;<=>?[\\]|";
 
-// A name the program renamed away or deleted, in the directory dev/ino.
+// A directory as the file system tells it apart: its device and inode,
+// and its birth time, so that a directory made later on a freed inode is
+// another one.
+struct DirectoryId {
+  dev_t device;
+  ino_t inode;
+  int64_t born;                 // nanoseconds, 0 when the file system does not say
+};
+
+// A name the program renamed away or deleted, in a directory.
 struct GoneName {
   bool used;                    // the slot holds a name
-  dev_t device;                 // directory's device
-  ino_t inode;                  // directory's inode
+  DirectoryId directory;        // where the entry was
   char onDisk[DiskNameSize];    // the exact name the entry had
   char given[DiskNameSize];     // the name the program called it by
 };
@@ -325,24 +336,36 @@ int FindListed(const NameListing* listing, const char* part, bool ownStem) {
   return -1;
 }
 
-// The device and inode of a directory ("" is the current one).
-bool DirectoryIdentity(const char* directory, dev_t* device, ino_t* inode) {
-  struct stat status;
-  if (stat(directory[0] ? directory : ".", &status) != 0) return false;
-  *device = status.st_dev;
-  *inode = status.st_ino;
+// The identity of a directory ("" is the current one).
+bool DirectoryIdentity(const char* directory, DirectoryId* id) {
+  const char* path = directory[0] ? directory : ".";
+  struct statx status;
+  if (statx(AT_FDCWD, path, 0, STATX_INO | STATX_BTIME, &status) == 0) {
+    id->device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    id->inode = status.stx_ino;
+    id->born = (status.stx_mask & STATX_BTIME) != 0
+                   ? int64_t(status.stx_btime.tv_sec) * 1000000000 + status.stx_btime.tv_nsec
+                   : 0;
+    return true;
+  }
+  struct stat plain;
+  if (stat(path, &plain) != 0) return false;
+  *id = DirectoryId{plain.st_dev, plain.st_ino, 0};
   return true;
+}
+
+bool SameDirectory(const DirectoryId& a, const DirectoryId& b) {
+  return a.device == b.device && a.inode == b.inode && a.born == b.born;
 }
 
 // The exact name a file of this directory had before the program renamed
 // it away or deleted it, when the part names it (newest first).
 const char* FindGoneName(const char* directory, const char* part) {
-  dev_t device;
-  ino_t inode;
-  if (!DirectoryIdentity(directory, &device, &inode)) return nullptr;
+  DirectoryId here;
+  if (!DirectoryIdentity(directory, &here)) return nullptr;
   for (int k = 1; k <= GoneNameCount; ++k) {
     const GoneName& gone = GoneNames[(NextGoneName - k + GoneNameCount) % GoneNameCount];
-    if (gone.used && gone.device == device && gone.inode == inode &&
+    if (gone.used && SameDirectory(gone.directory, here) &&
         (SameIgnoringCase(gone.onDisk, part) || SameIgnoringCase(gone.given, part)))
       return gone.onDisk;
   }
@@ -352,12 +375,11 @@ const char* FindGoneName(const char* directory, const char* part) {
 // The newest name the program renamed away or deleted in the directory
 // whose given name has the stem of part (compared ignoring case), or null.
 const GoneName* FindGoneStem(const char* directory, const char* part, size_t stemLength) {
-  dev_t device;
-  ino_t inode;
-  if (!DirectoryIdentity(directory, &device, &inode)) return nullptr;
+  DirectoryId here;
+  if (!DirectoryIdentity(directory, &here)) return nullptr;
   for (int k = 1; k <= GoneNameCount; ++k) {
     const GoneName& gone = GoneNames[(NextGoneName - k + GoneNameCount) % GoneNameCount];
-    if (gone.used && gone.device == device && gone.inode == inode && StemLength(gone.given) == stemLength &&
+    if (gone.used && SameDirectory(gone.directory, here) && StemLength(gone.given) == stemLength &&
         SamePrefixIgnoringCase(gone.given, part, stemLength))
       return &gone;
   }
@@ -369,11 +391,10 @@ const GoneName* FindGoneStem(const char* directory, const char* part, size_t ste
 bool StemNamesOwnFiles(const char* directory, const NameListing* listing, const char* part) {
   size_t length = StemLength(part);
   if (HasStem(listing, part, length, false, -1)) return true;
-  dev_t device;
-  ino_t inode;
-  if (!DirectoryIdentity(directory, &device, &inode)) return false;
+  DirectoryId here;
+  if (!DirectoryIdentity(directory, &here)) return false;
   for (const GoneName& gone : GoneNames)
-    if (gone.used && gone.device == device && gone.inode == inode && StemLength(gone.onDisk) == length &&
+    if (gone.used && SameDirectory(gone.directory, here) && StemLength(gone.onDisk) == length &&
         std::memcmp(gone.onDisk, part, length) == 0)
       return true;
   return false;
@@ -588,7 +609,7 @@ void RememberGoneName(const char* given, const char* systemPath) {
     if (*p == '/' || *p == '\\' || (p == given + 1 && *p == ':')) givenPart = p + 1;
   GoneName& gone = GoneNames[NextGoneName];
   gone.used = false;
-  if (!DirectoryIdentity(directory, &gone.device, &gone.inode)) return;
+  if (!DirectoryIdentity(directory, &gone.directory)) return;
   if (!CopyText(gone.onDisk, sizeof gone.onDisk, onDisk) || !CopyText(gone.given, sizeof gone.given, givenPart))
     return;
   gone.used = true;
@@ -597,9 +618,8 @@ void RememberGoneName(const char* given, const char* systemPath) {
 
 // Forgets the gone names of one directory ("" is the current one).
 void ForgetGoneNames(const char* directory) {
-  dev_t device;
-  ino_t inode;
-  if (!DirectoryIdentity(directory, &device, &inode)) return;
+  DirectoryId here;
+  if (!DirectoryIdentity(directory, &here)) return;
   for (GoneName& gone : GoneNames)
-    if (gone.used && gone.device == device && gone.inode == inode) gone.used = false;
+    if (gone.used && SameDirectory(gone.directory, here)) gone.used = false;
 }
