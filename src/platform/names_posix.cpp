@@ -3,6 +3,7 @@
 // matches without regard to case, reaches long names through their short
 // aliases, and chooses the exact name of a file about to be made.
 #include "platform/names.h"
+#include "platform/codepage.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -324,6 +325,34 @@ bool BelongsToTwin(const NameListing* listing, const char* part, int i, bool own
   return HasStem(listing, name, length, true, i);
 }
 
+// A name typed in code page 437 as Linux spells it, in UTF-8; false when
+// it does not fit.
+bool CodePage437ToSystemText(const char* text, char* out, size_t size) {
+  size_t n = 0;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p != 0; ++p) {
+    char32_t c = *p < 0x80 ? char32_t(*p) : CodePage437ToUnicode(*p);
+    char bytes[3];
+    size_t count = 1;
+    if (c < 0x80) {
+      bytes[0] = static_cast<char>(c);
+    } else if (c < 0x800) {
+      bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+      bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+      count = 2;
+    } else {
+      bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+      bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+      count = 3;
+    }
+    if (n + count >= size) return false;
+    std::memcpy(out + n, bytes, count);
+    n += count;
+  }
+  out[n] = 0;
+  return true;
+}
+
 // The entry of the listing a part names: its name on disk in either case
 // (the first in sorted order), else its short name or alias.  -1 when none.
 int FindListed(const NameListing* listing, const char* part, bool ownStem) {
@@ -333,6 +362,16 @@ int FindListed(const NameListing* listing, const char* part, bool ownStem) {
   for (int i = 0; i < listing->count; ++i)
     if (SameIgnoringCase(listing->names[i].shortName, part) && !SameIgnoringCase(NameOnDisk(listing, i), part))
       return i;
+  // Letters above 7Fh are typed as the screen shows them, in code page 437:
+  // a name on disk in UTF-8 is found by that spelling too.
+  bool wide = false;
+  for (const char* p = part; *p != 0; ++p) wide |= static_cast<unsigned char>(*p) >= 0x80;
+  if (!wide) return -1;
+  char shown[DiskNameSize];
+  for (int i = 0; i < listing->count; ++i) {
+    SystemTextToCodePage437(NameOnDisk(listing, i), shown, sizeof shown);
+    if (SameIgnoringCase(shown, part) && !BelongsToTwin(listing, part, i, ownStem)) return i;
+  }
   return -1;
 }
 
@@ -474,7 +513,7 @@ bool ChooseNewName(const char* directory, const NameListing* listing, const char
   if (const GoneName* gone = FindGoneStem(directory, part, stemLength))
     return FollowStem(gone->onDisk, std::strchr(gone->given, '.') != nullptr, dot ? dot + 1 : nullptr, out, size);
   int same = FindSameStem(listing, part, stemLength, StemNamesOwnFiles(directory, listing, part));
-  if (same < 0) return CopyText(out, size, part);
+  if (same < 0) return CodePage437ToSystemText(part, out, size);
   bool hasExtension = std::strchr(listing->names[same].shortName, '.') != nullptr;
   return FollowStem(NameOnDisk(listing, same), hasExtension, dot ? dot + 1 : nullptr, out, size);
 }

@@ -124,8 +124,9 @@ TEST_F(ShellTest, InterpreterThatDoesNotStartGivesTheScreenBackUnchanged) {
   EXPECT_TRUE(SameCells(run.shots[1], run.shots[0])) << run.shots[1].Dump();
 }
 
-// A directory with two subdirectories of tables: "Data" in mixed case and
-// "A", whose one-character name cannot be typed as a whole entry.
+// A directory with three subdirectories of tables: "Data" in mixed case,
+// "A", whose one-character name cannot be typed as a whole entry, and one
+// whose name holds letters above 7Fh.
 class PathTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -135,10 +136,12 @@ class PathTest : public ::testing::Test {
     std::filesystem::create_directory(dir.File("A"));
     dir.Write("Data/INNER.DBF", SmallTable());
     dir.Write("A/ONE.DBF", SmallTable());
+    std::filesystem::create_directory(dir.File("\xc3\x9cmlaut caf\xc3\xa9"));  // Ümlaut café
+    dir.Write("\xc3\x9cmlaut caf\xc3\xa9/INNER.DBF", SmallTable());
   }
   // The directory line's text, blanks trimmed.
   static std::string DirectoryLine(const ScreenShot& shot) {
-    std::string text = shot.Text(22, 19, 55);
+    std::string text = shot.Shown(22, 19, 55);
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
   }
@@ -163,6 +166,7 @@ TEST_F(PathTest, EntriesThatReachADirectory) {
       {"a lower-case drive letter", DosPath("c:") + "/data{ENTER}", "/Data", "INNER.DBF"},
       {"home directory", "~/data{ENTER}", "/Data", "INNER.DBF"},
       {"the parent", "data{ENTER}D..{ENTER}", "", "ALPHA.DBF"},
+      {"letters above 7Fh typed as shown", "\x9amlaut caf\x82{ENTER}", "/\xc3\x9cmlaut caf\xc3\xa9", "INNER.DBF"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -97,6 +97,7 @@ TEST_F(NamesTest, NewFilesFollowTheCaseOfTheirNeighbours) {
       {"Mixed.Dbf", "MIXED.txt", "Mixed.txt"},     // no one case to follow: as given
       {"notes", "NOTES.DBT", "notes.dbt"},
       {"other.dbf", "NEW.DBF", "NEW.DBF"},         // no neighbour
+      {"other.dbf", "CAF\x82.DBF", "CAF\xc3\xa9.DBF"},  // typed in code page 437, made in UTF-8
       {"my table.dbf", "MYTABL~1.DBT", "my table.dbt"},
   };
   for (const Case& c : cases) {
