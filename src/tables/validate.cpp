@@ -25,6 +25,7 @@ constexpr size_t LineBytes = 512;
 // One field to check: where its bytes start and how many the check reads.
 struct FieldCheck {
   char type;            // D, L or N
+  bool whole;           // span holds all the bytes the type's check needs
   const char* name;     // the descriptor's name (at most 10 characters shown)
   uint32_t offset;      // bytes from the record's start
   uint32_t span;        // bytes the check looks at, inside the buffer
@@ -128,18 +129,67 @@ constexpr ByteClassTable MakeByteClasses() {
 }
 constexpr ByteClassTable ByteClasses = MakeByteClasses();
 
-// The number written by count digits (already checked to be digits).
-unsigned DigitsValue(const unsigned char* text, size_t count) {
-  unsigned value = 0;
-  for (size_t i = 0; i < count; ++i) value = value * 10 + (text[i] - '0');
-  return value;
-}
-
 // Days of a month of the Gregorian calendar.
 unsigned DaysInMonth(unsigned year, unsigned month) {
   static constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return month == 2 && leap ? 29 : Days[month - 1];
+}
+
+// The date check: the eight digits are read as one word, their values
+// summed pairwise inside it.
+inline bool DateTextValid(const unsigned char* text) {
+  uint64_t bytes = WordAt(text);
+  if (bytes == EightBytes(' ')) return true;
+  // Every byte 30h-39h: its high half 3, and still 3 once 6 is added.
+  uint64_t highHalves = EightBytes(0xF0);
+  if ((bytes & highHalves) != EightBytes('0') || ((bytes + EightBytes(6)) & highHalves) != EightBytes('0'))
+    return false;
+  // Each 16-bit lane: ten times its first digit plus its second (no lane carries).
+  uint64_t digits = bytes - EightBytes('0');
+  constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFu;
+  uint64_t pairs = (digits & EvenBytes) * 10 + ((digits >> 8) & EvenBytes);
+  unsigned year = unsigned(pairs & 0xFFFF) * 100 + unsigned((pairs >> 16) & 0xFFFF);
+  unsigned month = unsigned((pairs >> 32) & 0xFFFF), day = unsigned(pairs >> 48);
+  // Other programs write eight zeros for a date left empty.
+  if (year == 0 && month == 0 && day == 0) return true;
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// The numeric check on one word of the text: valid marks the bytes of the
+// text in it (80h each), *inNumber is set once a number byte is seen.  False
+// when a byte is neither a blank nor a number byte, or a blank follows a
+// number byte.
+inline bool NumericWordValid(uint64_t word, uint64_t valid, bool* inNumber) {
+  uint64_t blanks = BytesEqual(word, ' ') & valid;
+  uint64_t number = NumberBytes(word) & valid;
+  if ((blanks | number) != valid) return false;
+  if (*inNumber) return blanks == 0;
+  if (number == 0) return true;
+  *inNumber = true;
+  // No blank after the first number byte (the lowest bits are the first byte).
+  uint64_t first = number & (~number + 1);
+  return (blanks & ~(first - 1)) == 0;
+}
+
+// All blanks; or blanks, then only digits, "." and "-" to the end.  Text of
+// eight bytes or more is read a word at a time from its start, the last
+// word ending at the text's end (its bytes already seen left out).
+inline bool NumericTextValid(const unsigned char* text, size_t count) {
+  bool inNumber = false;
+  if (count < WordBytes) {
+    size_t i = count;
+    while (i > 0 && (ByteClasses.of[text[i - 1]] & NumberByte) != 0) --i;
+    while (i > 0 && text[i - 1] == ' ') --i;
+    return i == 0;
+  }
+  size_t i = 0;
+  for (; i + WordBytes <= count; i += WordBytes)
+    if (!NumericWordValid(WordAt(text + i), EightBytes(0x80), &inNumber)) return false;
+  size_t rest = count - i;
+  if (rest == 0) return true;
+  return NumericWordValid(WordAt(text + count - WordBytes), EightBytes(0x80) << (8 * (WordBytes - rest)),
+                          &inNumber);
 }
 
 // Bytes of a check that fit in the record buffer from offset on.
@@ -158,7 +208,8 @@ uint64_t PrepareChecks() {
     bool checked = field.type == 'D' || field.type == 'L' || IsNumberType(field.type);
     if (checked && offset < RecordBufferBytes) {
       uint64_t span = field.type == 'D' ? DateTextBytes : field.type == 'L' ? 1 : field.length;
-      Checks[CheckCount++] = {field.type, field.name, uint32_t(offset), InsideBuffer(offset, span),
+      uint32_t inside = InsideBuffer(offset, span);
+      Checks[CheckCount++] = {field.type, inside == span, field.name, uint32_t(offset), inside,
                               InsideBuffer(offset, field.length)};
     }
     offset += FieldLength(field);
@@ -167,17 +218,17 @@ uint64_t PrepareChecks() {
 }
 
 // Whether one field's bytes pass its type's check.
-bool FieldValid(const FieldCheck& check, const unsigned char* record) {
+inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
   const unsigned char* bytes = record + check.offset;
   switch (check.type) {
-    case 'D': return check.span == DateTextBytes && IsValidDateText(bytes);
-    case 'L': return check.span == 1 && IsValidLogical(bytes[0]);
-    default: return IsValidNumericText(bytes, check.span);
+    case 'D': return check.whole && DateTextValid(bytes);
+    case 'L': return check.whole && (ByteClasses.of[bytes[0]] & LogicalByte) != 0;
+    default: return NumericTextValid(bytes, check.span);
   }
 }
 
 // Checks one record: its delete flag, then its fields.
-void CheckRecord(const unsigned char* record) {
+inline void CheckRecord(const unsigned char* record) {
   unsigned char flag = record[0];
   if (flag != ' ' && flag != '*') {
     if (flag == 0x1A) ReportFinding('X', "DEL-FLAG  ", reinterpret_cast<const unsigned char*>("0x1A"), 4);
@@ -205,10 +256,21 @@ uint32_t RecordsInFile(int handle, const DbfHeader& header) {
   return uint32_t((size - header.headerLength) / header.recordLength);
 }
 
+// The next record number the counter shows: the first multiple of the
+// step at or after record.
+uint64_t NextShownRecord(uint64_t record) {
+  return (record + ValidationCounterStep - 1) / ValidationCounterStep * ValidationCounterStep;
+}
+
 // Checks record CurrentRecordNumber, with the counter before and the stop
 // test after it, and counts it done; false when the checks are to stop.
-bool CheckNumberedRecord(const unsigned char* record, const TableProgress* progress) {
-  if (CurrentRecordNumber % ValidationCounterStep == 0) ShowTableProgress(progress, CurrentRecordNumber);
+// *shown is the next record the counter shows.
+inline bool CheckNumberedRecord(const unsigned char* record, const TableProgress* progress,
+                                uint64_t* shown) {
+  if (CurrentRecordNumber == *shown) {
+    ShowTableProgress(progress, CurrentRecordNumber);
+    *shown += ValidationCounterStep;
+  }
   CheckRecord(record);
   if (TableStopRequested(progress)) return false;
   if (CurrentRecordNumber == UINT32_MAX) return false;  // the count cannot go one past it
@@ -220,9 +282,10 @@ bool CheckNumberedRecord(const unsigned char* record, const TableProgress* progr
 bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength,
               const TableProgress* progress) {
   const unsigned char* record = records;
+  uint64_t shown = NextShownRecord(CurrentRecordNumber);
   bool goOn = true;
   for (int64_t i = 0; i < count && goOn; ++i, record += recordLength)
-    goOn = CheckNumberedRecord(record, progress);
+    goOn = CheckNumberedRecord(record, progress, &shown);
   // The buffer holds the last record checked, as reading into it would.
   std::memcpy(RecordBuffer, record - recordLength, recordLength);
   return goOn;
@@ -253,7 +316,8 @@ bool CheckRecords(int handle, const DbfHeader& header, uint32_t last,
     if (count < 0) return false;
     if (ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer, header.headerLength) < 0)
       return false;
-    if (!CheckNumberedRecord(RecordBuffer, progress)) return true;
+    uint64_t shown = NextShownRecord(CurrentRecordNumber);
+    if (!CheckNumberedRecord(RecordBuffer, progress, &shown)) return true;
   }
   return true;
 }
@@ -275,42 +339,11 @@ void WriteTableLine(const char* when) {
 
 }  // namespace
 
-bool IsValidDateText(const unsigned char* text) {
-  uint64_t bytes = WordAt(text);
-  if (bytes == EightBytes(' ')) return true;
-  // Every byte 30h-39h: its high half 3, and still 3 once 6 is added.
-  uint64_t highHalves = EightBytes(0xF0);
-  if ((bytes & highHalves) != EightBytes('0') || ((bytes + EightBytes(6)) & highHalves) != EightBytes('0'))
-    return false;
-  unsigned year = DigitsValue(text, 4), month = DigitsValue(text + 4, 2), day = DigitsValue(text + 6, 2);
-  // Other programs write eight zeros for a date left empty.
-  if (year == 0 && month == 0 && day == 0) return true;
-  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
-}
+bool IsValidDateText(const unsigned char* text) { return DateTextValid(text); }
 
 bool IsValidLogical(unsigned char value) { return ByteClasses.of[value] & LogicalByte; }
 
-bool IsValidNumericText(const unsigned char* text, size_t count) {
-  size_t i = count;
-  bool inNumber = true;  // still in the digits read from the end
-  for (; i >= WordBytes; i -= WordBytes) {
-    uint64_t blanks = BytesEqual(WordAt(text + i - WordBytes), ' ');
-    if (!inNumber) {
-      if (blanks != EightBytes(0x80)) return false;
-      continue;
-    }
-    uint64_t others = ~NumberBytes(WordAt(text + i - WordBytes)) & EightBytes(0x80);
-    if (others == 0) continue;
-    // The number ends at the last byte that cannot be in one: it and all before must be blanks.
-    int last = (63 - std::countl_zero(others)) / 8;
-    uint64_t upToLast = EightBytes(0x80) >> (8 * (7 - last));
-    if ((blanks & upToLast) != upToLast) return false;
-    inNumber = false;
-  }
-  while (inNumber && i > 0 && (ByteClasses.of[text[i - 1]] & NumberByte) != 0) --i;
-  while (i > 0 && text[i - 1] == ' ') --i;
-  return i == 0;
-}
+bool IsValidNumericText(const unsigned char* text, size_t count) { return NumericTextValid(text, count); }
 
 size_t FormatValidationLine(char* line, size_t size, uint32_t record, char type,
                             const char* tag, const unsigned char* data, size_t count) {

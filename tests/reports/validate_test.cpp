@@ -152,6 +152,58 @@ TEST(FieldChecks, DateTextAndLogical) {
   for (unsigned char c : std::string("X01*\x00", 5)) EXPECT_FALSE(IsValidLogical(c)) << int(c);
 }
 
+// Every byte value at every place of a valid numeric, date and logical
+// text: the word-at-a-time checks must agree with the checks written byte
+// by byte.
+TEST(FieldChecks, EveryByteAtEveryPlaceAgreesWithTheByteRules) {
+  auto numberRule = [](const unsigned char* text, size_t count) {
+    size_t i = 0;
+    while (i < count && text[i] == ' ') ++i;
+    for (; i < count; ++i)
+      if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-')) return false;
+    return true;
+  };
+  auto dateRule = [](const unsigned char* text) {
+    std::string s(reinterpret_cast<const char*>(text), 8);
+    if (s == "        " || s == "00000000") return true;
+    for (char c : s)
+      if (c < '0' || c > '9') return false;
+    int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(4, 2)), day = std::stoi(s.substr(6, 2));
+    const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
+           day <= (month == 2 && leap ? 29 : days[month - 1]);
+  };
+  const char* const numbers[] = {"7", "   -1.5", "12345678", "  123456", "       123.45", "-1234567890123456",
+                                 "                 0"};
+  const char* const dates[] = {"20000229", "19991231", "        ", "00000000", "20261130"};
+  int changedResults = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    for (const char* number : numbers) {
+      std::string text = number;
+      for (size_t at = 0; at < text.size(); ++at) {
+        std::string t = text;
+        t[at] = char(byte);
+        auto bytes = reinterpret_cast<const unsigned char*>(t.data());
+        bool expected = numberRule(bytes, t.size());
+        changedResults += !expected;
+        ASSERT_EQ(IsValidNumericText(bytes, t.size()), expected) << "[" << t << "] byte " << byte;
+      }
+    }
+    for (const char* date : dates) {
+      for (size_t at = 0; at < 8; ++at) {
+        std::string t = date;
+        t[at] = char(byte);
+        auto bytes = reinterpret_cast<const unsigned char*>(t.data());
+        ASSERT_EQ(IsValidDateText(bytes), dateRule(bytes)) << "[" << t << "] byte " << byte;
+      }
+    }
+    bool logical = std::string(" ?TFYNtfyn").find(char(byte)) != std::string::npos && byte != 0;
+    ASSERT_EQ(IsValidLogical(static_cast<unsigned char>(byte)), logical) << byte;
+  }
+  EXPECT_GT(changedResults, 0);
+}
+
 TEST(FieldChecks, LineWidensForLongRecordNumbersAndCutsTheTag) {
   char line[128];
   const unsigned char data[] = {'a', 'b', 0, 'c'};
