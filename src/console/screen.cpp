@@ -48,6 +48,13 @@ bool OnScreen(int column, int row) {
   return column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows;
 }
 
+// Notes a change of a cell or the cursor: the next key poll hands it to
+// the terminal, so no poll may be passed over until then.
+void MarkScreenChanged() {
+  Screen.changed = true;
+  TerminalQuietPolls = 0;
+}
+
 // Writes one cell with its table-data mark, dropping cells outside the screen.
 void SetMarkedCell(int column, int row, unsigned char character, unsigned attribute,
                    unsigned char mark) {
@@ -56,7 +63,7 @@ void SetMarkedCell(int column, int row, unsigned char character, unsigned attrib
   const unsigned char newAttribute = static_cast<unsigned char>(attribute & 0xFF);
   if (cell.character == character && cell.attribute == newAttribute && cell.tableText == mark) return;
   cell = {character, newAttribute, mark};
-  Screen.changed = true;
+  MarkScreenChanged();
 }
 
 // Writes one cell; it holds table data while table text is being written.
@@ -91,7 +98,7 @@ void PlaceCursor(int column, int row) {
   if (column == Screen.cursor.column && row == Screen.cursor.row) return;
   Screen.cursor.column = column;
   Screen.cursor.row = row;
-  Screen.changed = true;
+  MarkScreenChanged();
 }
 
 // Hands what changed to the terminal, which sends it when a frame is due:
@@ -358,7 +365,7 @@ uint16_t GetCursorShape() { return Screen.cursor.shape; }
 // Sets the shape word; the terminal is told when the look changes.
 void SetCursorShape(uint16_t shape) {
   Screen.cursor.shape = shape;
-  if (LookOfShape(shape) != Screen.shownLook) Screen.changed = true;
+  if (LookOfShape(shape) != Screen.shownLook) MarkScreenChanged();
   ShowChanges();
 }
 
@@ -405,7 +412,7 @@ void MarkTableText(int column, int row, int count) {
     ScreenCell& cell = ScreenBuffer[row * ScreenColumns + column + i];
     if (cell.tableText != 0) continue;
     cell.tableText = 1;
-    Screen.changed = true;
+    MarkScreenChanged();
   }
   ShowChanges();
 }
@@ -413,6 +420,6 @@ void MarkTableText(int column, int row, int count) {
 // The code page the cells of table data are shown in from now on.
 void SetTableCodePage(int codePage) {
   TerminalSetTableCodePage(codePage);
-  Screen.changed = true;
+  MarkScreenChanged();
   ShowChanges();
 }

@@ -15,6 +15,7 @@ struct KeyQueueState {
 KeyQueueState Queue;
 
 void Push(const KeyPress& key, bool typedAhead) {
+  TerminalQuietPolls = 0;  // a poll must find this key
   if (Queue.count == KeyQueueCapacity) return;
   Queue.keys[(Queue.first + Queue.count) % KeyQueueCapacity] = {key, typedAhead};
   Queue.count++;

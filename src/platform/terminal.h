@@ -3,6 +3,7 @@
 // Two backends implement it: terminal_curses.cpp (ncursesw) for the
 // program and terminal_headless.cpp (in memory) for the tests.
 #pragma once
+#include <csignal>
 #include <cstdint>
 
 constexpr int ScreenColumns = 80;
@@ -67,3 +68,16 @@ void TerminalSetTableTyping(bool on);
 bool TerminalKeyWaiting();
 // Drops every key typed ahead.
 void TerminalFlushKeys();
+
+// Key polls to come that the backend already knows find no key and send
+// nothing, as long as nothing on the screen changes: a loop that polls once
+// per record may take one (TakeQuietKeyPoll) in place of a poll, at the
+// cost of a counter.  The backend sets it while polls come faster than it
+// asks the terminal; a queued key, a stop signal, a key read and any
+// change of a cell or the cursor set it to 0.
+extern volatile sig_atomic_t TerminalQuietPolls;
+inline bool TakeQuietKeyPoll() {
+  if (TerminalQuietPolls <= 0) return false;
+  TerminalQuietPolls = TerminalQuietPolls - 1;
+  return true;
+}

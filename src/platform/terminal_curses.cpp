@@ -122,7 +122,10 @@ volatile sig_atomic_t StopRequested = 0;  // SIGTERM or SIGHUP arrived
 bool SignalsInstalled = false;
 
 // Marks that the program must end; the blocked read returns with EINTR.
-void OnStopSignal(int) { StopRequested = 1; }
+void OnStopSignal(int) {
+  StopRequested = 1;
+  TerminalQuietPolls = 0;
+}
 
 // Hang-up and termination end input instead of killing the program, so the
 // terminal is put back; a closed pipe is reported by the write instead.
@@ -663,24 +666,21 @@ constexpr KeySource TerminalKeys = {WaitForKey, TakeReadyKey};
 // Long operations ask once per record; asking the terminal costs a system
 // call, so it is asked at most once a millisecond, which no typist notices.
 // Reading the clock costs too: while the asks come faster than that, runs
-// of up to MaxPollsWithoutClock of them pass without it (a microsecond or
+// of up to MaxQuietPolls of them pass without it (a microsecond or
 // two at the rate of a record check), and every wait for a key starts over.
-constexpr int MaxPollsWithoutClock = 15;
-static int PollsWithoutClock = 0;  // asks still to pass before the clock is read
-static int PollRun = 0;            // the length of the next such run
+constexpr int MaxQuietPolls = 15;
+volatile sig_atomic_t TerminalQuietPolls = 0;  // asks still to pass before the clock is read
+static int PollRun = 0;  // the length of the next such run
 
 static bool PollIsDue() {
-  if (PollsWithoutClock > 0) {
-    --PollsWithoutClock;
-    return false;
-  }
+  if (TakeQuietKeyPoll()) return false;
   static timespec last;
   timespec now;
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   long elapsed = (now.tv_sec - last.tv_sec) * 1000000000L + (now.tv_nsec - last.tv_nsec);
   if (elapsed >= 0 && elapsed < 1000000L) {
-    PollRun = PollRun * 2 + 1 > MaxPollsWithoutClock ? MaxPollsWithoutClock : PollRun * 2 + 1;
-    PollsWithoutClock = PollRun;
+    PollRun = PollRun * 2 + 1 > MaxQuietPolls ? MaxQuietPolls : PollRun * 2 + 1;
+    TerminalQuietPolls = PollRun;
     return false;
   }
   PollRun = 0;
@@ -689,7 +689,7 @@ static bool PollIsDue() {
 }
 
 // After a wait the next ask reads the clock again.
-static void ForgetPollRate() { PollsWithoutClock = PollRun = 0; }
+static void ForgetPollRate() { TerminalQuietPolls = PollRun = 0; }
 
 int TerminalReadKey(KeyPress* key) {
   TerminalSendNow();
@@ -703,10 +703,7 @@ bool TerminalKeyWaiting() {
   if (Terminal.screen == nullptr) return false;
   // An ask inside a run that passes without the clock cannot take a key
   // from the terminal either: only the queue can answer it.
-  if (PollsWithoutClock > 0 && !KeysQueued()) {
-    --PollsWithoutClock;
-    return false;
-  }
+  if (!KeysQueued() && TakeQuietKeyPoll()) return false;
   static const KeySource due = {WaitForKey, [](KeyPress* key, KeyMoment moment) {
     return PollIsDue() && TakeReadyKey(key, moment);
   }};

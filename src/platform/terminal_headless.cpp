@@ -245,3 +245,6 @@ bool TerminalKeyWaiting() {
 }
 
 void TerminalFlushKeys() { FlushQueuedKeys(ScriptedKeys); }
+
+// Every poll of a script is a real one: it may take the script's next key.
+volatile sig_atomic_t TerminalQuietPolls = 0;

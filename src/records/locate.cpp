@@ -10,6 +10,7 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/terminal.h"
 #include "records/browse.h"
 #include "records/range.h"
 #include "records/selection.h"
@@ -222,7 +223,7 @@ bool HoldMatch(uint32_t n) {
 
 // True when ESC was pressed; other keys typed during the search are dropped.
 bool EscapePressed() {
-  if (!KeyWaiting()) return false;
+  if (TakeQuietKeyPoll() || !KeyWaiting()) return false;
   unsigned char character = 0, scan = 0;
   ReadKey(&character, &scan);
   return character == KeyEscape;

@@ -25,7 +25,7 @@ bool KeyPressed() { return KeyWaiting() != 0; }
 
 void WriteFindings(const char* text, size_t count) { WriteReportBytes(text, count); }
 
-constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed};
+constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed, true};
 constexpr ReportSink ReportLines = {WriteFindings};
 
 // Shows the table being checked on the main screen.

@@ -6,10 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/terminal.h"
+
 // Either member may be null, and so may the pointer an operation takes.
 struct TableProgress {
   void (*show)(uint32_t record);  // a record done, at the operation's interval
   bool (*stop)();                 // true: end the operation early
+  // stop is nothing but a key poll: a poll the terminal knows to be quiet
+  // may stand in for it.
+  bool stopPollsKeys = false;
 };
 
 // Receives the report's text in order; a null sink or member drops it.
@@ -24,7 +29,9 @@ inline void ShowTableProgress(const TableProgress* progress, uint32_t record) {
 
 // True when the stop test asks to end.
 inline bool TableStopRequested(const TableProgress* progress) {
-  return progress != nullptr && progress->stop != nullptr && progress->stop();
+  if (progress == nullptr || progress->stop == nullptr) return false;
+  if (progress->stopPollsKeys && TakeQuietKeyPoll()) return false;
+  return progress->stop();
 }
 
 // Passes text to the sink.
