@@ -132,8 +132,9 @@ constexpr ByteClassTable ByteClasses = MakeByteClasses();
 // Days of a month of the Gregorian calendar.
 unsigned DaysInMonth(unsigned year, unsigned month) {
   static constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month != 2) return Days[month - 1];
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : Days[month - 1];
+  return leap ? 29 : 28;
 }
 
 // The date check: the eight digits are read as one word, their values
@@ -172,17 +173,67 @@ inline bool NumericWordValid(uint64_t word, uint64_t valid, bool* inNumber) {
   return (blanks & ~(first - 1)) == 0;
 }
 
-// All blanks; or blanks, then only digits, "." and "-" to the end.  Text of
-// eight bytes or more is read a word at a time from its start, the last
-// word ending at the text's end (its bytes already seen left out).
+// One bit for each byte of a word of 80h marks, the first byte's lowest.
+inline uint64_t MarkBits(uint64_t marks) { return ((marks >> 7) * 0x0102040810204080u) >> 56; }
+
+// Up to 64 bytes of text: a bit for each blank and for each number byte,
+// gathered a word at a time, the last word ending at the text's end (bytes
+// seen twice give the same bits twice).
+constexpr size_t MaskedTextBytes = 64;
+inline bool NumericMasksValid(const unsigned char* text, size_t count) {
+  uint64_t blanks = 0, number = 0;
+  size_t i = 0;
+  for (; i + WordBytes <= count; i += WordBytes) {
+    uint64_t word = WordAt(text + i);
+    blanks |= MarkBits(BytesEqual(word, ' ')) << i;
+    number |= MarkBits(NumberBytes(word)) << i;
+  }
+  if (i < count) {
+    uint64_t word = WordAt(text + count - WordBytes);
+    blanks |= MarkBits(BytesEqual(word, ' ')) << (count - WordBytes);
+    number |= MarkBits(NumberBytes(word)) << (count - WordBytes);
+  }
+  uint64_t all = count == MaskedTextBytes ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
+  // Every byte one or the other, and the blanks all ahead of the rest.
+  return (blanks | number) == all && (blanks & (blanks + 1)) == 0;
+}
+
+// Sixteen bytes side by side; the compiler's vector operations work on
+// all of them at once.
+typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
+constexpr size_t PairBytes = 2 * WordBytes;
+
+// Text of 8 to 16 bytes as its first and last eight bytes side by side
+// (the middle seen twice when shorter than 16): every byte must be a blank
+// or a number byte, and the blanks must all come first.
+inline bool NumericPairValid(const unsigned char* text, size_t count) {
+  SixteenBytes bytes;
+  std::memcpy(&bytes, text, WordBytes);
+  std::memcpy(reinterpret_cast<unsigned char*>(&bytes) + WordBytes, text + count - WordBytes, WordBytes);
+  SixteenBytes blank = SixteenBytes(bytes == ' ');
+  SixteenBytes digit = SixteenBytes(SixteenBytes(bytes - '0') <= 9);
+  SixteenBytes known = blank | digit | SixteenBytes(bytes == '.') | SixteenBytes(bytes == '-');
+  const unsigned char* knownBytes = reinterpret_cast<const unsigned char*>(&known);
+  if ((WordAt(knownBytes) & WordAt(knownBytes + WordBytes)) != ~uint64_t(0)) return false;
+  const unsigned char* blankBytes = reinterpret_cast<const unsigned char*>(&blank);
+  uint64_t blanks = MarkBits(WordAt(blankBytes) & EightBytes(0x80)) |
+                    MarkBits(WordAt(blankBytes + WordBytes) & EightBytes(0x80)) << (count - WordBytes);
+  return (blanks & (blanks + 1)) == 0;
+}
+
+// All blanks; or blanks, then only digits, "." and "-" to the end.
 inline bool NumericTextValid(const unsigned char* text, size_t count) {
-  bool inNumber = false;
+  if (count >= WordBytes && count <= PairBytes) return NumericPairValid(text, count);
   if (count < WordBytes) {
     size_t i = count;
     while (i > 0 && (ByteClasses.of[text[i - 1]] & NumberByte) != 0) --i;
     while (i > 0 && text[i - 1] == ' ') --i;
     return i == 0;
   }
+  if (count <= MaskedTextBytes) return NumericMasksValid(text, count);
+  // Longer text a word at a time from its start, the last word ending at
+  // the text's end (its bytes already seen left out).
+  bool inNumber = false;
   size_t i = 0;
   for (; i + WordBytes <= count; i += WordBytes)
     if (!NumericWordValid(WordAt(text + i), EightBytes(0x80), &inNumber)) return false;

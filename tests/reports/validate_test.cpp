@@ -174,13 +174,13 @@ TEST(FieldChecks, EveryByteAtEveryPlaceAgreesWithTheByteRules) {
     return year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
            day <= (month == 2 && leap ? 29 : days[month - 1]);
   };
-  const char* const numbers[] = {"7", "   -1.5", "12345678", "  123456", "       123.45", "-1234567890123456",
-                                 "                 0"};
+  const std::string numbers[] = {"7", "   -1.5", "12345678", "  123456", "       123.45", "-1234567890123456",
+                                  "                 0", std::string(60, ' ') + "1234",
+                                  std::string(66, ' ') + "-1.5"};
   const char* const dates[] = {"20000229", "19991231", "        ", "00000000", "20261130"};
   int changedResults = 0;
   for (int byte = 0; byte < 256; ++byte) {
-    for (const char* number : numbers) {
-      std::string text = number;
+    for (const std::string& text : numbers) {
       for (size_t at = 0; at < text.size(); ++at) {
         std::string t = text;
         t[at] = char(byte);
