@@ -208,20 +208,25 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
   return true;
 }
 
-// Hands the buffered bytes to the destination; a failure marks the stream.
+// Hands bytes to the destination after those delivered so far; a failure
+// marks the stream, and a marked stream drops them.
+void DeliverBytes(ReportStreamSlot* slot, const char* bytes, size_t count) {
+  if (slot->failed) return;
+  bool ok;
+  if (slot->kind == StreamDiskFile) {
+    int64_t n = FileWriteAt(slot->descriptor, slot->offset, bytes, count);
+    ok = n >= 0 && uint64_t(n) == count;
+  } else {
+    ok = !FailThisCall(FileOpWrite) && WriteAll(slot->descriptor, bytes, count);
+  }
+  if (ok) slot->offset += count;
+  else slot->failed = true;
+}
+
+// Hands the buffered bytes to the destination.
 void Deliver(ReportStreamSlot* slot) {
   if (slot->used == 0) return;
-  if (!slot->failed) {
-    bool ok;
-    if (slot->kind == StreamDiskFile) {
-      int64_t n = FileWriteAt(slot->descriptor, slot->offset, slot->buffer, slot->used);
-      ok = n >= 0 && uint64_t(n) == slot->used;
-    } else {
-      ok = !FailThisCall(FileOpWrite) && WriteAll(slot->descriptor, slot->buffer, slot->used);
-    }
-    if (ok) slot->offset += slot->used;
-    else slot->failed = true;
-  }
+  DeliverBytes(slot, slot->buffer, slot->used);
   slot->used = 0;
 }
 
@@ -229,6 +234,14 @@ void Deliver(ReportStreamSlot* slot) {
 void Append(ReportStreamSlot* slot, const char* bytes, size_t count) {
   while (count > 0) {
     if (slot->used == StreamBufferBytes) Deliver(slot);
+    // Whole buffers' worth go out from where they are, in order, uncopied.
+    if (slot->used == 0 && count >= StreamBufferBytes) {
+      size_t whole = count / StreamBufferBytes * StreamBufferBytes;
+      DeliverBytes(slot, bytes, whole);
+      bytes += whole;
+      count -= whole;
+      continue;
+    }
     size_t room = StreamBufferBytes - slot->used;
     size_t n = count < room ? count : room;
     std::memcpy(slot->buffer + slot->used, bytes, n);

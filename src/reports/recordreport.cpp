@@ -15,6 +15,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "platform/devices.h"
+#include "platform/terminal.h"
 #include "records/range.h"
 #include "records/selection.h"
 #include "reports/output.h"
@@ -35,7 +36,7 @@ constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 // to the report in one write.  Every other write of the report empties it first,
 // so nothing changes its order.
 struct PendingLines {
-  char text[64 * 1024];  // whole lines, each ending in CR LF
+  char text[256 * 1024];  // whole lines, each ending in CR LF
   size_t used;           // bytes of text
 };
 PendingLines Pending = {};
@@ -151,7 +152,7 @@ void WriteDumpTitle(const char* title) {
 
 // True when a key waits and it is ESC (the key is read either way).
 bool EscapeRead() {
-  if (KeyWaiting() == 0) return false;
+  if (TakeQuietKeyPoll() || KeyWaiting() == 0) return false;
   unsigned char character = 0, scan = 0;
   ReadKey(&character, &scan);
   return character == KeyEscape;
@@ -322,8 +323,9 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
     if (!WriteMultipleHeading()) return false;
   }
   size_t length = Structure.Header.recordLength;
-  bool noZeros = std::memchr(record, 0, length) == nullptr;
-  if (noZeros && Plan.usable && n <= MaxSevenDigits && std::memchr(record, '\n', length) == nullptr) {
+  bool plain = !HoldsZeroOrLineFeed(record, length);
+  bool noZeros = plain || std::memchr(record, 0, length) == nullptr;
+  if (plain && Plan.usable && n <= MaxSevenDigits) {
     QueueCopiedLine(n, record);
   } else {
     ReportLine line;
@@ -365,7 +367,33 @@ void StartReportPages() {
   ReportPageNumber = 1;
 }
 
+// Sixteen bytes side by side; the compiler's vector operations work on
+// all of them at once.
+typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
+
+// 0FFh in each byte of the sixteen at bytes that is a zero byte or a line feed.
+SixteenBytes ZeroOrLineFeedAt(const unsigned char* bytes) {
+  SixteenBytes v;
+  std::memcpy(&v, bytes, sizeof v);
+  return SixteenBytes(v == 0) | SixteenBytes(v == '\n');
+}
+
 }  // namespace
+
+// Sixteen bytes at a time, the last sixteen ending at the end.
+bool HoldsZeroOrLineFeed(const unsigned char* bytes, size_t count) {
+  constexpr size_t Step = sizeof(SixteenBytes);
+  if (count < Step) {
+    for (size_t i = 0; i < count; ++i)
+      if (bytes[i] == 0 || bytes[i] == '\n') return true;
+    return false;
+  }
+  SixteenBytes found = ZeroOrLineFeedAt(bytes + count - Step);
+  for (size_t i = 0; i + Step <= count; i += Step) found |= ZeroOrLineFeedAt(bytes + i);
+  uint64_t halves[2];
+  std::memcpy(halves, &found, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
 
 void SingleRecordReport() {
   ReportStream = ReportOpen("LPT1");

@@ -2,6 +2,7 @@
 // cursor record to the first printer port, or one line per record of a
 // range over the selected fields to the chosen device.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 constexpr int ReportLineBytes = 1024;  // a report line is built in this many bytes
@@ -10,6 +11,10 @@ constexpr int ReportLineBytes = 1024;  // a report line is built in this many by
 extern uint16_t ReportLineCount;    // lines counted on the current page
 extern uint16_t ReportPageNumber;   // number printed in the next heading, from 1
 extern uint16_t ReportHeadingDone;  // 0xFFFF once a heading has been printed
+
+// True when the bytes hold a zero byte or a line feed (a record whose line
+// cannot be copied as it stands).
+bool HoldsZeroOrLineFeed(const unsigned char* bytes, size_t count);
 
 // The P command of the browse window: asks for the report type and runs it.
 void PrintRecordReport();
