@@ -2,6 +2,7 @@
 // selected field and a record range, then walks the range record by record,
 // stopping at each match to ask whether to go on.
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -140,11 +141,38 @@ uint64_t FirstStop(uint64_t word, unsigned char first, unsigned char lower) {
   return FirstZeroByte(word) | FirstZeroByte(word ^ EightBytes(first)) | FirstZeroByte(word ^ EightBytes(lower));
 }
 
+// Sixteen bytes side by side; the compiler's vector operations work on
+// all of them at once.
+typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
+constexpr ptrdiff_t SixteenStep = sizeof(SixteenBytes);
+
+// One bit for each byte of a word of 80h marks, the first byte's lowest.
+uint64_t MarkBits(uint64_t marks) { return ((marks >> 7) * 0x0102040810204080u) >> 56; }
+
+// A bit for each of the sixteen bytes at from that is zero, first or
+// lower, the first byte's lowest.
+unsigned StopBits(const unsigned char* from, unsigned char first, unsigned char lower) {
+  SixteenBytes v;
+  std::memcpy(&v, from, sizeof v);
+  SixteenBytes stop = SixteenBytes(v == 0) | SixteenBytes(v == first) | SixteenBytes(v == lower);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&stop);
+  return unsigned(MarkBits(WordAt(bytes) & EightBytes(0x80)) | MarkBits(WordAt(bytes + 8) & EightBytes(0x80)) << 8);
+}
+
 // The first byte at or after from (before end) that is zero or turns into
-// first in capitals, else end.  Eight bytes are looked at together; the
-// last of a text of eight bytes or more are the eight before its end.
+// first in capitals, else end.  Sixteen bytes are looked at together (eight
+// in a text shorter than that); the last of a text are the ones before its end.
 const unsigned char* FindZeroOrFirst(const unsigned char* from, const unsigned char* end, unsigned char first) {
   const unsigned char lower = first >= 'A' && first <= 'Z' ? first + 32 : first;
+  if (end - from >= SixteenStep) {
+    for (; end - from > SixteenStep; from += SixteenStep) {
+      unsigned found = StopBits(from, first, lower);
+      if (found != 0) return from + std::countr_zero(found);
+    }
+    const unsigned char* start = end - SixteenStep;
+    unsigned found = StopBits(start, first, lower) & (~0u << (from - start));
+    return found != 0 ? start + std::countr_zero(found) : end;
+  }
   if (end - from < 8) {
     while (from < end && *from != 0 && *from != first && *from != lower) ++from;
     return from;

@@ -439,4 +439,51 @@ TEST(LocateScan, TextMatchesEndAtTheFirstZeroByte) {
   ASSERT_EQ(chdir(saved), 0);
 }
 
+// Every byte value at every place of a 40-byte text, the rest of it
+// letters that never match: a record matches "Q" exactly when the byte is
+// Q or q, and never when a zero byte comes before the one Q.
+TEST(LocateScan, EveryByteAtEveryPlaceOfALongText) {
+  constexpr int Length = 40;
+  std::vector<std::vector<std::string>> rows;
+  for (int at = 0; at < Length; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string text(Length, 'x');
+      text[at] = char(byte);
+      rows.push_back({text});
+      text[Length - 1 - at / 2] = 'q';  // a Q after the byte: found unless the byte is zero
+      rows.push_back({text});
+    }
+  }
+  TempDir dir;
+  dir.Write("LONG.DBF", MakeTable({"T,C,40"}, rows));
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ListKind = TableMode;
+  std::memset(Structure.CurrentTableName, 0, TableNameSize);
+  std::strcpy(Structure.CurrentTableName, "LONG.DBF");
+  ASSERT_TRUE(LoadStructure());
+  TableHandle = OpenShared("LONG.DBF", 1);
+  ASSERT_GE(TableHandle, 0);
+  ResetFieldSelection();
+  SelectField(0);
+  const uint32_t last = Structure.Header.recordCount;
+  std::vector<uint32_t> expected, found;
+  for (uint32_t n = 1; n <= last; ++n) {
+    const std::string& text = rows[n - 1][0];
+    std::string shown = text.substr(0, text.find('\0'));
+    if (shown.find('q') != std::string::npos || shown.find('Q') != std::string::npos) expected.push_back(n);
+  }
+  ASSERT_TRUE(SetLocateValue(BrowseColumnTable[0], "q"));
+  for (uint32_t n = ScanForMatch(BrowseColumnTable[0], 1, last, 7); n != 0;
+       n = n < last ? ScanForMatch(BrowseColumnTable[0], n + 1, last, 7) : 0)
+    found.push_back(n);
+  EXPECT_EQ(found, expected);
+  EXPECT_GT(expected.size(), size_t(Length * 256));
+  EXPECT_EQ(CloseFile(TableHandle), 0);
+  TableHandle = -1;
+  ResetFieldSelection();
+  ASSERT_EQ(chdir(saved), 0);
+}
+
 }  // namespace
