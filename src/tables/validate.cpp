@@ -201,15 +201,20 @@ inline bool NumericMasksValid(const unsigned char* text, size_t count) {
 // Sixteen bytes side by side; the compiler's vector operations work on
 // all of them at once.
 typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
+typedef uint64_t TwoWords __attribute__((vector_size(16)));
 constexpr size_t PairBytes = 2 * WordBytes;
 
 // Text of 8 to 16 bytes as its first and last eight bytes side by side
 // (the middle seen twice when shorter than 16): every byte must be a blank
 // or a number byte, and the blanks must all come first.
 inline bool NumericPairValid(const unsigned char* text, size_t count) {
-  SixteenBytes bytes;
-  std::memcpy(&bytes, text, WordBytes);
-  std::memcpy(reinterpret_cast<unsigned char*>(&bytes) + WordBytes, text + count - WordBytes, WordBytes);
+  // Made from two registers: two stores and a load of all sixteen would
+  // wait for the stores to reach the cache.
+  uint64_t head, tail;
+  std::memcpy(&head, text, WordBytes);
+  std::memcpy(&tail, text + count - WordBytes, WordBytes);
+  const TwoWords words = {head, tail};
+  const SixteenBytes bytes = SixteenBytes(words);
   SixteenBytes blank = SixteenBytes(bytes == ' ');
   SixteenBytes digit = SixteenBytes(SixteenBytes(bytes - '0') <= 9);
   SixteenBytes known = blank | digit | SixteenBytes(bytes == '.') | SixteenBytes(bytes == '-');
