@@ -199,16 +199,40 @@ void WriteReportLines(const char* text, size_t count) {
   if (ReportStream >= 0) (void)ReportWriteBytes(ReportStream, text, count);
 }
 
+namespace {
+// The last time formatted and its text: a long listing asks for the time
+// at every page, and the text changes at most once a second.
+struct FormattedTime {
+  bool made;
+  LocalTime time;
+  char text[40];
+};
+FormattedTime LastTime = {};
+
+bool SameTime(const LocalTime& a, const LocalTime& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second && a.weekday == b.weekday;
+}
+}  // namespace
+
 void FormatReportTime(char* buffer, int size) {
   static constexpr const char* Days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static constexpr const char* Months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  if (size <= 0) return;
   LocalTime now = {};
   GetLocalTime(&now);
-  const char* day = (now.weekday >= 0 && now.weekday < 7) ? Days[now.weekday] : "???";
-  const char* month = (now.month >= 1 && now.month <= 12) ? Months[now.month - 1] : "???";
-  std::snprintf(buffer, size_t(size), "%s %s %02d %02d:%02d:%02d %d\n", day, month, now.day,
-                now.hour, now.minute, now.second, now.year);
+  if (!LastTime.made || !SameTime(now, LastTime.time)) {
+    const char* day = (now.weekday >= 0 && now.weekday < 7) ? Days[now.weekday] : "???";
+    const char* month = (now.month >= 1 && now.month <= 12) ? Months[now.month - 1] : "???";
+    std::snprintf(LastTime.text, sizeof LastTime.text, "%s %s %02d %02d:%02d:%02d %d\n", day, month,
+                  now.day, now.hour, now.minute, now.second, now.year);
+    LastTime.time = now;
+    LastTime.made = true;
+  }
+  size_t n = strnlen(LastTime.text, size_t(size) - 1);
+  std::memcpy(buffer, LastTime.text, n);
+  buffer[n] = '\0';
 }
 
 void WritePrintedLine() {

@@ -145,9 +145,16 @@ void WriteRule(char c, const char* ending) {
 void WriteDumpTitle(const char* title) {
   char when[40];
   FormatReportTime(when, sizeof when);
+  // Put together by hand: this heading is written for every page.
   char text[160];
-  std::snprintf(text, sizeof text, "%s of %s as of %s", title, Structure.CurrentTableName, when);
-  Emit(text);
+  size_t used = 0;
+  const char* const parts[] = {title, " of ", Structure.CurrentTableName, " as of ", when};
+  for (const char* part : parts) {
+    size_t n = strnlen(part, sizeof text - 1 - used);
+    std::memcpy(text + used, part, n);
+    used += n;
+  }
+  Emit(text, used);
 }
 
 // True when a key waits and it is ESC (the key is read either way).
