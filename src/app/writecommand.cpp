@@ -191,10 +191,9 @@ int RestructureNamedTable() {
 
 // The new table is shown highlighted, with the header it was written with.
 void CreateTable() {
-  if (!CreateTableFile()) {  // a table that cannot be made stays unmade
-    ShowWriteError("Unable To Create DBF File.");
-    (void)FileDelete(Structure.CurrentTableName);  // new a moment ago: nothing else in it
-  }
+  // A table that cannot be made stays unmade: CreateTableFile deletes what
+  // it made, and a name someone else took meanwhile is not ours to delete.
+  if (!CreateTableFile()) ShowWriteError("Unable To Create DBF File.");
   CurrentSlot = 0;
   FieldPaneRow = 0;
   ScanDirectory();

@@ -227,9 +227,11 @@ bool WriteAllEntries(int handle) {
   return !writer.failed && FileSync(handle) == 0;
 }
 
-// Creates the new file and opens it for writing; a MemResult and the handle.
+// Creates the new file and opens it for writing; a MemResult and the
+// handle.  The name was just given up to the backup: a file or link that
+// took it since is never written into.
 int OpenNewFile(const char* path, int* handle) {
-  *handle = FileCreate(path);
+  *handle = FileCreateNew(path);
   if (*handle < 0) return MemCreateFailed;
   if (FileClose(*handle) != 0) return MemCreateFailed;
   *handle = FileOpen(path, FileReadWrite);

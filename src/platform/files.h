@@ -95,6 +95,11 @@ void FilesFailNthCall(int nth, bool forGood);
 // FileOpCount; and the number of failures injected since then.
 FileOperation FilesFirstInjectedFailure();
 int FilesInjectedFailureCount();
+// Calls hook once, with the system path the call freed, right after the
+// next rename (FileOpRename) or delete (FileOpDelete) that succeeds, so a
+// test can put something under a name the moment the program gives it up.
+// nullptr clears.
+void FilesAfterNextFreeing(FileOperation operation, void (*hook)(const char* freedPath));
 // Makes DiskFreeBytes report this figure; a negative value clears it.
 void FilesSetFreeBytes(int64_t bytes);
 // Makes QueryDiskFreeBytes fail while fail is true.

@@ -249,6 +249,17 @@ int RenameNoReplace(const char* from, const char* to) {
   return rename(from, to) == 0 ? 0 : -1;
 }
 
+FileOperation FreeingHookOperation = FileOpCount;
+void (*FreeingHook)(const char* freedPath) = nullptr;
+
+// Runs the hook of FilesAfterNextFreeing once, when it waits for this operation.
+void AfterFreeing(FileOperation operation, const char* freedPath) {
+  if (FreeingHook == nullptr || operation != FreeingHookOperation) return;
+  void (*hook)(const char*) = FreeingHook;
+  FreeingHook = nullptr;
+  hook(freedPath);
+}
+
 }  // namespace
 
 // Renames an existing entry to a name that does not exist; the new name
@@ -267,6 +278,7 @@ int FileRename(const char* from, const char* to) {
   }
   if (RenameNoReplace(source, target) != 0) return -1;
   RememberGoneName(from, source);
+  AfterFreeing(FileOpRename, source);
   return 0;
 }
 
@@ -293,6 +305,7 @@ int FileDelete(const char* path) {
   }
   if (unlink(systemPath) != 0) return -1;
   RememberGoneName(path, systemPath);
+  AfterFreeing(FileOpDelete, systemPath);
   return 0;
 }
 
@@ -371,6 +384,11 @@ void FilesFailNthCall(int nth, bool forGood) {
 // What the plan has failed since it was set.
 FileOperation FilesFirstInjectedFailure() { return static_cast<FileOperation>(Plan.firstFailed); }
 int FilesInjectedFailureCount() { return Plan.failedCount; }
+
+void FilesAfterNextFreeing(FileOperation operation, void (*hook)(const char* freedPath)) {
+  FreeingHookOperation = operation;
+  FreeingHook = hook;
+}
 
 // Overrides the free-space figure; negative goes back to the real one.
 void FilesSetFreeBytes(int64_t bytes) { Plan.freeBytes = bytes < 0 ? -1 : bytes; }

@@ -16,7 +16,11 @@ constexpr int TableNameSize = 41;
 enum ListKindValue : int { TableMode = 1, MemFileMode = 2 };
 
 // The modes of OpenFile.
-enum OpenFileMode : int { OpenReadOnly = 1, OpenWriteOnly = 2, OpenReadWrite = 3, OpenCreate = 4 };
+enum OpenFileMode : int {
+  OpenReadOnly = 1, OpenWriteOnly = 2, OpenReadWrite = 3,
+  OpenCreate = 4,     // opens the file there is, else creates it
+  OpenCreateNew = 5,  // creates a file that must not exist yet: a name taken (a link too) fails
+};
 
 struct DbfHeader {
   unsigned char idByte;        // 03h, 83h with a memo file; others kept
@@ -92,11 +96,18 @@ constexpr int ReadFailed = -2;
 // Header, descriptors and the 0Dh block, written and flushed; false when
 // the file does not open or is not created, or the write or flush fails.
 [[nodiscard]] bool WriteTableHead(bool freshTerminator);
+// The same into a table file that must be new (the name was just found
+// free or given up): a name taken since, by a file or a link, fails and is
+// left as it is.  A table made but not written whole is deleted again.
+[[nodiscard]] bool WriteNewTableHead();
 uint16_t ComputeRecordLength();
 uint16_t ComputeHeaderLength();
 // The memo name of a table name; false when the name has no ".".
 bool MemoName(const char* tableName, char* memo, int size);
 [[nodiscard]] bool EnsureMemoFile();
+// Creates the empty memo file of an 83h table under a name that must be
+// free (the old memo file was just deleted); true for other tables.
+[[nodiscard]] bool CreateNewMemoFile();
 // False when the memo file of an 83h table is there and cannot be deleted.
 [[nodiscard]] bool DeleteMemoFile();
 // Sets the header's last-update date to today.

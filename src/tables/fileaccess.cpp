@@ -317,7 +317,7 @@ bool ComputeOffset(uint64_t base, uint64_t size, uint64_t n, uint64_t* offset) {
 
 }  // namespace
 
-// Opens in one of the four modes; any other mode opens nothing.
+// Opens in one of the five modes; any other mode opens nothing.
 int OpenFile(const char* path, int mode) {
   int handle = -1;
   switch (mode) {
@@ -325,6 +325,7 @@ int OpenFile(const char* path, int mode) {
     case OpenWriteOnly: handle = FileOpen(path, FileWriteOnly); break;
     case OpenReadWrite: handle = FileOpen(path, FileReadWrite); break;
     case OpenCreate: handle = FileCreate(path); break;
+    case OpenCreateNew: handle = FileCreateNew(path); break;
     default: return -1;
   }
   if (handle >= 0) ClaimSlot(handle, path, mode == OpenReadOnly);

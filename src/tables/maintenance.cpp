@@ -144,7 +144,8 @@ int FillNewTable(int source, int target, const TableProgress* progress) {
 int CopyIntoNewTable(const char* backup, const TableProgress* progress) {
   int source = OpenForReading(backup);
   if (source < 0) return PutOriginalBack(backup, SourceNotOpened);
-  int target = OpenFile(TableName(), OpenCreate);  // the name was just freed
+  // The name was just freed: a file or link that took it since is never written into.
+  int target = OpenFile(TableName(), OpenCreateNew);
   if (target < 0) {
     (void)CloseFile(source);
     return PutOriginalBack(backup, DestinationNotOpened);
@@ -308,11 +309,9 @@ int ZapTableFile() {
   if (rc == TableReadOnly || rc == TableNotDeleted) return rc;
   Structure.Header.recordCount = 0;
   StampHeaderToday(&Structure.Header);
-  bool memo = EnsureMemoFile();  // tried once, so that a failure is said
-  if (!WriteTableHead(true)) {
-    // New a moment ago and not whole: no reader could open it.
-    (void)FileDelete(TableName());
-    return TableNotCreated;
-  }
+  // Tried once, so that a failure is said; a memo file that could not be
+  // deleted is kept, any other must be made anew.
+  bool memo = rc == MemoNotDeleted ? EnsureMemoFile() : CreateNewMemoFile();
+  if (!WriteNewTableHead()) return TableNotCreated;
   return memo ? rc : MemoNotCreated;
 }

@@ -289,7 +289,8 @@ uint32_t RecordsOnDisk(uint32_t copied) {
 bool WriteEmptyNewTable() {
   uint32_t records = Structure.Header.recordCount;
   Structure.Header.recordCount = 0;
-  bool written = WriteHeaderAndDescriptors(true);
+  (void)EnsureMemoFile();  // the memo file stays under its name
+  bool written = WriteNewTableHead();
   Structure.Header.recordCount = records;
   return written;
 }
@@ -436,20 +437,15 @@ int BeginRestructure(RestructureJob* job) {
   int rc = CheckDiskSpace();
   if (rc != RestructureDone) return rc;
   if (FileRename(Structure.CurrentTableName, job->backup) != 0) return RestructureRenameFailed;
-  bool created = WriteEmptyNewTable();
+  // A table not written whole is deleted again, and a file or link that
+  // took the name meanwhile is left as it is: the data stays in the backup.
+  if (!WriteEmptyNewTable()) return RestructureCopyFailed;
   job->source = OpenFile(job->backup, OpenReadWrite);
   if (job->source < 0) return RestructureSourceNotOpened;
   job->target = OpenFile(Structure.CurrentTableName, OpenReadWrite);
-  if (job->target < 0) {
-    (void)CloseFile(job->source);
-    return RestructureDestinationNotOpened;
-  }
-  if (created) return RestructureDone;
-  (void)WriteFinalHeader(job->target, 0);  // no descriptors reached the new file: it claims no records
-  (void)FlushFile(job->target);
-  (void)CloseFile(job->target);
+  if (job->target >= 0) return RestructureDone;
   (void)CloseFile(job->source);
-  return RestructureCopyFailed;
+  return RestructureDestinationNotOpened;
 }
 
 // The copy; a header that claims only what reached the disk, whatever fails.

@@ -104,24 +104,38 @@ bool CurrentMemoName(char* memo, int size) {
   return MemoName(Structure.CurrentTableName, memo, size);
 }
 
-// Creates the empty memo file: next free block 1, then 1Ah 1Ah, zeros.
-// Creating opens a file that is already there, so a memo whose first open
-// failed for another reason keeps its contents: only an empty file is
-// given the empty block.
+// Creates the empty memo file, which must be new: next free block 1, then
+// 1Ah 1Ah, zeros.  A name already taken (by a file or a link that appeared
+// since the name was seen free) is never written into.
 bool CreateEmptyMemo(const char* memo) {
-  int handle = OpenFile(memo, OpenCreate);
-  if (handle < 0 || CloseFile(handle) != 0) return false;
-  handle = OpenFile(memo, OpenReadWrite);
+  int handle = OpenFile(memo, OpenCreateNew);
   if (handle < 0) return false;
-  if (FileLength(handle) != 0) return CloseFile(handle) == 0;
   unsigned char block[MemoFileSize] = {};
   Put32(block, 1);
   block[4] = block[5] = 0x1A;
   bool written = WriteBlock(handle, MemoFileSize, 1, block) == MemoFileSize;
+  written = FlushFile(handle) == 0 && written;
   if (CloseFile(handle) == 0 && written) return true;
   // Empty, or with a block cut short, it would pass for a memo file later.
   (void)FileDelete(memo);
   return false;
+}
+
+// Header, descriptors and the 0Dh block into the open table, flushed, and
+// the handle closed; false when any of it failed.
+bool WriteHeadInto(int handle, bool freshTerminator) {
+  unsigned char blocks[DescriptorSize * (DescriptorSlotCount + 2)];
+  int n = CountLayoutFields();
+  EncodeHeader(Structure.Header, blocks);
+  for (int i = 0; i < n; ++i)
+    EncodeDescriptor(Structure.Descriptors[i], blocks + DescriptorSize * (i + 1));
+  int64_t end = ComposeTerminatorBlock(handle, n, freshTerminator, blocks + DescriptorSize * (n + 1));
+  // One write: when it fails, the old header and descriptors stay whole
+  // together, never the new header over the old descriptors.
+  int64_t size = int64_t{DescriptorSize} * (n + 1) + end;
+  bool written = WriteRecord(handle, size, 1, blocks, 0) == size;
+  written = written && FlushFile(handle) == 0;  // on the disk before the next key
+  return CloseFile(handle) == 0 && written;
 }
 
 }  // namespace
@@ -258,18 +272,17 @@ bool WriteTableHead(bool freshTerminator) {
   if (ListKind == MemFileMode) return false;
   int handle = OpenTableForWriting(&freshTerminator);
   if (handle < 0) return false;
-  unsigned char blocks[DescriptorSize * (DescriptorSlotCount + 2)];
-  int n = CountLayoutFields();
-  EncodeHeader(Structure.Header, blocks);
-  for (int i = 0; i < n; ++i)
-    EncodeDescriptor(Structure.Descriptors[i], blocks + DescriptorSize * (i + 1));
-  int64_t end = ComposeTerminatorBlock(handle, n, freshTerminator, blocks + DescriptorSize * (n + 1));
-  // One write: when it fails, the old header and descriptors stay whole
-  // together, never the new header over the old descriptors.
-  int64_t size = int64_t{DescriptorSize} * (n + 1) + end;
-  bool written = WriteRecord(handle, size, 1, blocks, 0) == size;
-  written = written && FlushFile(handle) == 0;  // on the disk before the next key
-  return CloseFile(handle) == 0 && written;
+  return WriteHeadInto(handle, freshTerminator);
+}
+
+bool WriteNewTableHead() {
+  if (ListKind == MemFileMode) return false;
+  int handle = OpenFile(Structure.CurrentTableName, OpenCreateNew);
+  if (handle < 0) return false;
+  if (WriteHeadInto(handle, true)) return true;
+  // New a moment ago and not whole: no reader could open it.
+  (void)FileDelete(Structure.CurrentTableName);
+  return false;
 }
 
 // One for the delete flag plus every field of the layout, in 16 bits.
@@ -310,6 +323,13 @@ bool EnsureMemoFile() {
   if (!CurrentMemoName(memo, sizeof memo)) return false;
   int handle = OpenFile(memo, OpenReadWrite);
   if (handle >= 0) return CloseFile(handle) == 0;
+  return CreateEmptyMemo(memo);
+}
+
+bool CreateNewMemoFile() {
+  if (Structure.Header.idByte != IdWithMemo) return true;
+  char memo[MemoNameLimit + 8];
+  if (!CurrentMemoName(memo, sizeof memo)) return false;
   return CreateEmptyMemo(memo);
 }
 

@@ -115,7 +115,7 @@ bool CreateTableFile() {
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
   // A table of memo fields without its memo file opens in no reader.
-  return EnsureMemoFile() && WriteTableHead(false);
+  return EnsureMemoFile() && WriteNewTableHead();
 }
 
 // Cuts the file after the header, descriptors and 0Dh block of an empty
