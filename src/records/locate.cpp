@@ -331,12 +331,17 @@ uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, 
       ++n;
       continue;
     }
+    // A character field, the usual search, is compared here, record after
+    // record, with the field's place worked out once.
+    const bool text = column.type == 'C';
+    const uint32_t inside = ColumnBytesInRecord(column);
+    const uint32_t at = inside > 0 ? column.recordOffset : 0;
     const unsigned char* record = records;
     for (int64_t i = 0; i < count; ++i, ++n, record += header.recordLength) {
       if (EscapePressed()) return 0;
       bool shown = n == nextShown;
       if (shown) nextShown += step;
-      if (LookAtRecord(column, n, record, shown)) {
+      if (text && !shown ? TextContains(record + at, inside) : LookAtRecord(column, n, record, shown)) {
         KeepRecord(record);
         return static_cast<uint32_t>(n);
       }
