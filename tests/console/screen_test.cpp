@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "console/screen.h"
 #include "console_keys.h"
@@ -496,6 +497,35 @@ TEST_F(Screen, TypingTableDataInItsCodePage) {
   SetKeys({Char(0x82)});
   EXPECT_EQ(ReadKey(&character, &scan), 0x82) << "anything else is typed in code page 437";
   SetTableCodePage(CodePage437);
+}
+
+// A loop may pass over a key poll only while the poll would find nothing
+// and send nothing: a changed cell or cursor, or a queued key, ends every
+// pass-over the terminal granted.
+TEST_F(Screen, QuietPollsEndWithAnyChangeOrQueuedKey) {
+  TerminalQuietPolls = 2;
+  EXPECT_TRUE(TakeQuietKeyPoll());
+  EXPECT_TRUE(TakeQuietKeyPoll());
+  EXPECT_FALSE(TakeQuietKeyPoll());
+  const ScreenCell before = Cell(3, 3);
+  TerminalQuietPolls = 5;
+  WriteText(3, 3, before.attribute, before.character == 'q' ? "r" : "q");
+  EXPECT_EQ(TerminalQuietPolls, 0);
+  TerminalQuietPolls = 5;
+  WriteText(3, 3, Cell(3, 3).attribute, std::string(1, char(Cell(3, 3).character)).c_str());
+  EXPECT_EQ(TerminalQuietPolls, 5) << "writing what a cell holds already changes nothing";
+  MoveCursor(40, 12);
+  TerminalQuietPolls = 5;
+  MoveCursor(41, 12);
+  EXPECT_EQ(TerminalQuietPolls, 0);
+  const KeyPress key = {'x', 0x2D};
+  HeadlessSetKeys(&key, 1);
+  TerminalQuietPolls = 5;
+  EXPECT_NE(KeyWaiting(), 0);
+  EXPECT_EQ(TerminalQuietPolls, 0);
+  FlushKeyboard();
+  HeadlessSetKeys(nullptr, 0);
+  TerminalQuietPolls = 0;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tables/restructure_support.h"
+#include "tables/progress.h"
 #include "tables/validate.h"
 
 namespace {
@@ -126,6 +127,24 @@ TEST_F(FormatProgressTest, ValidationOfATableThatDoesNotOpenWritesNothing) {
   ClearFaults();
   EXPECT_EQ(Report, "");
   EXPECT_TRUE(Shown.empty());
+}
+
+// A quiet poll the terminal granted stands in for a stop test only when
+// that test is a key poll; any other stop test is always asked.
+TEST(TableStop, AQuietPollStandsInOnlyForAKeyPoll) {
+  static int asked = 0;
+  asked = 0;
+  const TableProgress keys = {nullptr, [] { return ++asked > 0; }, true};
+  const TableProgress other = {nullptr, [] { return ++asked > 0; }};
+  TerminalQuietPolls = 1;
+  EXPECT_TRUE(TableStopRequested(&other));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(TerminalQuietPolls, 1);
+  EXPECT_FALSE(TableStopRequested(&keys));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(TableStopRequested(&keys));
+  EXPECT_EQ(asked, 2);
+  TerminalQuietPolls = 0;
 }
 
 }  // namespace
