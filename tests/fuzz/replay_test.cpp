@@ -38,7 +38,10 @@ const char* RunCase(FuzzTarget target, const std::string& bytes) {
 class FuzzReplay : public ::testing::TestWithParam<FuzzTarget> {};
 
 TEST_P(FuzzReplay, KeptFailuresPassEveryCheck) {
-  for (const fs::path& file : FilesIn(fs::path(TALVOR_FUZZ_CASES) / FuzzTargetNames[GetParam()])) {
+  fs::path kept = fs::path(TALVOR_FUZZ_CASES) / FuzzTargetNames[GetParam()];
+  std::vector<fs::path> files = FilesIn(kept);
+  if (files.empty()) GTEST_SKIP() << "no kept input in " << kept << ": nothing replayed";
+  for (const fs::path& file : files) {
     const char* verdict = RunCase(GetParam(), Bytes(file));
     EXPECT_EQ(verdict, nullptr) << file << ": " << verdict;
   }
