@@ -15,3 +15,17 @@ const char* FormatScratch(const char* format, ...) {
   if (written < 0) ScratchText[0] = '\0';
   return ScratchText;
 }
+
+const char* FormatScratchCount(uint32_t value, int width) {
+  char digits[10];
+  int n = 0;
+  do {
+    digits[sizeof digits - 1 - n++] = char('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  int used = 0;
+  for (; used < n; ++used) ScratchText[used] = digits[sizeof digits - n + used];
+  for (; used < width && used < ScratchTextSize - 1; ++used) ScratchText[used] = ' ';
+  ScratchText[used] = '\0';
+  return ScratchText;
+}

@@ -1,6 +1,7 @@
 // The shared scratch text: screen texts are formatted into it and short
 // entries typed into it; nobody keeps data in it across calls.
 #pragma once
+#include <cstdint>
 
 constexpr int ScratchTextSize = 86;
 
@@ -9,3 +10,7 @@ extern char ScratchText[ScratchTextSize];  // formatted or typed text, NUL-termi
 
 // snprintf into ScratchText; returns ScratchText.
 const char* FormatScratch(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// As FormatScratch("%-*lu", width, value) for a width of 0 to 20, without
+// printf: a counter redrawn thousands of times a second.
+const char* FormatScratchCount(uint32_t value, int width);

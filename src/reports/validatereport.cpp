@@ -17,7 +17,7 @@ namespace {
 
 // The record counter after the " Current Record :" help text.
 void ShowRecordCounter(uint32_t record) {
-  WriteText(19, 22, SlotAttribute(MainMenu), FormatScratch("%-6lu", static_cast<unsigned long>(record)));
+  WriteText(19, 22, SlotAttribute(MainMenu), FormatScratchCount(record, 6));
 }
 
 // Any key waiting ends the checks of this table.
