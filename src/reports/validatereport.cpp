@@ -24,9 +24,10 @@ void ShowRecordCounter(uint32_t record) {
 bool KeyPressed() { return KeyWaiting() != 0; }
 
 void WriteFindings(const char* text, size_t count) { WriteReportBytes(text, count); }
+void WriteFinishedLines(const char* text, size_t count) { WriteReportLines(text, count); }
 
 constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed, true};
-constexpr ReportSink ReportLines = {WriteFindings};
+constexpr ReportSink ReportLines = {WriteFindings, WriteFinishedLines};
 
 // Shows the table being checked on the main screen.
 void ShowValidatedTable() {

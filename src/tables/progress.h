@@ -20,6 +20,9 @@ struct TableProgress {
 // Receives the report's text in order; a null sink or member drops it.
 struct ReportSink {
   void (*write)(const char* text, size_t count);
+  // Optional: the same text with every line feed already made CR LF,
+  // passed on unchanged.  An operation may give it blocks of many lines.
+  void (*writeLines)(const char* text, size_t count) = nullptr;
 };
 
 // Calls the display for the record.

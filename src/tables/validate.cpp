@@ -36,6 +36,40 @@ FieldCheck Checks[DescriptorSlotCount];  // the checked fields of the table bein
 int CheckCount = 0;                      // entries of Checks in use
 const ReportSink* Sink = nullptr;        // where the validation running writes its lines
 
+// Lines for a sink that takes finished lines wait here, their line feeds
+// made CR LF, and go out a block at a time.
+constexpr size_t BatchBytes = 32768;
+char Batch[BatchBytes];
+size_t BatchUsed = 0;
+
+void FlushBatch() {
+  if (BatchUsed != 0) Sink->writeLines(Batch, BatchUsed);
+  BatchUsed = 0;
+}
+
+// Gives a line of at most LineBytes to the sink, in order with the others.
+void WriteLine(const char* line, size_t count) {
+  if (Sink == nullptr || Sink->writeLines == nullptr) {
+    WriteToSink(Sink, line, count);
+    return;
+  }
+  if (BatchUsed + 2 * count > BatchBytes) FlushBatch();
+  char* out = Batch + BatchUsed;
+  const void* feed = count != 0 ? std::memchr(line, '\n', count) : nullptr;
+  if (feed == line + count - 1) {  // the usual line: one line feed, at its end
+    std::memcpy(out, line, count - 1);
+    out[count - 1] = '\r';
+    out[count] = '\n';
+    BatchUsed += count + 1;
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    if (line[i] == '\n') *out++ = '\r';
+    *out++ = line[i];
+  }
+  BatchUsed = size_t(out - Batch);
+}
+
 // Appends text to the line at *used, never past size - 1.
 void Put(char* line, size_t size, size_t* used, const char* text, size_t count) {
   size_t room = size - 1 - *used;
@@ -60,7 +94,7 @@ void PutRecordNumber(char* line, size_t size, size_t* used, uint32_t record) {
 void ReportFinding(char type, const char* tag, const unsigned char* data, size_t count) {
   char line[LineBytes];
   size_t length = FormatValidationLine(line, sizeof line, CurrentRecordNumber, type, tag, data, count);
-  WriteToSink(Sink, line, length);
+  WriteLine(line, length);
 }
 
 // A header finding: its tag and its whole message.
@@ -390,7 +424,7 @@ void WriteTableLine(const char* when) {
   Put(line, sizeof line, &used, name, 15);
   Put(line, sizeof line, &used, "] Validated ", 12);
   Put(line, sizeof line, &used, when, std::strlen(when));
-  WriteToSink(Sink, line, used);
+  WriteLine(line, used);
 }
 
 }  // namespace
@@ -438,6 +472,7 @@ int ValidateTableFile(const char* when, const TableProgress* progress, const Rep
     rc = ValidationReadFailed;
   }
   (void)CloseFile(handle);  // only read
+  FlushBatch();
   Sink = nullptr;
   return rc;
 }

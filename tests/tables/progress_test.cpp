@@ -120,6 +120,36 @@ TEST_F(FormatProgressTest, ValidationWritesToTheSinkAndStopsWhenAsked) {
   EXPECT_TRUE(ScreenUntouched());
 }
 
+// A sink that takes finished lines gets, in blocks, exactly the text the
+// plain sink gets with each line feed made CR LF: plain lines, line feeds
+// inside data, a field name and the time, over many blocks.
+TEST_F(FormatProgressTest, FinishedLinesAreThePlainReportWithCrLf) {
+  static std::string finished;
+  static int blocks = 0;
+  const ReportSink both = {[](const char*, size_t) { ADD_FAILURE() << "plain write used"; },
+                           [](const char* text, size_t count) {
+                             finished.append(text, count);
+                             ++blocks;
+                           }};
+  std::vector<std::vector<std::string>> rows(3000, {"1.5", "x"});
+  for (size_t i = 0; i < rows.size(); i += 2) rows[i][0] = "a\nb";
+  std::string table = MakeTable({"QTY,N,3", "BAD,N,1"}, rows);
+  table[32 + 2] = '\n';  // the first field's name is Q LF Y
+  Load("T.DBF", table);
+  for (const char* when : {"Tue Dec 22 14:30:05 2026\n", "a\nb\n"}) {
+    Report.clear();
+    finished.clear();
+    blocks = 0;
+    ASSERT_EQ(ValidateTableFile(when, &Noting, &Collecting), ValidationDone);
+    ASSERT_EQ(ValidateTableFile(when, &Noting, &both), ValidationDone);
+    std::string expected;
+    for (char c : Report) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(finished, expected);
+    EXPECT_GT(blocks, 2);
+    EXPECT_NE(Report.find("DATA: [a\nb]"), std::string::npos);
+  }
+}
+
 TEST_F(FormatProgressTest, ValidationOfATableThatDoesNotOpenWritesNothing) {
   Load("T.DBF", MakeTable({"QTY,N,2"}, Rows(3, "x")));
   FilesFailNthCall(1, true);  // both opens fail, as on a disk that has gone
