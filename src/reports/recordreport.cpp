@@ -251,6 +251,9 @@ void AppendColumn(ReportLine* line, const BrowseColumn& column, const unsigned c
   Append(line, " ", 1);
 }
 
+constexpr size_t BlockBytes = 16;
+constexpr char Blanks[BlockBytes + 1] = "                ";
+
 // One column of the listing as a record without zero bytes shows it:
 // copied bytes, then blanks to the column's width and one more.
 struct ColumnCopy {
@@ -258,6 +261,7 @@ struct ColumnCopy {
   uint32_t copied;  // bytes copied (a date's shown bytes)
   uint32_t width;   // columns in all, the blank after them included
   bool date;        // YYYYMMDD shown as MM/DD/YY
+  bool inBlocks;    // the copied bytes rounded up to 16 still lie inside the record
 };
 struct ListingPlan {
   ColumnCopy columns[BrowseColumnCapacity];
@@ -284,7 +288,9 @@ void PlanListing() {
     uint32_t text = date ? 8 : available;
     uint32_t copied = text < column.width ? text : column.width;
     uint32_t width = (copied > column.displayWidth ? copied : column.displayWidth) + 1u;
-    Plan.columns[Plan.count++] = {column.recordOffset, copied, width, date};
+    uint64_t blocksEnd = uint64_t(column.recordOffset) + (copied + BlockBytes - 1) / BlockBytes * BlockBytes;
+    bool inBlocks = !date && blocksEnd <= Structure.Header.recordLength;
+    Plan.columns[Plan.count++] = {column.recordOffset, copied, width, date, inBlocks};
     length += width;
   }
   if (length >= ReportLineBytes) Plan.usable = false;
@@ -292,10 +298,23 @@ void PlanListing() {
 
 constexpr uint32_t MaxSevenDigits = 9999999;  // a longer record number widens its column
 
+// Copies bytes 16 at a time, count rounded up: fixed-size copies the
+// compiler makes inline, where a call per column cost more than the copy.
+inline void CopyBlocks(char* out, const void* from, size_t count) {
+  const char* in = static_cast<const char*>(from);
+  for (size_t i = 0; i < count; i += BlockBytes) std::memcpy(out + i, in + i, BlockBytes);
+}
+
+// Blanks 16 at a time, count rounded up.
+inline void FillBlanks(char* out, size_t count) {
+  for (size_t i = 0; i < count; i += BlockBytes) std::memcpy(out + i, Blanks, BlockBytes);
+}
+
 // The line of a record holding no zero byte and no line feed, built in the
 // waiting block.
 void QueueCopiedLine(uint32_t n, const unsigned char* record) {
-  if (Pending.used + ReportLineBytes + 2 > sizeof Pending.text) WritePendingLines();
+  // Columns are written in whole blocks: up to a block past the line's end.
+  if (Pending.used + ReportLineBytes + 2 + BlockBytes > sizeof Pending.text) WritePendingLines();
   char* start = Pending.text + Pending.used;
   char* out = start + 7;
   for (int i = 0; i < 7; ++i, n /= 10) *--out = i > 0 && n == 0 ? ' ' : char('0' + n % 10);
@@ -308,11 +327,14 @@ void QueueCopiedLine(uint32_t n, const unsigned char* record) {
     if (column.date) {
       const char shown[8] = {char(data[4]), char(data[5]), '/', char(data[6]), char(data[7]), '/',
                              char(data[2]), char(data[3])};
-      std::memcpy(out, shown, column.copied);
+      std::memcpy(out, shown, sizeof shown);  // bytes past copied are blanked below
+    } else if (column.inBlocks) {
+      CopyBlocks(out, data, column.copied);
     } else {
       std::memcpy(out, data, column.copied);
     }
-    std::memset(out + column.copied, ' ', column.width - column.copied);
+    // The blanks in whole blocks too; the next column writes over the rest.
+    FillBlanks(out + column.copied, column.width - column.copied);
     out += column.width;
   }
   size_t used = size_t(out - start);
