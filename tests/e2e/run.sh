@@ -158,11 +158,6 @@ highlighted SIDS.DBF || fail "the highlight was lost in the redraw"
 press t
 wait_for "♦SIDS.DBF"
 
-# Quit: Q asks, Y ends the program with its closing line and status 0.
-press q
-wait_for "Are you sure you wish to quit? (Y/N)"
-press y
-wait_for "TALVOR Done."
 # Waits for the program's exit status and checks that it is 0.
 ended_well() {
   tries=0
@@ -174,7 +169,17 @@ ended_well() {
   status=$(cat "$work/status")
   [ "$status" = 0 ] || fail "exit status $status, not 0"
 }
-ended_well
+# Quits as a user does (Q, then Y) and checks the closing line and status 0.
+quit_and_end() {
+  press q
+  wait_for "Are you sure you wish to quit? (Y/N)"
+  press y
+  wait_for "TALVOR Done."
+  ended_well
+}
+
+# Quit: Q asks, Y ends the program with its closing line and status 0.
+quit_and_end
 
 # Without colours and without UTF-8: the frame in ASCII, the highlight in
 # reverse video.
@@ -188,11 +193,7 @@ line=$(coloured | grep -F "KIRITIMA.DBF " | grep -vF "File Name" | head -n 1)
 case $line in *"[7m"*KIRITIMA.DBF* | *";7m"*KIRITIMA.DBF*) ;; *) fail "the highlight is not in reverse video" ;; esac
 press t
 wait_for "*KIRITIMA.DBF"
-press q
-wait_for "Are you sure you wish to quit? (Y/N)"
-press y
-wait_for "TALVOR Done."
-ended_well
+quit_and_end
 # Keys sent in one write are all commands, and a paste fills an entry whole.
 burst=$work/burst
 mkdir "$burst"
@@ -235,11 +236,7 @@ for window in "LOCATE VALUE ENTRY" "BROWSE" "Field Select"; do
   done
 done
 settle
-press q
-wait_for "Are you sure you wish to quit? (Y/N)"
-press y
-wait_for "TALVOR Done."
-ended_well
+quit_and_end
 cd "$tables" || exit 1
 # The command shell: ! hands the terminal to a shell, which makes a table
 # and moves elsewhere; EXIT comes back to the same screen, directory and
@@ -280,11 +277,7 @@ EOF2
 highlighted LUX.DBF || fail "LUX.DBF is no longer highlighted after the shell"
 [ "$(row_of NEWTAB.DBF)" = $(($(row_of LUX.DBF) + 1)) ] || fail "NEWTAB.DBF is not listed after LUX.DBF"
 screen | grep -qF "Are you sure" && fail "a key typed in the shell reached the program"
-press q
-wait_for "Are you sure you wish to quit? (Y/N)"
-press y
-wait_for "TALVOR Done."
-ended_well
+quit_and_end
 rm -f NEWTAB.DBF
 
 # The demo directory's index files show their key expressions.
@@ -304,11 +297,7 @@ if [ -n "$build" ] && [ -x "$build/tools/talvor_demo_data" ]; then
   screen | grep -qE "^.CUSTID.NDX   [0-9]{2}/[0-9]{2}/[0-9]{2} ID " || fail "the .NDX key is not shown"
   press q
   wait_for "<2>nd Menu"
-  press q
-  wait_for "Are you sure you wish to quit? (Y/N)"
-  press y
-  wait_for "TALVOR Done."
-  ended_well
+  quit_and_end
   cd "$tables" || exit 1
 fi
 
@@ -332,11 +321,7 @@ press Up Escape
 wait_for "Current Directory :"
 settle
 screen | cmp -s - "$work/before" || fail "ESC did not give the main screen back as it was"
-press q
-wait_for "Are you sure you wish to quit? (Y/N)"
-press y
-wait_for "TALVOR Done."
-ended_well
+quit_and_end
 
 # Tables in their own code page: NATURALE.DBF holds Lomé in code page 1252.
 # Without a setting its byte E9h shows as the Θ of code page 437; with
@@ -374,11 +359,7 @@ for setting in 437 1252; do
   settle
   press Escape
   settle
-  press q
-  wait_for "Are you sure you wish to quit? (Y/N)"
-  press y
-  wait_for "TALVOR Done."
-  ended_well
+  quit_and_end
 done
 
 # A restructure of 3,000,000 records shows its window and counter while it
@@ -428,11 +409,7 @@ until [ -s "$copy/BIG.OLD" ] && ! screen | grep -qF "RESTRUCTURE RUNNING"; do
   sleep 0.05
 done
 settle
-press q
-wait_for "Are you sure you wish to quit? (Y/N)"
-press y
-wait_for "TALVOR Done."
-ended_well
+quit_and_end
 rm -f "$copy/BIG.DBF" "$copy/BIG.OLD"
 
 # Installed under a prefix of its own, the program finds its default colour
@@ -464,11 +441,7 @@ if [ -n "$build" ]; then
       line=$(coloured | grep -F "LUX.DBF " | grep -vF "File Name" | head -n 1)
       case $line in *"[7m"*LUX.DBF* | *";7m"*LUX.DBF*) ;; *) fail "$prog: under NO_COLOR the installed colours hide the highlight" ;; esac
     fi
-    press q
-    wait_for "Are you sure you wish to quit? (Y/N)"
-    press y
-    wait_for "TALVOR Done."
-    ended_well
+    quit_and_end
   done
   done
 fi
