@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "platform/decimal.h"
+
 constinit char ScratchText[ScratchTextSize] = {};
 
 // Formats into ScratchText, cut to fit and always terminated.
@@ -17,14 +19,7 @@ const char* FormatScratch(const char* format, ...) {
 }
 
 const char* FormatScratchCount(uint32_t value, int width) {
-  char digits[10];
-  int n = 0;
-  do {
-    digits[sizeof digits - 1 - n++] = char('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  int used = 0;
-  for (; used < n; ++used) ScratchText[used] = digits[sizeof digits - n + used];
+  int used = PutDecimal(value, ScratchText);
   for (; used < width && used < ScratchTextSize - 1; ++used) ScratchText[used] = ' ';
   ScratchText[used] = '\0';
   return ScratchText;

@@ -14,6 +14,7 @@
 #include "colours/colours.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/decimal.h"
 #include "platform/devices.h"
 #include "platform/terminal.h"
 #include "records/range.h"
@@ -92,14 +93,10 @@ void AppendField(ReportLine* line, const unsigned char* text, size_t available, 
 
 // Appends a record number right-aligned in seven columns ("%7lu").
 void AppendRecordNumber(ReportLine* line, uint32_t n) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[sizeof digits - 1 - count++] = char('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
+  char digits[DecimalDigitsMax];
+  int count = PutDecimal(n, digits);
   if (count < 7) AppendBlanks(line, size_t(7 - count));
-  Append(line, digits + sizeof digits - count, size_t(count));
+  Append(line, digits, size_t(count));
 }
 
 // Cuts the line to the report width and queues it with its line end.  A

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/decimal.h"
 #include "platform/files.h"
 #include "tables/dbf.h"
 
@@ -80,13 +81,9 @@ void Put(char* line, size_t size, size_t* used, const char* text, size_t count) 
 
 // Appends the record number left-aligned in at least six columns.
 void PutRecordNumber(char* line, size_t size, size_t* used, uint32_t record) {
-  char digits[12];
-  int n = 0;
-  do {
-    digits[sizeof digits - 1 - n++] = char('0' + record % 10);
-    record /= 10;
-  } while (record != 0);
-  Put(line, size, used, digits + sizeof digits - n, size_t(n));
+  char digits[DecimalDigitsMax];
+  int n = PutDecimal(record, digits);
+  Put(line, size, used, digits, size_t(n));
   if (n < 6) Put(line, size, used, "      ", size_t(6 - n));
 }
 
