@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/decimal.h"
 #include "platform/files.h"
+#include "platform/sixteen.h"
 #include "tables/dbf.h"
 
 namespace {
@@ -22,15 +23,28 @@ constexpr uint16_t MaxHeaderLength = 32800;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 constexpr size_t DateTextBytes = 8;
 constexpr size_t LineBytes = 512;
+constexpr size_t WordBytes = 8;
+typedef uint64_t TwoWords __attribute__((vector_size(16)));
+const char* const FlagTag = "DEL-FLAG  ";
+
+// The part of a finding's line that stays the same for every finding of a
+// field, from after the record number to the data: "]  TYPE: [N]  FLD-NAME:
+// [NAME      ]  DATA: [", its line feeds made CR LF.
+constexpr size_t MiddleBytes = 64;
+struct FindingMiddle {
+  char text[MiddleBytes];  // at most 45 bytes, 55 with every name byte a line feed
+  uint32_t length;         // bytes of text in use
+};
 
 // One field to check: where its bytes start and how many the check reads.
 struct FieldCheck {
-  char type;            // D, L or N
-  bool whole;           // span holds all the bytes the type's check needs
-  const char* name;     // the descriptor's name (at most 10 characters shown)
-  uint32_t offset;      // bytes from the record's start
-  uint32_t span;        // bytes the check looks at, inside the buffer
-  uint32_t dataLength;  // bytes shown as DATA: the length byte, inside the buffer
+  char type;             // D, L or N
+  bool whole;            // span holds all the bytes the type's check needs
+  const char* name;      // the descriptor's name (at most 10 characters shown)
+  uint32_t offset;       // bytes from the record's start
+  uint32_t span;         // bytes the check looks at, inside the buffer
+  uint32_t dataLength;   // bytes shown as DATA: the length byte, inside the buffer
+  FindingMiddle middle;  // of the field's finding lines
 };
 
 FieldCheck Checks[DescriptorSlotCount];  // the checked fields of the table being validated
@@ -46,6 +60,71 @@ size_t BatchUsed = 0;
 void FlushBatch() {
   if (BatchUsed != 0) Sink->writeLines(Batch, BatchUsed);
   BatchUsed = 0;
+}
+
+FindingMiddle FlagMiddle;  // of the delete flag's finding lines
+
+// Makes the fixed middle of the finding lines of a field of type and name.
+void MakeFindingMiddle(char type, const char* tag, FindingMiddle* middle) {
+  char plain[48];
+  size_t tagLength = strnlen(tag, 10);
+  std::memcpy(plain, "]  TYPE: [", 10);
+  plain[10] = type;
+  std::memcpy(plain + 11, "]  FLD-NAME: [", 14);
+  std::memcpy(plain + 25, tag, tagLength);
+  std::memset(plain + 25 + tagLength, ' ', 10 - tagLength);
+  std::memcpy(plain + 35, "]  DATA: [", 10);
+  size_t used = 0;
+  for (size_t i = 0; i < 45; ++i) {
+    if (plain[i] == '\n') middle->text[used++] = '\r';
+    middle->text[used++] = plain[i];
+  }
+  std::memset(middle->text + used, 0, MiddleBytes - used);
+  middle->length = uint32_t(used);
+}
+
+// Room a finished line of count data bytes may take at out: the number's
+// ten digits, the middle's whole buffer, every data byte a line feed.
+constexpr size_t FinishedRoom(size_t count) { return 11 + DecimalDigitsMax + MiddleBytes + 2 * count + 3; }
+// Data longer than this could make the plain line reach LineBytes and be cut.
+constexpr size_t FinishedDataMax = LineBytes - 1 - (11 + DecimalDigitsMax + 45 + 2);
+static_assert(FinishedRoom(0) == 88 && FinishedDataMax == 443, "the limits validate.h gives");
+
+// Puts the data of a finding at out up to its first zero byte, a line feed
+// as CR LF; returns the end.  Data of 8 to 16 bytes without either byte,
+// the usual number or date, is copied as two words.
+inline char* PutFinishedData(char* out, const unsigned char* data, size_t count) {
+  if (count >= WordBytes && count <= 2 * WordBytes) {
+    uint64_t head, tail;
+    std::memcpy(&head, data, 8);
+    std::memcpy(&tail, data + count - 8, 8);
+    const TwoWords words = {head, tail};
+    const SixteenBytes bytes = SixteenBytes(words);
+    if (SixteenMask(SixteenBytes(bytes == 0) | SixteenBytes(bytes == '\n')) == 0) {
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + count - 8, &tail, 8);
+      return out + count;
+    }
+  }
+  for (size_t i = 0; i < count && data[i] != 0; ++i) {
+    if (data[i] == '\n') *out++ = '\r';
+    *out++ = char(data[i]);
+  }
+  return out;
+}
+
+// Puts the whole line of a finding at out (room for FinishedRoom(count)),
+// as FormatValidationLine makes it with its line feeds made CR LF, and
+// returns its end.  count is at most FinishedDataMax.
+inline char* PutFinishedLine(char* out, uint32_t record, const FindingMiddle& middle,
+                             const unsigned char* data, size_t count) {
+  std::memcpy(out, "     REC: [      ", 17);  // six blanks for the shortest number
+  int digits = PutDecimal(record, out + 11);
+  out += 11 + (digits < 6 ? 6 : digits);
+  std::memcpy(out, middle.text, MiddleBytes);
+  out = PutFinishedData(out + middle.length, data, count);
+  std::memcpy(out, "]\r\n", 3);
+  return out + 3;
 }
 
 // Gives a line of at most LineBytes to the sink, in order with the others.
@@ -94,6 +173,19 @@ void ReportFinding(char type, const char* tag, const unsigned char* data, size_t
   WriteLine(line, length);
 }
 
+// Writes one finding of a checked field (or the delete flag) of the record
+// CurrentRecordNumber: a sink taking finished lines gets it put straight
+// into the batch.
+void ReportFieldFinding(char type, const char* tag, const FindingMiddle& middle,
+                        const unsigned char* data, size_t count) {
+  if (Sink == nullptr || Sink->writeLines == nullptr || count > FinishedDataMax) {
+    ReportFinding(type, tag, data, count);
+    return;
+  }
+  if (BatchUsed + FinishedRoom(count) > BatchBytes) FlushBatch();
+  BatchUsed = size_t(PutFinishedLine(Batch + BatchUsed, CurrentRecordNumber, middle, data, count) - Batch);
+}
+
 // A header finding: its tag and its whole message.
 void ReportHeaderFinding(const char* tag, const char* message) {
   ReportFinding('H', tag, reinterpret_cast<const unsigned char*>(message), std::strlen(message));
@@ -122,7 +214,6 @@ void CheckHeaderValues(const DbfHeader& header) {
 constexpr uint64_t EightBytes(unsigned char byte) { return uint64_t(byte) * 0x0101010101010101u; }
 
 // Eight bytes of text as a word whose lowest byte is the first.
-constexpr size_t WordBytes = 8;
 uint64_t WordAt(const unsigned char* text) {
   uint64_t word = 0;
   std::memcpy(&word, text, WordBytes);
@@ -229,10 +320,6 @@ inline bool NumericMasksValid(const unsigned char* text, size_t count) {
   return (blanks | number) == all && (blanks & (blanks + 1)) == 0;
 }
 
-// Sixteen bytes side by side; the compiler's vector operations work on
-// all of them at once.
-typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
-typedef uint64_t TwoWords __attribute__((vector_size(16)));
 constexpr size_t PairBytes = 2 * WordBytes;
 
 // Text of 8 to 16 bytes as its first and last eight bytes side by side
@@ -289,6 +376,7 @@ uint32_t InsideBuffer(uint64_t offset, uint64_t count) {
 // Builds the list of checked fields and returns the end of the last field.
 uint64_t PrepareChecks() {
   CheckCount = 0;
+  MakeFindingMiddle('X', FlagTag, &FlagMiddle);
   uint64_t offset = 1;
   for (int i = 0; i < Structure.FieldCount && i < DescriptorSlotCount; ++i) {
     const FieldDescriptor& field = Structure.Descriptors[i];
@@ -296,8 +384,10 @@ uint64_t PrepareChecks() {
     if (checked && offset < RecordBufferBytes) {
       uint64_t span = field.type == 'D' ? DateTextBytes : field.type == 'L' ? 1 : field.length;
       uint32_t inside = InsideBuffer(offset, span);
-      Checks[CheckCount++] = {field.type, inside == span, field.name, uint32_t(offset), inside,
-                              InsideBuffer(offset, field.length)};
+      FieldCheck& check = Checks[CheckCount++];
+      check = {field.type, inside == span, field.name, uint32_t(offset), inside,
+               InsideBuffer(offset, field.length), {}};
+      MakeFindingMiddle(field.type, field.name, &check.middle);
     }
     offset += FieldLength(field);
   }
@@ -318,13 +408,13 @@ inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
 inline void CheckRecord(const unsigned char* record) {
   unsigned char flag = record[0];
   if (flag != ' ' && flag != '*') {
-    if (flag == 0x1A) ReportFinding('X', "DEL-FLAG  ", reinterpret_cast<const unsigned char*>("0x1A"), 4);
-    else ReportFinding('X', "DEL-FLAG  ", &flag, 1);
+    if (flag == 0x1A) ReportFieldFinding('X', FlagTag, FlagMiddle, reinterpret_cast<const unsigned char*>("0x1A"), 4);
+    else ReportFieldFinding('X', FlagTag, FlagMiddle, &flag, 1);
   }
   for (int i = 0; i < CheckCount; ++i) {
     const FieldCheck& check = Checks[i];
     if (!FieldValid(check, record))
-      ReportFinding(check.type, check.name, record + check.offset, check.dataLength);
+      ReportFieldFinding(check.type, check.name, check.middle, record + check.offset, check.dataLength);
   }
 }
 
@@ -451,6 +541,14 @@ size_t FormatValidationLine(char* line, size_t size, uint32_t record, char type,
   Put(line, size, &used, "]\n", 2);
   line[used] = '\0';
   return used;
+}
+
+size_t FormatFinishedValidationLine(char* line, size_t size, uint32_t record, char type,
+                                    const char* tag, const unsigned char* data, size_t count) {
+  if (count > FinishedDataMax || size < FinishedRoom(count)) return 0;
+  FindingMiddle middle;
+  MakeFindingMiddle(type, tag, &middle);
+  return size_t(PutFinishedLine(line, record, middle, data, count) - line);
 }
 
 int ValidateTableFile(const char* when, const TableProgress* progress, const ReportSink* sink) {

@@ -36,3 +36,10 @@ bool IsValidNumericText(const unsigned char* text, size_t count);
 // ends at count bytes or a zero byte. Returns the line's length.
 size_t FormatValidationLine(char* line, size_t size, uint32_t record, char type,
                             const char* tag, const unsigned char* data, size_t count);
+
+// The same line with its line feeds made CR LF, as a sink taking finished
+// lines gets it, put without the plain line's steps.  line needs room for
+// 88 + 2 * count bytes and count may be at most 443: otherwise it is left
+// alone and the result is 0.
+size_t FormatFinishedValidationLine(char* line, size_t size, uint32_t record, char type,
+                                    const char* tag, const unsigned char* data, size_t count);

@@ -213,6 +213,48 @@ TEST(FieldChecks, LineWidensForLongRecordNumbersAndCutsTheTag) {
   EXPECT_EQ(n, 19u);
 }
 
+// The line a sink taking finished lines gets is put without the plain
+// line's steps: it must be the plain line with each line feed made CR LF,
+// for every byte value at every place of the data (a zero byte ends it),
+// names that fill all their bytes or hold line feeds, and record numbers of
+// any width.
+TEST(FieldChecks, FinishedLineIsThePlainLineWithCrLfForEveryByteAtEveryPlace) {
+  auto crLf = [](const std::string& plain) {
+    std::string out;
+    for (char c : plain) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+  };
+  auto check = [&](uint32_t record, char type, const char* tag, const std::string& data) {
+    auto bytes = reinterpret_cast<const unsigned char*>(data.data());
+    char plain[512], finished[1024];
+    size_t n = FormatValidationLine(plain, sizeof plain, record, type, tag, bytes, data.size());
+    size_t m = FormatFinishedValidationLine(finished, sizeof finished, record, type, tag, bytes, data.size());
+    ASSERT_EQ(std::string(finished, m), crLf(std::string(plain, n)))
+        << record << " [" << tag << "] [" << data << "] " << data.size();
+  };
+  const char fullName[11] = {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K'};  // no zero byte
+  const char* const tags[] = {"AMOUNT", "", "Q\nY", "\n\n\n\n\n\n\n\n\n\n", fullName, "DEL-FLAG  "};
+  const uint32_t records[] = {0, 7, 99999, 999999, 1000000, 12345678, 4294967295u};
+  for (const char* tag : tags)
+    for (uint32_t record : records) check(record, 'N', tag, "  123.45");
+  for (size_t length : {1, 4, 7, 8, 10, 15, 16, 17, 40}) {
+    const std::string text = std::string(length / 2, ' ') + std::string(length - length / 2, '7');
+    for (int byte = 0; byte < 256; ++byte) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string t = text;
+        t[at] = char(byte);
+        check(uint32_t(length * 1000 + at), 'D', "WHEN", t);
+      }
+    }
+  }
+  check(1, 'N', "LONG", std::string(443, '\n'));
+  char line[2048];
+  const unsigned char wide[444] = {};
+  EXPECT_EQ(FormatFinishedValidationLine(line, sizeof line, 1, 'N', "WIDE", wide, 444), 0u)
+      << "a line the plain form would cut is left to it";
+  EXPECT_EQ(FormatFinishedValidationLine(line, 87 + 2 * 10, 1, 'N', "N", wide, 10), 0u);
+}
+
 TEST_F(ValidateTest, CleanEmptyTableGivesOnlyTheTableLine) {
   dir_.Write("T.DBF", MakeTable({"NAME,C,10"}, {}, {}, 89, 11, 6));
   EXPECT_EQ(Validate("T.DBF"), TableLine("T.DBF"));

@@ -122,7 +122,8 @@ TEST_F(FormatProgressTest, ValidationWritesToTheSinkAndStopsWhenAsked) {
 
 // A sink that takes finished lines gets, in blocks, exactly the text the
 // plain sink gets with each line feed made CR LF: plain lines, line feeds
-// inside data, a field name and the time, over many blocks.
+// and zero bytes inside data and delete flags, field names with a line
+// feed or of all eleven bytes, and the time, over many blocks.
 TEST_F(FormatProgressTest, FinishedLinesAreThePlainReportWithCrLf) {
   static std::string finished;
   static int blocks = 0;
@@ -131,10 +132,13 @@ TEST_F(FormatProgressTest, FinishedLinesAreThePlainReportWithCrLf) {
                              finished.append(text, count);
                              ++blocks;
                            }};
-  std::vector<std::vector<std::string>> rows(3000, {"1.5", "x"});
+  std::vector<std::vector<std::string>> rows(3000, {"1.5", "x", "20261224", "  1.5\n7"});
   for (size_t i = 0; i < rows.size(); i += 2) rows[i][0] = "a\nb";
-  std::string table = MakeTable({"QTY,N,3", "BAD,N,1"}, rows);
-  table[32 + 2] = '\n';  // the first field's name is Q LF Y
+  for (size_t i = 1; i < rows.size(); i += 3) rows[i][2] = std::string("2026\0" "224", 8);
+  std::string table = MakeTable({"QTY,N,3", "BAD,N,1", "WHEN,D,8", "ELEVENBYTES,N,8"}, rows);
+  table[32 + 2] = '\n';  // the first field's name is Q LF Y; the last one's has no zero byte
+  const size_t header = 5 * 32 + 1, length = 1 + 3 + 1 + 8 + 8;
+  for (size_t i = 0; i < rows.size(); i += 5) table[header + i * length] = "\n\0\x1A?"[i / 5 % 4];
   Load("T.DBF", table);
   for (const char* when : {"Tue Dec 22 14:30:05 2026\n", "a\nb\n"}) {
     Report.clear();
