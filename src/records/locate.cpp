@@ -11,6 +11,7 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/sixteen.h"
 #include "platform/terminal.h"
 #include "records/browse.h"
 #include "records/range.h"
@@ -141,22 +142,11 @@ uint64_t FirstStop(uint64_t word, unsigned char first, unsigned char lower) {
   return FirstZeroByte(word) | FirstZeroByte(word ^ EightBytes(first)) | FirstZeroByte(word ^ EightBytes(lower));
 }
 
-// Sixteen bytes side by side; the compiler's vector operations work on
-// all of them at once.
-typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
-constexpr ptrdiff_t SixteenStep = sizeof(SixteenBytes);
-
-// One bit for each byte of a word of 80h marks, the first byte's lowest.
-uint64_t MarkBits(uint64_t marks) { return ((marks >> 7) * 0x0102040810204080u) >> 56; }
-
 // A bit for each of the sixteen bytes at from that is zero, first or
 // lower, the first byte's lowest.
 unsigned StopBits(const unsigned char* from, unsigned char first, unsigned char lower) {
-  SixteenBytes v;
-  std::memcpy(&v, from, sizeof v);
-  SixteenBytes stop = SixteenBytes(v == 0) | SixteenBytes(v == first) | SixteenBytes(v == lower);
-  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&stop);
-  return unsigned(MarkBits(WordAt(bytes) & EightBytes(0x80)) | MarkBits(WordAt(bytes + 8) & EightBytes(0x80)) << 8);
+  SixteenBytes v = LoadSixteen(from);
+  return SixteenMask(SixteenBytes(v == 0) | SixteenBytes(v == first) | SixteenBytes(v == lower));
 }
 
 // The first byte at or after from (before end) that is zero or turns into
@@ -164,8 +154,8 @@ unsigned StopBits(const unsigned char* from, unsigned char first, unsigned char 
 // in a text shorter than that); the last of a text are the ones before its end.
 const unsigned char* FindZeroOrFirst(const unsigned char* from, const unsigned char* end, unsigned char first) {
   const unsigned char lower = first >= 'A' && first <= 'Z' ? first + 32 : first;
-  if (end - from >= SixteenStep) {
-    for (; end - from > SixteenStep; from += SixteenStep) {
+  if (end - from >= ptrdiff_t(SixteenStep)) {
+    for (; end - from > ptrdiff_t(SixteenStep); from += SixteenStep) {
       unsigned found = StopBits(from, first, lower);
       if (found != 0) return from + std::countr_zero(found);
     }
@@ -204,6 +194,42 @@ bool TextContains(const unsigned char* field, size_t inside) {
     if (k == m) return true;
   }
   return false;
+}
+
+// The value's first byte in capitals and in small letters, sixteen times
+// over.  A field holding neither cannot hold the value, so most records of
+// a search are passed after a load or two, without the search for zero
+// bytes that the exact comparison makes.
+struct FirstByteProbe {
+  SixteenBytes first, lower;
+};
+
+FirstByteProbe ProbeForValue() {
+  unsigned char first = static_cast<unsigned char>(LocateValue.text[0]);
+  unsigned char lower = first >= 'A' && first <= 'Z' ? first + 32 : first;
+  return {SixteenOf(first), SixteenOf(lower)};
+}
+
+// A bit for each of the sixteen bytes at from that is the value's first byte.
+unsigned FirstByteBits(const FirstByteProbe& probe, const unsigned char* from) {
+  SixteenBytes v = LoadSixteen(from);
+  return SixteenMask(SixteenBytes(v == probe.first) | SixteenBytes(v == probe.lower));
+}
+
+// False when no byte of the field is the value's first, in either case:
+// the field cannot hold the value.  A field shorter than sixteen bytes is
+// loaded with the bytes after it, which must lie before end; where they
+// do not, true, and the exact comparison decides.
+bool MayHoldValue(const FirstByteProbe& probe, const unsigned char* field, uint32_t inside,
+                  const unsigned char* end) {
+  if (inside >= SixteenStep) {
+    uint32_t k = 0;
+    for (; k + SixteenStep < inside; k += SixteenStep)
+      if (FirstByteBits(probe, field + k) != 0) return true;
+    return FirstByteBits(probe, field + inside - SixteenStep) != 0;
+  }
+  if (end - field < ptrdiff_t(SixteenStep)) return true;
+  return (FirstByteBits(probe, field) & ((1u << inside) - 1)) != 0;
 }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -336,12 +362,18 @@ uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, 
     const bool text = column.type == 'C';
     const uint32_t inside = ColumnBytesInRecord(column);
     const uint32_t at = inside > 0 ? column.recordOffset : 0;
+    // An empty value is held by every field; the probe is for the others.
+    const bool probed = text && LocateValue.length > 0;
+    const FirstByteProbe probe = ProbeForValue();
     const unsigned char* record = records;
+    const unsigned char* end = records + count * header.recordLength;
     for (int64_t i = 0; i < count; ++i, ++n, record += header.recordLength) {
       if (EscapePressed()) return 0;
       bool shown = n == nextShown;
       if (shown) nextShown += step;
-      if (text && !shown ? TextContains(record + at, inside) : LookAtRecord(column, n, record, shown)) {
+      if (text && !shown ? (!probed || MayHoldValue(probe, record + at, inside, end)) &&
+                               TextContains(record + at, inside)
+                         : LookAtRecord(column, n, record, shown)) {
         KeepRecord(record);
         return static_cast<uint32_t>(n);
       }

@@ -487,3 +487,67 @@ TEST(LocateScan, EveryByteAtEveryPlaceOfALongText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every byte value at every place of fields of 1 to 33 bytes, the shorter
+// ones last in the record so that the last of them ends each record and
+// the last record of each read-ahead window: a record matches "q" exactly
+// when its text up to the first zero byte holds Q or q.  The counter's step
+// is beyond the table, so no record is looked at through the counter's path.
+TEST(LocateScan, EveryByteAtEveryPlaceOfShortFieldsAndAtTheRecordsEnd) {
+  const int lengths[] = {16, 17, 31, 32, 33, 1, 2, 7, 15};
+  std::vector<std::string> fields;
+  for (int i = 0; i < 9; ++i) fields.push_back("F" + std::to_string(i) + ",C," + std::to_string(lengths[i]));
+  std::vector<std::vector<std::string>> rows;
+  for (int at = 0; at < 33; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      for (bool lastQ : {false, true}) {
+        std::vector<std::string> row;
+        for (int length : lengths) {
+          std::string text(length, 'x');
+          if (at < length) text[at] = char(byte);
+          if (lastQ) text[length - 1] = 'q';  // found unless a zero byte comes first
+          row.push_back(text);
+        }
+        rows.push_back(row);
+      }
+    }
+  }
+  TempDir dir;
+  dir.Write("SHORT.DBF", MakeTable(fields, rows));
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ListKind = TableMode;
+  std::memset(Structure.CurrentTableName, 0, TableNameSize);
+  std::strcpy(Structure.CurrentTableName, "SHORT.DBF");
+  ASSERT_TRUE(LoadStructure());
+  TableHandle = OpenShared("SHORT.DBF", 1);
+  ASSERT_GE(TableHandle, 0);
+  const uint32_t last = Structure.Header.recordCount;
+  for (int i = 0; i < 9; ++i) {
+    SCOPED_TRACE(std::to_string(lengths[i]) + " bytes");
+    ResetFieldSelection();  // one at a time: the selection's width is limited
+    SelectField(i);
+    std::vector<uint32_t> expected, found;
+    for (uint32_t n = 1; n <= last; ++n) {
+      const std::string& text = rows[n - 1][i];
+      std::string shown = text.substr(0, text.find('\0'));
+      if (shown.find_first_of("qQ") != std::string::npos) expected.push_back(n);
+    }
+    const BrowseColumn& column = BrowseColumnTable[0];
+    ASSERT_TRUE(SetLocateValue(column, "q"));
+    for (uint32_t n = ScanForMatch(column, 1, last, last + 1); n != 0;
+         n = n < last ? ScanForMatch(column, n + 1, last, last + 1) : 0)
+      found.push_back(n);
+    EXPECT_EQ(found, expected);
+    EXPECT_GT(expected.size(), size_t(lengths[i]) * 256);
+  }
+  EXPECT_EQ(CloseFile(TableHandle), 0);
+  TableHandle = -1;
+  ResetFieldSelection();
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+}  // namespace
