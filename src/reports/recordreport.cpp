@@ -16,6 +16,7 @@
 #include "console/windows.h"
 #include "platform/decimal.h"
 #include "platform/devices.h"
+#include "platform/sixteen.h"
 #include "platform/terminal.h"
 #include "records/range.h"
 #include "records/selection.h"
@@ -33,25 +34,63 @@ constexpr uint16_t MultipleHeadingLines = 5;
 constexpr int DashRun = 120;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 
-// Finished lines wait here, every line feed in them CR LF already, and go
-// to the report in one write.  Every other write of the report empties it first,
-// so nothing changes its order.
+// The report reaches its stream in blocks of this many bytes, a multiple
+// of the stream's own buffer, so the stream hands each to the file from
+// where it lies instead of copying it once more.
+constexpr size_t OutputBlockBytes = 256 * 1024;
+// Room past a block for what one queuing adds: a line of at most
+// ReportLineBytes, its line feeds doubled, and the sixteen bytes a copied
+// line may write past its end.
+constexpr size_t QueueSlackBytes = 2 * ReportLineBytes + 64;
+
+// Everything the report writes waits here, every line feed in it CR LF
+// already, and goes to the report a whole block at a time.
 struct PendingLines {
-  char text[256 * 1024];  // whole lines, each ending in CR LF
-  size_t used;           // bytes of text
+  char text[OutputBlockBytes + QueueSlackBytes];
+  size_t used;  // bytes of text, below OutputBlockBytes between queuings
 };
 PendingLines Pending = {};
 
-// Writes the waiting lines.
+// Sends a whole block once there is one; what passed it moves to the front.
+void SendWholeBlock() {
+  if (Pending.used < OutputBlockBytes) return;
+  WriteReportLines(Pending.text, OutputBlockBytes);
+  Pending.used -= OutputBlockBytes;
+  std::memmove(Pending.text, Pending.text + OutputBlockBytes, Pending.used);
+}
+
+// Writes all that waits.
 void WritePendingLines() {
   if (Pending.used > 0) WriteReportLines(Pending.text, Pending.used);
   Pending.used = 0;
 }
 
-// Text for the report after the waiting lines.
+// Copies count bytes of text to out with every line feed as CR LF; the end.
+char* PutConverted(char* out, const char* text, size_t count) {
+  const char* end = text + count;
+  while (text < end) {
+    const void* feed = std::memchr(text, '\n', size_t(end - text));
+    size_t n = feed != nullptr ? size_t(static_cast<const char*>(feed) - text) : size_t(end - text);
+    std::memcpy(out, text, n);
+    out += n;
+    text += n;
+    if (feed == nullptr) break;
+    *out++ = '\r';
+    *out++ = '\n';
+    ++text;
+  }
+  return out;
+}
+
+// Text for the report, line feeds becoming CR LF.
 void Emit(const char* text, size_t count) {
-  WritePendingLines();
-  WriteReportBytes(text, count);
+  while (count > 0) {
+    size_t n = count < ReportLineBytes ? count : ReportLineBytes;
+    Pending.used = size_t(PutConverted(Pending.text + Pending.used, text, n) - Pending.text);
+    SendWholeBlock();
+    text += n;
+    count -= n;
+  }
 }
 void Emit(const char* text) { Emit(text, std::strlen(text)); }
 
@@ -99,29 +138,19 @@ void AppendRecordNumber(ReportLine* line, uint32_t n) {
   Append(line, digits, size_t(count));
 }
 
-// Cuts the line to the report width and queues it with its line end.  A
+// Cuts the line to the report width and puts it with its line end.  A
 // line feed inside the line (a byte of a field) goes out as CR LF too, as
 // every line feed of the report does.
-void WriteCutLine(ReportLine* line) {
-  size_t used = line->used < ReportLineWidth ? line->used : ReportLineWidth;
-  if (Pending.used + 2 * used + 2 > sizeof Pending.text) WritePendingLines();
-  char* out = Pending.text + Pending.used;
-  const char* text = line->text;
-  const char* end = text + used;
-  while (text < end) {
-    const void* feed = std::memchr(text, '\n', size_t(end - text));
-    size_t n = feed != nullptr ? size_t(static_cast<const char*>(feed) - text) : size_t(end - text);
-    std::memcpy(out, text, n);
-    out += n;
-    text += n;
-    if (feed == nullptr) break;
-    *out++ = '\r';
-    *out++ = '\n';
-    ++text;
-  }
+char* PutCutLine(char* out, const ReportLine& line) {
+  size_t used = line.used < ReportLineWidth ? line.used : ReportLineWidth;
+  out = PutConverted(out, line.text, used);
   *out++ = '\r';
   *out++ = '\n';
-  Pending.used = size_t(out - Pending.text);
+  return out;
+}
+void WriteCutLine(const ReportLine& line) {
+  Pending.used = size_t(PutCutLine(Pending.text + Pending.used, line) - Pending.text);
+  SendWholeBlock();
 }
 
 // Bytes of RecordBuffer from offset that belong to the current record.
@@ -130,12 +159,17 @@ size_t RecordBytesFrom(uint64_t offset) {
   return offset < length ? size_t(length - offset) : 0;
 }
 
-// A rule of the report width in character c, then the given line ends.
-void WriteRule(char c, const char* ending) {
+// A rule of the report width in character c, then the given line ends,
+// put at out as the report has it; the end.
+char* PutRule(char* out, char c, const char* ending) {
   ReportLine line = {};
   AppendRepeated(&line, c, ReportLineWidth);
   Append(&line, ending, std::strlen(ending));
-  Emit(line.text, line.used);
+  return PutConverted(out, line.text, line.used);
+}
+void WriteRule(char c, const char* ending) {
+  Pending.used = size_t(PutRule(Pending.text + Pending.used, c, ending) - Pending.text);
+  SendWholeBlock();
 }
 
 // "<title> of <file> as of <date and time>" and the page line.
@@ -192,12 +226,13 @@ void WriteSingleField(int slot, uint64_t offset) {
   Append(&line, prefix, n > 0 ? size_t(n) : 0);
   const unsigned char* data = RecordBuffer + (offset < RecordBufferBytes ? offset : 0);
   AppendField(&line, data, RecordBytesFrom(offset), width, width);
-  WriteCutLine(&line);
+  WriteCutLine(line);
   ++ReportLineCount;
 }
 
-// The column line or the rule line of the multiple-record heading.
-void WriteColumnLine(bool rule) {
+// The column line or the rule line of the multiple-record heading, put at
+// out; the end.
+char* PutColumnLine(char* out, bool rule) {
   static const unsigned char Dashes[DashRun + 1] =
       "------------------------------------------------------------"
       "------------------------------------------------------------";
@@ -210,18 +245,37 @@ void WriteColumnLine(bool rule) {
     AppendField(&line, text, available, column.displayWidth, column.displayWidth);
     Append(&line, " ", 1);
   }
-  WriteCutLine(&line);
+  return PutCutLine(out, line);
+}
+
+// What follows the page line in every heading of the listing, as the
+// report has it: the double rule, the column line and the dashes.  It
+// depends only on the selection and the line width, so a report makes it
+// once instead of at every page.
+struct HeadingTail {
+  char text[4 * ReportLineBytes];
+  size_t used;
+};
+HeadingTail Tail = {};
+
+void MakeHeadingTail() {
+  char* out = PutRule(Tail.text, '=', "\n\n");
+  out = PutColumnLine(out, false);
+  out = PutColumnLine(out, true);
+  Tail.used = size_t(out - Tail.text);
 }
 
 // The multiple-record heading; false when ESC was pressed.
 bool WriteMultipleHeading() {
   WriteDumpTitle("Selected Record Dump");
-  char text[40];
-  std::snprintf(text, sizeof text, "Page - %u\n", unsigned(ReportPageNumber));
-  Emit(text);
-  WriteRule('=', "\n\n");
-  WriteColumnLine(false);
-  WriteColumnLine(true);
+  char text[40] = "Page - ";
+  size_t used = 7;
+  used += size_t(PutDecimal(ReportPageNumber, text + used));
+  text[used++] = '\n';
+  Emit(text, used);
+  std::memcpy(Pending.text + Pending.used, Tail.text, Tail.used);
+  Pending.used += Tail.used;
+  SendWholeBlock();
   ReportHeadingDone = 0xFFFF;
   ReportLineCount = MultipleHeadingLines;
   ++ReportPageNumber;
@@ -248,31 +302,76 @@ void AppendColumn(ReportLine* line, const BrowseColumn& column, const unsigned c
   Append(line, " ", 1);
 }
 
-constexpr size_t BlockBytes = 16;
-constexpr char Blanks[BlockBytes + 1] = "                ";
+constexpr size_t BlockBytes = SixteenStep;
+constexpr unsigned char Blanks[BlockBytes + 1] = "                ";
 
-// One column of the listing as a record without zero bytes shows it:
-// copied bytes, then blanks to the column's width and one more.
-struct ColumnCopy {
-  uint32_t offset;  // bytes from the record's start
-  uint32_t copied;  // bytes copied (a date's shown bytes)
-  uint32_t width;   // columns in all, the blank after them included
-  bool date;        // YYYYMMDD shown as MM/DD/YY
-  bool inBlocks;    // the copied bytes rounded up to 16 still lie inside the record
+// Sixteen bytes of a line or of a record.
+inline void StoreSixteen(char* to, SixteenBytes v) { std::memcpy(to, &v, sizeof v); }
+
+// True when any of count bytes is a zero byte or a line feed: sixteen at a
+// time, the last sixteen ending at the end.
+inline bool ZeroOrLineFeedIn(const unsigned char* bytes, size_t count) {
+  if (count < SixteenStep) {
+    for (size_t i = 0; i < count; ++i)
+      if (bytes[i] == 0 || bytes[i] == '\n') return true;
+    return false;
+  }
+  const SixteenBytes zero = SixteenOf(0), feed = SixteenOf('\n');
+  auto marks = [&](const unsigned char* at) {
+    SixteenBytes v = LoadSixteen(at);
+    return SixteenBytes(v == zero) | SixteenBytes(v == feed);
+  };
+  SixteenBytes found = marks(bytes + count - SixteenStep);
+  for (size_t i = 0; i + SixteenStep < count; i += SixteenStep) found |= marks(bytes + i);
+  return SixteenMask(found) != 0;
+}
+
+// The listing's line of a record holding no zero byte and no line feed is
+// built by a plan made once a report.  First come the blocks, left to
+// right, each sixteen bytes of the record or sixteen blanks at its place
+// in the line; a block may write past what it owns, and the next one
+// writes over that.  Then the pieces that are not whole blocks: a date's
+// eight shown bytes, and the bytes of a column the record ends inside.
+// Each writes only what it owns, so it can come last.  What passes the
+// line's end is never sent.
+struct LineBlock {
+  uint32_t from;  // bytes from the start of the record, or of Blanks
+  uint16_t to;    // bytes from the line's start
+  uint16_t blank; // 1: from Blanks
 };
+struct LinePiece {
+  uint32_t from;   // bytes from the record's start
+  uint16_t to;     // bytes from the line's start
+  uint16_t count;  // bytes copied; 0: a date shown as MM/DD/YY
+};
+constexpr int LineBlockCapacity = 2 * int(ReportLineBytes / BlockBytes) + 2 * BrowseColumnCapacity;
 struct ListingPlan {
-  ColumnCopy columns[BrowseColumnCapacity];
-  int count;
-  bool usable;  // every column can be copied so and the line fits ReportLineBytes
+  LineBlock blocks[LineBlockCapacity];
+  LinePiece pieces[BrowseColumnCapacity];
+  int blockCount;
+  int pieceCount;
+  size_t lineBytes;  // the line cut to the report width, without its line end
+  bool usable;       // every column can be copied so and the line fits ReportLineBytes
 };
 ListingPlan Plan = {};
 
-// The columns of the listing for records holding no zero byte; a column
-// the record holds only in part, or a line too long, leaves it unusable.
+// Blocks and pieces of the plan, unless they start where the line is cut.
+void AddBlock(size_t to, uint32_t from, bool blank) {
+  if (to >= ReportLineWidth) return;
+  if (Plan.blockCount == LineBlockCapacity) Plan.usable = false;
+  else Plan.blocks[Plan.blockCount++] = {from, uint16_t(to), uint16_t(blank ? 1 : 0)};
+}
+void AddPiece(size_t to, uint32_t from, size_t count) {
+  if (to < ReportLineWidth) Plan.pieces[Plan.pieceCount++] = {from, uint16_t(to), uint16_t(count)};
+}
+
+// The plan of the listing for records holding no zero byte; a column the
+// record holds only in part, or a line too long, leaves it unusable.
 void PlanListing() {
-  Plan.count = 0;
+  Plan.blockCount = 0;
+  Plan.pieceCount = 0;
   Plan.usable = true;
-  size_t length = 10;
+  size_t length = 10;  // the record number and the deletion mark
   for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     uint32_t available = ColumnBytesInRecord(column);
@@ -285,60 +384,72 @@ void PlanListing() {
     uint32_t text = date ? 8 : available;
     uint32_t copied = text < column.width ? text : column.width;
     uint32_t width = (copied > column.displayWidth ? copied : column.displayWidth) + 1u;
+    if (length + width >= ReportLineBytes) {
+      Plan.usable = false;
+      break;
+    }
     uint64_t blocksEnd = uint64_t(column.recordOffset) + (copied + BlockBytes - 1) / BlockBytes * BlockBytes;
-    bool inBlocks = !date && blocksEnd <= Structure.Header.recordLength;
-    Plan.columns[Plan.count++] = {column.recordOffset, copied, width, date, inBlocks};
+    if (date) {
+      AddPiece(length, column.recordOffset, 0);
+    } else if (blocksEnd <= Structure.Header.recordLength) {
+      for (uint32_t k = 0; k < copied; k += BlockBytes) AddBlock(length + k, column.recordOffset + k, false);
+    } else {
+      size_t room = length < ReportLineWidth ? ReportLineWidth - length : 0;
+      AddPiece(length, column.recordOffset, copied < room ? copied : room);
+    }
+    for (uint32_t k = copied; k < width; k += BlockBytes) AddBlock(length + k, 0, true);
     length += width;
   }
   if (length >= ReportLineBytes) Plan.usable = false;
+  Plan.lineBytes = length < ReportLineWidth ? length : ReportLineWidth;
+  MakeHeadingTail();
 }
 
 constexpr uint32_t MaxSevenDigits = 9999999;  // a longer record number widens its column
 
-// Copies bytes 16 at a time, count rounded up: fixed-size copies the
-// compiler makes inline, where a call per column cost more than the copy.
-inline void CopyBlocks(char* out, const void* from, size_t count) {
-  const char* in = static_cast<const char*>(from);
-  for (size_t i = 0; i < count; i += BlockBytes) std::memcpy(out + i, in + i, BlockBytes);
+// A record number as the listing shows it, right-aligned in seven columns
+// and a blank, counted up in place from one record to the next.
+struct ShownNumber {
+  char text[9];  // a guard column, the seven and the blank
+};
+
+void SetShownNumber(ShownNumber* number, uint32_t n) {
+  std::memset(number->text, ' ', sizeof number->text);
+  for (int i = 7; i > 0 && (i == 7 || n != 0); --i, n /= 10) number->text[i] = char('0' + n % 10);
 }
 
-// Blanks 16 at a time, count rounded up.
-inline void FillBlanks(char* out, size_t count) {
-  for (size_t i = 0; i < count; i += BlockBytes) std::memcpy(out + i, Blanks, BlockBytes);
+void CountUp(ShownNumber* number) {
+  int i = 7;
+  while (number->text[i] == '9') number->text[i--] = '0';
+  number->text[i] = number->text[i] == ' ' ? '1' : char(number->text[i] + 1);
 }
 
-// The line of a record holding no zero byte and no line feed, built in the
-// waiting block.
-void QueueCopiedLine(uint32_t n, const unsigned char* record) {
-  // Columns are written in whole blocks: up to a block past the line's end.
-  if (Pending.used + ReportLineBytes + 2 + BlockBytes > sizeof Pending.text) WritePendingLines();
-  char* start = Pending.text + Pending.used;
-  char* out = start + 7;
-  for (int i = 0; i < 7; ++i, n /= 10) *--out = i > 0 && n == 0 ? ' ' : char('0' + n % 10);
-  out = start + 7;
-  std::memcpy(out, record[0] == '*' ? " Y " : " N ", 3);
-  out += 3;
-  for (int i = 0; i < Plan.count; ++i) {
-    const ColumnCopy& column = Plan.columns[i];
-    const unsigned char* data = record + column.offset;
-    if (column.date) {
+// Puts the line of a record holding no zero byte and no line feed at out,
+// with its line end; the end.  Blocks may write up to sixteen bytes past
+// the line's end.
+inline char* PutCopiedLine(char* out, const ShownNumber& number, const unsigned char* record) {
+  std::memcpy(out, number.text + 1, 8);
+  out[8] = record[0] == '*' ? 'Y' : 'N';
+  out[9] = ' ';
+  const unsigned char* const sources[2] = {record, Blanks};
+  const LineBlock* blocks = Plan.blocks;
+  for (int i = 0, count = Plan.blockCount; i < count; ++i)
+    StoreSixteen(out + blocks[i].to, LoadSixteen(sources[blocks[i].blank] + blocks[i].from));
+  for (int i = 0, count = Plan.pieceCount; i < count; ++i) {
+    const LinePiece& piece = Plan.pieces[i];
+    const unsigned char* data = record + piece.from;
+    if (piece.count == 0) {
       const char shown[8] = {char(data[4]), char(data[5]), '/', char(data[6]), char(data[7]), '/',
                              char(data[2]), char(data[3])};
-      std::memcpy(out, shown, sizeof shown);  // bytes past copied are blanked below
-    } else if (column.inBlocks) {
-      CopyBlocks(out, data, column.copied);
+      std::memcpy(out + piece.to, shown, sizeof shown);
     } else {
-      std::memcpy(out, data, column.copied);
+      std::memcpy(out + piece.to, data, piece.count);
     }
-    // The blanks in whole blocks too; the next column writes over the rest.
-    FillBlanks(out + column.copied, column.width - column.copied);
-    out += column.width;
   }
-  size_t used = size_t(out - start);
-  if (used > ReportLineWidth) used = ReportLineWidth;
-  start[used++] = '\r';
-  start[used++] = '\n';
-  Pending.used += used;
+  out += Plan.lineBytes;
+  out[0] = '\r';
+  out[1] = '\n';
+  return out + 2;
 }
 
 // The line of record n; false when the report stops.
@@ -349,10 +460,13 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
     if (!WriteMultipleHeading()) return false;
   }
   size_t length = Structure.Header.recordLength;
-  bool plain = !HoldsZeroOrLineFeed(record, length);
+  bool plain = !ZeroOrLineFeedIn(record, length);
   bool noZeros = plain || std::memchr(record, 0, length) == nullptr;
   if (plain && Plan.usable && n <= MaxSevenDigits) {
-    QueueCopiedLine(n, record);
+    ShownNumber number;
+    SetShownNumber(&number, n);
+    Pending.used = size_t(PutCopiedLine(Pending.text + Pending.used, number, record) - Pending.text);
+    SendWholeBlock();
   } else {
     ReportLine line;
     line.used = 0;
@@ -360,10 +474,46 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
     Append(&line, record[0] == '*' ? " Y " : " N ", 3);
     for (int i = 0; i < SelectedCount; ++i)
       AppendColumn(&line, BrowseColumnTable[i], record, noZeros);
-    WriteCutLine(&line);
+    WriteCutLine(line);
   }
   ++ReportLineCount;
   return !EscapeRead();
+}
+
+// The lines of the count records from records on, numbered from n, as
+// WriteRecordLine writes them, while each is copied by the plan within the
+// current page; the number of records done.  *stopped when ESC stopped
+// the report after the last of them.
+int64_t QueueCopiedLines(uint32_t n, const unsigned char* records, int64_t count, bool* stopped) {
+  if (!Plan.usable || ReportHeadingDone == 0) return 0;
+  const size_t length = Structure.Header.recordLength;
+  int64_t most = int64_t(ReportPageLength) + 1 - int64_t(ReportLineCount);  // lines the page still takes
+  if (n > MaxSevenDigits) return 0;
+  if (int64_t(MaxSevenDigits - n) + 1 < most) most = int64_t(MaxSevenDigits - n) + 1;
+  if (count < most) most = count;
+  ShownNumber number;
+  SetShownNumber(&number, n);
+  int64_t done = 0;
+  size_t used = Pending.used;
+  while (done < most) {
+    const unsigned char* record = records + done * int64_t(length);
+    if (ZeroOrLineFeedIn(record, length)) break;
+    used = size_t(PutCopiedLine(Pending.text + used, number, record) - Pending.text);
+    if (used >= OutputBlockBytes) {
+      Pending.used = used;
+      SendWholeBlock();
+      used = Pending.used;
+    }
+    CountUp(&number);
+    ++done;
+    ++ReportLineCount;
+    if (EscapeRead()) {
+      *stopped = true;
+      break;
+    }
+  }
+  Pending.used = used;
+  return done;
 }
 
 // The lines of records from..thru; those the file holds whole are taken
@@ -381,8 +531,18 @@ void WriteRecordLines(uint32_t from, uint32_t thru) {
       ++n;
       continue;
     }
-    for (int64_t i = 0; i < count; ++i, ++n)
+    for (int64_t i = 0; i < count;) {
+      bool stopped = false;
+      int64_t done = QueueCopiedLines(static_cast<uint32_t>(n), records + i * header.recordLength, count - i,
+                                      &stopped);
+      i += done;
+      n += uint64_t(done);
+      if (stopped) return;
+      if (i == count) break;
       if (!WriteRecordLine(static_cast<uint32_t>(n), records + i * header.recordLength)) return;
+      ++i;
+      ++n;
+    }
   }
 }
 
@@ -393,33 +553,9 @@ void StartReportPages() {
   ReportPageNumber = 1;
 }
 
-// Sixteen bytes side by side; the compiler's vector operations work on
-// all of them at once.
-typedef unsigned char SixteenBytes __attribute__((vector_size(16)));
-
-// 0FFh in each byte of the sixteen at bytes that is a zero byte or a line feed.
-SixteenBytes ZeroOrLineFeedAt(const unsigned char* bytes) {
-  SixteenBytes v;
-  std::memcpy(&v, bytes, sizeof v);
-  return SixteenBytes(v == 0) | SixteenBytes(v == '\n');
-}
-
 }  // namespace
 
-// Sixteen bytes at a time, the last sixteen ending at the end.
-bool HoldsZeroOrLineFeed(const unsigned char* bytes, size_t count) {
-  constexpr size_t Step = sizeof(SixteenBytes);
-  if (count < Step) {
-    for (size_t i = 0; i < count; ++i)
-      if (bytes[i] == 0 || bytes[i] == '\n') return true;
-    return false;
-  }
-  SixteenBytes found = ZeroOrLineFeedAt(bytes + count - Step);
-  for (size_t i = 0; i + Step <= count; i += Step) found |= ZeroOrLineFeedAt(bytes + i);
-  uint64_t halves[2];
-  std::memcpy(halves, &found, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
+bool HoldsZeroOrLineFeed(const unsigned char* bytes, size_t count) { return ZeroOrLineFeedIn(bytes, count); }
 
 void SingleRecordReport() {
   ReportStream = ReportOpen("LPT1");

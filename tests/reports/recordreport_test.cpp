@@ -178,6 +178,85 @@ TEST(RecordReport, MultipleRecordLinesAreTheSameWhicheverWayTheyAreBuilt) {
   }
 }
 
+// Every byte value at every place of a record, one record each: every line
+// of the listing, whichever way it was built, is what a plain rule written
+// byte by byte makes of its record.  The columns cross sixteen-byte
+// boundaries, one is wider than its field for its name, the last ends
+// where the record does and is cut at width 80; the record numbers count
+// past 9, 99, 999 and 9999, and the report is several output blocks long.
+TEST(RecordReport, ListedLinesFollowThePlainRuleForEveryByteAtEveryPlace) {
+  struct Field { const char* layout; size_t length; size_t shown; bool date; };
+  const Field fields[] = {{"NAME,C,17", 17, 17, false}, {"QUANTITY,N,3", 3, 8, false},
+                          {"WHEN,D,8", 8, 8, true},     {"OK,L,1", 1, 2, false},
+                          {"NOTE,C,27", 27, 27, false}, {"TAIL,C,5", 5, 5, false}};
+  std::vector<std::string> layouts;
+  std::string select = "B";
+  for (const Field& field : fields) {
+    layouts.push_back(field.layout);
+    select += select.size() == 1 ? "S" : "{DOWN}S";
+  }
+  select += "B";
+  const std::vector<std::string> base = {"abcdefghijklmnopq", "12", "19991231", "T",
+                                         "the quick brown fox jumps o", "tail!"};
+  const std::string one = MakeTable(layouts, {base});
+  const size_t recordLength = 62, headerLength = one.size() - recordLength;
+  ASSERT_EQ(one[headerLength], ' ');
+  std::string table = WithRecordCount(one.substr(0, headerLength), uint32_t(256 * recordLength));
+  std::vector<std::string> records;
+  for (size_t at = 0; at < recordLength; ++at) {
+    for (int byte = 0; byte < 256; ++byte) {
+      std::string record = one.substr(headerLength, recordLength);
+      record[at] = char(byte);
+      records.push_back(record);
+      table += record;
+    }
+  }
+  // The rule: "%7u", the deletion mark, each field up to a zero byte and
+  // padded to its column, a date as MM/DD/YY; cut to the width, line feeds CR LF.
+  auto plainLine = [&](size_t n, const std::string& record, unsigned width) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%7zu", n);
+    std::string line = std::string(number) + (record[0] == '*' ? " Y " : " N ");
+    size_t offset = 1;
+    for (const Field& field : fields) {
+      std::string data = record.substr(offset, field.length);
+      if (field.date) data = data.substr(4, 2) + "/" + data.substr(6, 2) + "/" + data.substr(2, 2);
+      data = data.substr(0, data.find('\0'));
+      line += data + std::string(field.shown - data.size(), ' ') + " ";
+      offset += field.length;
+    }
+    line = line.substr(0, width);
+    std::string converted;
+    for (char c : line) converted += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return converted + "\r\n";
+  };
+  for (unsigned width : {80u, 132u}) {
+    SCOPED_TRACE(width);
+    TempDir dir;
+    dir.Write("T.DBF", table);
+    dir.Write("TALVOR.CLR", ReportColourFile(width, 58));
+    RunTalvorScript(dir.Path(), select + "PM{ENTER}" + std::to_string(records.size()) + "{ENTER}YD{ENTER}{ENTER}");
+    const std::string text = dir.Read("TALVOR.TXT");
+    ASSERT_GT(text.size(), 4u * 256 * 1024);
+    size_t at = text.find("\r\n      1 ") + 2;
+    ASSERT_NE(at, std::string::npos + 2);
+    for (size_t n = 1; n <= records.size(); ++n) {
+      const std::string expected = plainLine(n, records[n - 1], width);
+      ASSERT_EQ(text.compare(at, expected.size(), expected), 0)
+          << "record " << n << "\n" << expected << text.substr(at, expected.size());
+      at += expected.size();
+      // Between two lines only a page break: a form feed, then the heading
+      // up to the end of its dashes.
+      if (n < records.size() && text[at] == '\f') {
+        size_t dashes = text.find("\r\n------- - ", at);
+        ASSERT_NE(dashes, std::string::npos);
+        at = text.find("\r\n", dashes + 2) + 2;
+      }
+    }
+    EXPECT_EQ(text.substr(at), "\f");
+  }
+}
+
 // A descriptor is a field whatever its type and name bytes hold, as the
 // left pane counts it: a zero type byte in the middle descriptor, or a zero
 // first name byte in the first, ends neither the selection, the browse row,
