@@ -252,31 +252,64 @@ constexpr ByteClassTable MakeByteClasses() {
 constexpr ByteClassTable ByteClasses = MakeByteClasses();
 
 // Days of a month of the Gregorian calendar.
-unsigned DaysInMonth(unsigned year, unsigned month) {
-  static constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr unsigned DaysInMonth(unsigned year, unsigned month) {
+  constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month != 2) return Days[month - 1];
   bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   return leap ? 29 : 28;
 }
 
-// The date check: the eight digits are read as one word, their values
-// summed pairwise inside it.
-inline bool DateTextValid(const unsigned char* text) {
+// Each 16-bit lane of the word of eight digit values: ten times its first
+// digit plus its second (no lane carries).
+inline uint64_t DigitPairs(uint64_t digits) {
+  constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFu;
+  return (digits & EvenBytes) * 10 + ((digits >> 8) & EvenBytes);
+}
+
+// Every byte of the word 30h-39h: its high half 3, and still 3 once 6 is added.
+inline bool AllDigits(uint64_t bytes) {
+  constexpr uint64_t HighHalves = EightBytes(0xF0);
+  return ((bytes & HighHalves) == EightBytes('0')) &
+         (((bytes + EightBytes(6)) & HighHalves) == EightBytes('0'));
+}
+
+// The date check on the calendar: the eight digits are read as one word,
+// their values summed pairwise inside it.
+bool DateTextValidByCalendar(const unsigned char* text) {
   uint64_t bytes = WordAt(text);
   if (bytes == EightBytes(' ')) return true;
-  // Every byte 30h-39h: its high half 3, and still 3 once 6 is added.
-  uint64_t highHalves = EightBytes(0xF0);
-  if ((bytes & highHalves) != EightBytes('0') || ((bytes + EightBytes(6)) & highHalves) != EightBytes('0'))
-    return false;
-  // Each 16-bit lane: ten times its first digit plus its second (no lane carries).
-  uint64_t digits = bytes - EightBytes('0');
-  constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFu;
-  uint64_t pairs = (digits & EvenBytes) * 10 + ((digits >> 8) & EvenBytes);
+  if (!AllDigits(bytes)) return false;
+  uint64_t pairs = DigitPairs(bytes - EightBytes('0'));
   unsigned year = unsigned(pairs & 0xFFFF) * 100 + unsigned((pairs >> 16) & 0xFFFF);
   unsigned month = unsigned((pairs >> 32) & 0xFFFF), day = unsigned(pairs >> 48);
   // Other programs write eight zeros for a date left empty.
   if (year == 0 && month == 0 && day == 0) return true;
   return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// Days of each month outside leap years by the value of its two digits, a
+// lane of DigitPairs kept to seven bits; 0 where no month has the value.
+struct MonthDayTable {
+  unsigned char of[128];
+};
+constexpr MonthDayTable MakeMonthDays() {
+  MonthDayTable table = {};
+  for (unsigned month = 1; month <= 12; ++month)
+    table.of[month] = static_cast<unsigned char>(DaysInMonth(1, month));
+  return table;
+}
+constexpr MonthDayTable MonthDays = MakeMonthDays();
+
+// The date check.  Most dates are settled without a branch (eight digits, a
+// year not 0, a month, a day no later than the month's end in a year not
+// leap); the rest (blanks, zeros, 29 February, and every finding) take the
+// calendar's check.
+inline bool DateTextValid(const unsigned char* text) {
+  uint64_t bytes = WordAt(text);
+  uint64_t pairs = DigitPairs(bytes - EightBytes('0'));
+  unsigned month = unsigned(pairs >> 32) & 0x7F, day = unsigned(pairs >> 48) & 0x7F;
+  if (AllDigits(bytes) & ((pairs & 0xFFFFFFFFu) != 0) & (day - 1 < MonthDays.of[month])) return true;
+  return DateTextValidByCalendar(text);
 }
 
 // The numeric check on one word of the text: valid marks the bytes of the
@@ -295,29 +328,35 @@ inline bool NumericWordValid(uint64_t word, uint64_t valid, bool* inNumber) {
   return (blanks & ~(first - 1)) == 0;
 }
 
-// One bit for each byte of a word of 80h marks, the first byte's lowest.
-inline uint64_t MarkBits(uint64_t marks) { return ((marks >> 7) * 0x0102040810204080u) >> 56; }
+// Marks of the blanks and of the number bytes (a digit, "." or "-") among
+// sixteen bytes.
+inline SixteenBytes BlankBytes(SixteenBytes bytes) { return SixteenBytes(bytes == ' '); }
+inline SixteenBytes NumberOrBlankBytes(SixteenBytes bytes) {
+  SixteenBytes digit = SixteenBytes(SixteenBytes(bytes - '0') <= 9);
+  return BlankBytes(bytes) | digit | SixteenBytes(bytes == '.') | SixteenBytes(bytes == '-');
+}
 
-// Up to 64 bytes of text: a bit for each blank and for each number byte,
-// gathered a word at a time, the last word ending at the text's end (bytes
-// seen twice give the same bits twice).
+// 17 to 64 bytes of text: a bit for each blank and for each byte that is a
+// blank or a number byte, gathered sixteen bytes at a time, the last
+// sixteen ending at the text's end (bytes seen twice give the same bits
+// twice).
 constexpr size_t MaskedTextBytes = 64;
 inline bool NumericMasksValid(const unsigned char* text, size_t count) {
-  uint64_t blanks = 0, number = 0;
+  uint64_t blanks = 0, known = 0;
   size_t i = 0;
-  for (; i + WordBytes <= count; i += WordBytes) {
-    uint64_t word = WordAt(text + i);
-    blanks |= MarkBits(BytesEqual(word, ' ')) << i;
-    number |= MarkBits(NumberBytes(word)) << i;
+  for (; i + SixteenStep <= count; i += SixteenStep) {
+    SixteenBytes bytes = LoadSixteen(text + i);
+    blanks |= uint64_t(SixteenMask(BlankBytes(bytes))) << i;
+    known |= uint64_t(SixteenMask(NumberOrBlankBytes(bytes))) << i;
   }
   if (i < count) {
-    uint64_t word = WordAt(text + count - WordBytes);
-    blanks |= MarkBits(BytesEqual(word, ' ')) << (count - WordBytes);
-    number |= MarkBits(NumberBytes(word)) << (count - WordBytes);
+    SixteenBytes bytes = LoadSixteen(text + count - SixteenStep);
+    blanks |= uint64_t(SixteenMask(BlankBytes(bytes))) << (count - SixteenStep);
+    known |= uint64_t(SixteenMask(NumberOrBlankBytes(bytes))) << (count - SixteenStep);
   }
   uint64_t all = count == MaskedTextBytes ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
   // Every byte one or the other, and the blanks all ahead of the rest.
-  return (blanks | number) == all && (blanks & (blanks + 1)) == 0;
+  return known == all && (blanks & (blanks + 1)) == 0;
 }
 
 constexpr size_t PairBytes = 2 * WordBytes;
@@ -333,15 +372,19 @@ inline bool NumericPairValid(const unsigned char* text, size_t count) {
   std::memcpy(&tail, text + count - WordBytes, WordBytes);
   const TwoWords words = {head, tail};
   const SixteenBytes bytes = SixteenBytes(words);
-  SixteenBytes blank = SixteenBytes(bytes == ' ');
-  SixteenBytes digit = SixteenBytes(SixteenBytes(bytes - '0') <= 9);
-  SixteenBytes known = blank | digit | SixteenBytes(bytes == '.') | SixteenBytes(bytes == '-');
-  const unsigned char* knownBytes = reinterpret_cast<const unsigned char*>(&known);
-  if ((WordAt(knownBytes) & WordAt(knownBytes + WordBytes)) != ~uint64_t(0)) return false;
-  const unsigned char* blankBytes = reinterpret_cast<const unsigned char*>(&blank);
-  uint64_t blanks = MarkBits(WordAt(blankBytes) & EightBytes(0x80)) |
-                    MarkBits(WordAt(blankBytes + WordBytes) & EightBytes(0x80)) << (count - WordBytes);
+  if (SixteenMask(NumberOrBlankBytes(bytes)) != 0xFFFF) return false;
+  unsigned pair = SixteenMask(BlankBytes(bytes));
+  unsigned blanks = (pair & 0xFF) | (pair >> 8) << (count - WordBytes);
   return (blanks & (blanks + 1)) == 0;
+}
+
+// The numeric check of the last count (up to sixteen) of the sixteen bytes
+// at from, the bytes before them skipped.
+inline bool NumericEndValid(const unsigned char* from, unsigned skipped) {
+  const SixteenBytes bytes = LoadSixteen(from);
+  unsigned known = SixteenMask(NumberOrBlankBytes(bytes)) >> skipped;
+  unsigned blanks = SixteenMask(BlankBytes(bytes)) >> skipped;
+  return known == 0xFFFFu >> skipped && (blanks & (blanks + 1)) == 0;
 }
 
 // All blanks; or blanks, then only digits, "." and "-" to the end.
@@ -408,8 +451,8 @@ inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
 inline void CheckRecord(const unsigned char* record) {
   unsigned char flag = record[0];
   if (flag != ' ' && flag != '*') {
-    if (flag == 0x1A) ReportFieldFinding('X', FlagTag, FlagMiddle, reinterpret_cast<const unsigned char*>("0x1A"), 4);
-    else ReportFieldFinding('X', FlagTag, FlagMiddle, &flag, 1);
+    const unsigned char* data = flag == 0x1A ? reinterpret_cast<const unsigned char*>("0x1A") : &flag;
+    ReportFieldFinding('X', FlagTag, FlagMiddle, data, flag == 0x1A ? 4 : 1);
   }
   for (int i = 0; i < CheckCount; ++i) {
     const FieldCheck& check = Checks[i];
@@ -455,17 +498,84 @@ inline bool CheckNumberedRecord(const unsigned char* record, const TableProgress
   return true;
 }
 
+// Records of a run are first marked, one check at a time over all of
+// them, then gone through in order: only the marked ones are checked again
+// field by field, for their findings.
+constexpr int64_t MarkedRecordsMax = 1024;
+unsigned char FindingMarks[MarkedRecordsMax];  // nonzero: the record has a finding
+
+// Marks the records whose field of check fails it, with one loop for each
+// kind of check.
+void MarkFieldFindings(const FieldCheck& check, const unsigned char* records, int64_t count,
+                       uint16_t recordLength) {
+  const unsigned char* bytes = records + check.offset;
+  bool numeric = check.type != 'D' && check.type != 'L';
+  if (check.type == 'D' && check.whole) {
+    for (int64_t i = 0; i < count; ++i, bytes += recordLength) FindingMarks[i] |= !DateTextValid(bytes);
+  } else if (check.type == 'L' && check.whole) {
+    for (int64_t i = 0; i < count; ++i, bytes += recordLength)
+      FindingMarks[i] |= (ByteClasses.of[*bytes] & LogicalByte) == 0;
+  } else if (numeric && check.span <= SixteenStep && check.offset + check.span >= SixteenStep) {
+    // Sixteen bytes ending at the field's end lie in the record.
+    const unsigned skipped = unsigned(SixteenStep - check.span);
+    const unsigned char* from = bytes - skipped;
+    for (int64_t i = 0; i < count; ++i, from += recordLength)
+      FindingMarks[i] |= !NumericEndValid(from, skipped);
+  } else if (numeric && check.span >= WordBytes && check.span <= PairBytes) {
+    const size_t span = check.span;
+    for (int64_t i = 0; i < count; ++i, bytes += recordLength)
+      FindingMarks[i] |= !NumericPairValid(bytes, span);
+  } else {
+    for (int64_t i = 0; i < count; ++i) FindingMarks[i] |= !FieldValid(check, records + i * recordLength);
+  }
+}
+
+// Marks the records (at most MarkedRecordsMax) that have any finding.
+void MarkRecordsWithFindings(const unsigned char* records, int64_t count, uint16_t recordLength) {
+  const unsigned char* flag = records;
+  for (int64_t i = 0; i < count; ++i, flag += recordLength) FindingMarks[i] = *flag != ' ' && *flag != '*';
+  for (int c = 0; c < CheckCount; ++c) MarkFieldFindings(Checks[c], records, count, recordLength);
+}
+
 // Checks a run of records in place; false when the checks are to stop.
+// The counter, the findings and the stop test come record by record as
+// CheckNumberedRecord gives them.
 bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength,
               const TableProgress* progress) {
-  const unsigned char* record = records;
   uint64_t shown = NextShownRecord(CurrentRecordNumber);
-  bool goOn = true;
-  for (int64_t i = 0; i < count && goOn; ++i, record += recordLength)
-    goOn = CheckNumberedRecord(record, progress, &shown);
-  // The buffer holds the last record checked, as reading into it would.
-  std::memcpy(RecordBuffer, record - recordLength, recordLength);
-  return goOn;
+  const bool quietPolls = progress != nullptr && progress->stop != nullptr && progress->stopPollsKeys;
+  for (int64_t start = 0; start < count; start += MarkedRecordsMax) {
+    const unsigned char* part = records + start * recordLength;
+    const int64_t partCount = count - start < MarkedRecordsMax ? count - start : MarkedRecordsMax;
+    MarkRecordsWithFindings(part, partCount, recordLength);
+    const unsigned char* record = part;
+    // The record number in a register, stored wherever it may be read.
+    uint32_t number = CurrentRecordNumber;
+    for (int64_t i = 0; i < partCount; ++i, record += recordLength) {
+      if (number == shown) {
+        CurrentRecordNumber = number;
+        ShowTableProgress(progress, number);
+        shown += ValidationCounterStep;
+      }
+      if (FindingMarks[i] != 0) {
+        CurrentRecordNumber = number;
+        CheckRecord(record);
+      }
+      // A quiet poll taken here is the one TableStopRequested would take.
+      bool quiet = quietPolls && TakeQuietKeyPoll();
+      if (!quiet) CurrentRecordNumber = number;
+      if ((!quiet && TableStopRequested(progress)) || number == UINT32_MAX) {
+        CurrentRecordNumber = number;
+        // The buffer holds the last record checked, as reading into it would.
+        std::memcpy(RecordBuffer, record, recordLength);
+        return false;
+      }
+      ++number;
+    }
+    CurrentRecordNumber = number;
+  }
+  std::memcpy(RecordBuffer, records + (count - 1) * recordLength, recordLength);
+  return true;
 }
 
 // Reads and checks records 1 to last, until a key is waiting; false when

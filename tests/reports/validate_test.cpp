@@ -152,28 +152,33 @@ TEST(FieldChecks, DateTextAndLogical) {
   for (unsigned char c : std::string("X01*\x00", 5)) EXPECT_FALSE(IsValidLogical(c)) << int(c);
 }
 
+// The checks written byte by byte.
+bool NumberRule(const unsigned char* text, size_t count) {
+  size_t i = 0;
+  while (i < count && text[i] == ' ') ++i;
+  for (; i < count; ++i)
+    if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-')) return false;
+  return true;
+}
+bool DateRule(const unsigned char* text) {
+  std::string s(reinterpret_cast<const char*>(text), 8);
+  if (s == "        " || s == "00000000") return true;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(4, 2)), day = std::stoi(s.substr(6, 2));
+  const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= (month == 2 && leap ? 29 : days[month - 1]);
+}
+bool LogicalRule(unsigned char c) { return c != 0 && std::string(" ?TFYNtfyn").find(char(c)) != std::string::npos; }
+
 // Every byte value at every place of a valid numeric, date and logical
 // text: the word-at-a-time checks must agree with the checks written byte
 // by byte.
 TEST(FieldChecks, EveryByteAtEveryPlaceAgreesWithTheByteRules) {
-  auto numberRule = [](const unsigned char* text, size_t count) {
-    size_t i = 0;
-    while (i < count && text[i] == ' ') ++i;
-    for (; i < count; ++i)
-      if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-')) return false;
-    return true;
-  };
-  auto dateRule = [](const unsigned char* text) {
-    std::string s(reinterpret_cast<const char*>(text), 8);
-    if (s == "        " || s == "00000000") return true;
-    for (char c : s)
-      if (c < '0' || c > '9') return false;
-    int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(4, 2)), day = std::stoi(s.substr(6, 2));
-    const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
-           day <= (month == 2 && leap ? 29 : days[month - 1]);
-  };
+  auto numberRule = NumberRule;
+  auto dateRule = DateRule;
   const std::string numbers[] = {"7", "   -1.5", "12345678", "  123456", "       123.45", "-1234567890123456",
                                   "                 0", std::string(60, ' ') + "1234",
                                   std::string(66, ' ') + "-1.5"};
@@ -198,8 +203,8 @@ TEST(FieldChecks, EveryByteAtEveryPlaceAgreesWithTheByteRules) {
         ASSERT_EQ(IsValidDateText(bytes), dateRule(bytes)) << "[" << t << "] byte " << byte;
       }
     }
-    bool logical = std::string(" ?TFYNtfyn").find(char(byte)) != std::string::npos && byte != 0;
-    ASSERT_EQ(IsValidLogical(static_cast<unsigned char>(byte)), logical) << byte;
+    ASSERT_EQ(IsValidLogical(static_cast<unsigned char>(byte)), LogicalRule(static_cast<unsigned char>(byte)))
+        << byte;
   }
   EXPECT_GT(changedResults, 0);
 }
@@ -505,6 +510,66 @@ TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
     EXPECT_EQ(inPlaceLast, CurrentRecordNumber);
     if (k < damaged) {
       EXPECT_GT(std::count(inPlace.begin(), inPlace.end(), '\n'), 100);
+    }
+  }
+}
+
+// The records of a table checked in place are first marked field by field,
+// by a loop for each kind and place of field; a record they leave unmarked
+// gets no finding.  One record for every byte value at every place of the
+// delete flag, the field and the byte after it must give the findings of
+// the byte rules.  Each field is alone in its table, between unchecked
+// bytes, so that no other field's finding hides a record left unmarked.
+TEST_F(ValidateTest, EveryByteAtEveryPlaceOfAFieldGivesTheFindingsOfTheByteRules) {
+  struct Field {
+    const char* layout;
+    char type;
+    size_t length;
+    size_t before;  // unchecked bytes before the field
+    std::vector<std::string> valid;
+  };
+  const Field fields[] = {
+      {"F,N,10,2", 'N', 10, 0, {"   1234.50", "1234567.50"}},   // read as two words
+      {"F,N,10,2", 'N', 10, 10, {"    -12.75", "-1234567.5"}},  // in the sixteen bytes ending with it
+      {"F,F,5,1", 'F', 5, 49, {" -1.5", "12345"}},
+      {"F,N,5", 'N', 5, 0, {"  -15", "12345"}},
+      {"F,N,20,2", 'N', 20, 3, {"        123456789.25", "12345678901234567.25"}},
+      {"F,D,8", 'D', 8, 0, {"20000229", "19991231", "        "}},
+      {"F,D,8", 'D', 8, 20, {"20280229", "00000000"}},
+      {"F,L,1", 'L', 1, 5, {"T", "?"}},
+  };
+  for (const Field& f : fields) {
+    for (const std::string& value : f.valid) {
+      SCOPED_TRACE(std::string(f.layout) + " after " + std::to_string(f.before) + " [" + value + "]");
+      std::vector<std::string> layout = {f.layout, "TAIL,C,1"};
+      if (f.before != 0) layout.insert(layout.begin(), "PAD,C," + std::to_string(f.before));
+      const std::string valid = " " + std::string(f.before, 'p') + value + "7";
+      std::string table = MakeTable(layout, {}, {}, 89, 11, 6);
+      std::string expected = TableLine("T.DBF");
+      uint32_t record = 0;
+      for (int byte = 0; byte < 256; ++byte) {
+        for (size_t at = 0; at < valid.size(); ++at) {
+          if (at != 0 && at <= f.before) continue;  // not the unchecked bytes
+          std::string bytes = valid;
+          bytes[at] = char(byte);
+          table += bytes;
+          ++record;
+          auto data = [&](size_t from, size_t length) {
+            return std::string(bytes.c_str() + from, strnlen(bytes.c_str() + from, length));
+          };
+          if (bytes[0] != ' ' && bytes[0] != '*')
+            expected += Finding(record, 'X', "DEL-FLAG  ", byte == 0x1A ? "0x1A" : data(0, 1));
+          auto text = reinterpret_cast<const unsigned char*>(bytes.data()) + 1 + f.before;
+          bool ok = f.type == 'D'   ? DateRule(text)
+                    : f.type == 'L' ? LogicalRule(text[0])
+                                    : NumberRule(text, f.length);
+          if (!ok) expected += Finding(record, f.type, "F", data(1 + f.before, f.length));
+        }
+      }
+      SetWord(&table, 4, record, 4);
+      dir_.Write("T.DBF", table);
+      EXPECT_EQ(Validate("T.DBF"), expected);
+      EXPECT_EQ(CurrentRecordNumber, record + 1);
     }
   }
 }

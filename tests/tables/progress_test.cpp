@@ -3,6 +3,7 @@
 // their result codes, and never draw a cell or read a key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -152,6 +153,83 @@ TEST_F(FormatProgressTest, FinishedLinesAreThePlainReportWithCrLf) {
     EXPECT_GT(blocks, 2);
     EXPECT_NE(Report.find("DATA: [a\nb]"), std::string::npos);
   }
+}
+
+// What a validation did: its report, the records at which the counter was
+// shown and the stop test asked, where it ended and the record buffer.
+struct ValidationTrace {
+  std::string report;
+  std::vector<uint32_t> shown, asked;
+  uint32_t last = 0;
+  std::string buffer;
+  bool operator==(const ValidationTrace&) const = default;
+};
+ValidationTrace Trace;
+uint32_t StopAt = 0;   // the stop test says yes at this record; 0 never
+int QuietGranted = 0;  // quiet polls the stop test grants, as the terminal does
+
+// Records checked in place are marked a field at a time, then gone through
+// in order; with a second handle open they are read and checked one by one.
+// Both must do the same wherever they stop (the first record, the last,
+// either side of a multiple of the counter's step or of the marked parts),
+// with findings at both ends of runs and parts, with and without quiet
+// polls standing in for stop tests.
+TEST_F(FormatProgressTest, MarkedRunsDoAsRecordByRecordChecksWhereverTheyStop) {
+  std::vector<std::vector<std::string>> rows;
+  const int count = 5000;
+  for (int r = 1; r <= count; ++r) {
+    bool dense = (r >= 1015 && r <= 1035) || (r >= 2040 && r <= 2060) || r <= 3 || r >= count - 2;
+    bool bad = dense || r % 37 == 0;
+    rows.push_back({bad && r % 2 == 0 ? "1 2" : "12", bad && r % 3 != 1 ? "20270229" : "20280229",
+                    bad && r % 5 == 0 ? "x" : "T", bad && r % 3 == 0 ? "  12.5 " : "  1234.50"});
+  }
+  std::string table = MakeTable({"QTY,N,3", "WHEN,D,8", "OK,L,1", "RATE,N,9,2"}, rows);
+  const size_t header = 5 * 32 + 1, length = 1 + 3 + 8 + 1 + 9;
+  for (int r = 1; r <= count; r += 101) table[header + size_t(r - 1) * length] = '#';
+  Load("T.DBF", table);
+  const TableProgress progress[] = {
+      {[](uint32_t record) { Trace.shown.push_back(record); },
+       [] {
+         Trace.asked.push_back(CurrentRecordNumber);
+         TerminalQuietPolls = QuietGranted;
+         return StopAt != 0 && CurrentRecordNumber >= StopAt;
+       },
+       false},
+      {}};
+  const TableProgress quiet = {progress[0].show, progress[0].stop, true};
+  const ReportSink sink = {[](const char* text, size_t n) { Trace.report.append(text, n); }};
+  auto validate = [&](const TableProgress* with) {
+    Trace = {};
+    EXPECT_EQ(ValidateTableFile("now\n", with, &sink), ValidationDone);
+    Trace.last = CurrentRecordNumber;
+    Trace.buffer.assign(reinterpret_cast<const char*>(RecordBuffer), length);
+    return Trace;
+  };
+  for (int granted : {0, 3}) {
+    QuietGranted = granted;
+    for (uint32_t stop : {0u, 1u, 2u, 49u, 50u, 51u, 1023u, 1024u, 1025u, 2048u, 3001u, 4999u, 5000u}) {
+      SCOPED_TRACE(std::to_string(granted) + " quiet polls, stop at " + std::to_string(stop));
+      StopAt = stop;
+      const TableProgress* with = granted != 0 ? &quiet : &progress[0];
+      TerminalQuietPolls = 0;
+      ValidationTrace inPlace = validate(with);
+      int other = OpenForReading("T.DBF");
+      ASSERT_GE(other, 0);
+      TerminalQuietPolls = 0;
+      ValidationTrace oneByOne = validate(with);
+      EXPECT_EQ(CloseFile(other), 0);
+      EXPECT_EQ(inPlace.report, oneByOne.report);
+      EXPECT_EQ(inPlace, oneByOne);
+      // Without quiet polls every record is asked about; with them every fourth.
+      if (stop == 0) EXPECT_EQ(inPlace.last, uint32_t(count + 1));
+      else EXPECT_EQ(inPlace.last, granted == 0 ? stop : stop + (4 - (stop - 1) % 4) % 4);
+      EXPECT_GT(std::count(inPlace.report.begin(), inPlace.report.end(), '\n'), stop == 0 ? 300 : 1);
+    }
+  }
+  TerminalQuietPolls = 0;
+  Trace = {};
+  validate(nullptr);
+  EXPECT_EQ(Trace.last, uint32_t(count + 1));
 }
 
 TEST_F(FormatProgressTest, ValidationOfATableThatDoesNotOpenWritesNothing) {
