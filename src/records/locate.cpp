@@ -1,6 +1,7 @@
 // Locate: the L command of the browse window.  Asks for a value for one
 // selected field and a record range, then walks the range record by record,
 // stopping at each match to ask whether to go on.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -199,21 +200,21 @@ bool TextContains(const unsigned char* field, size_t inside) {
 // The value's first byte in capitals and in small letters, sixteen times
 // over.  A field holding neither cannot hold the value, so most records of
 // a search are passed after a load or two, without the search for zero
-// bytes that the exact comparison makes.
+// bytes that the exact comparison makes.  A letter is found in either case
+// as the byte with 20h set, the small letter: no other byte becomes it.
 struct FirstByteProbe {
-  SixteenBytes first, lower;
+  SixteenBytes fold, target;
 };
 
 FirstByteProbe ProbeForValue() {
   unsigned char first = static_cast<unsigned char>(LocateValue.text[0]);
-  unsigned char lower = first >= 'A' && first <= 'Z' ? first + 32 : first;
-  return {SixteenOf(first), SixteenOf(lower)};
+  bool letter = first >= 'A' && first <= 'Z';
+  return {SixteenOf(letter ? 0x20 : 0), SixteenOf(letter ? first + 32 : first)};
 }
 
-// A bit for each of the sixteen bytes at from that is the value's first byte.
-unsigned FirstByteBits(const FirstByteProbe& probe, const unsigned char* from) {
-  SixteenBytes v = LoadSixteen(from);
-  return SixteenMask(SixteenBytes(v == probe.first) | SixteenBytes(v == probe.lower));
+// FFh for each of the sixteen bytes at from that is the value's first byte.
+SixteenBytes FirstBytes(const FirstByteProbe& probe, const unsigned char* from) {
+  return SixteenBytes((LoadSixteen(from) | probe.fold) == probe.target);
 }
 
 // False when no byte of the field is the value's first, in either case:
@@ -223,13 +224,45 @@ unsigned FirstByteBits(const FirstByteProbe& probe, const unsigned char* from) {
 bool MayHoldValue(const FirstByteProbe& probe, const unsigned char* field, uint32_t inside,
                   const unsigned char* end) {
   if (inside >= SixteenStep) {
-    uint32_t k = 0;
-    for (; k + SixteenStep < inside; k += SixteenStep)
-      if (FirstByteBits(probe, field + k) != 0) return true;
-    return FirstByteBits(probe, field + inside - SixteenStep) != 0;
+    // The loads overlap at the field's end; one mask for them all, as a
+    // match is rare.
+    SixteenBytes found = FirstBytes(probe, field + inside - SixteenStep);
+    for (uint32_t k = 0; k + SixteenStep < inside; k += SixteenStep) found |= FirstBytes(probe, field + k);
+    return SixteenMask(found) != 0;
   }
   if (end - field < ptrdiff_t(SixteenStep)) return true;
-  return (FirstByteBits(probe, field) & ((1u << inside) - 1)) != 0;
+  return (SixteenMask(FirstBytes(probe, field)) & ((1u << inside) - 1)) != 0;
+}
+
+// Of the fields at field and every length bytes after it, at most most of
+// them, the count that cannot hold the value before the first that may.
+int64_t PassRecordsWithoutValue(const FirstByteProbe probe, const unsigned char* field, int64_t most,
+                                uint32_t length, uint32_t inside, const unsigned char* end) {
+  int64_t passed = 0;
+  if (inside >= SixteenStep && inside <= 2 * SixteenStep) {
+    // The usual field, of two loads that may overlap.
+    const uint32_t second = inside - SixteenStep;
+    while (passed < most && SixteenMask(FirstBytes(probe, field) | FirstBytes(probe, field + second)) == 0) {
+      ++passed;
+      field += length;
+    }
+    return passed;
+  }
+  while (passed < most && !MayHoldValue(probe, field, inside, end)) {
+    ++passed;
+    field += length;
+  }
+  return passed;
+}
+
+// The key polls still to come that find no key (see TakeQuietKeyPoll).
+int64_t QuietPolls() { return TerminalQuietPolls > 0 ? TerminalQuietPolls : 0; }
+
+// Takes count of the quiet polls at once, as count calls of
+// TakeQuietKeyPoll would.
+void TakeQuietPolls(int64_t count) {
+  sig_atomic_t left = TerminalQuietPolls;
+  TerminalQuietPolls = left > count ? sig_atomic_t(left - count) : 0;
 }
 
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -365,9 +398,26 @@ uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, 
     // An empty value is held by every field; the probe is for the others.
     const bool probed = text && LocateValue.length > 0;
     const FirstByteProbe probe = ProbeForValue();
+    const uint32_t length = header.recordLength;
     const unsigned char* record = records;
-    const unsigned char* end = records + count * header.recordLength;
-    for (int64_t i = 0; i < count; ++i, ++n, record += header.recordLength) {
+    const unsigned char* end = records + count * length;
+    for (int64_t i = 0; i < count; ++i, ++n, record += length) {
+      if (probed) {
+        // While the polls are quiet and the counter is not due, the records
+        // that cannot hold the value pass in a run, their polls taken together.
+        int64_t most = std::min({count - i, int64_t(nextShown - n), QuietPolls()});
+        int64_t passed = most > 0 ? PassRecordsWithoutValue(probe, record + at, most, length, inside, end) : 0;
+        if (passed > 0) {
+          TakeQuietPolls(passed);
+          i += passed;
+          n += passed;
+          record += passed * length;
+          if (i == count) {
+            KeepRecord(record - length);
+            break;
+          }
+        }
+      }
       if (EscapePressed()) return 0;
       bool shown = n == nextShown;
       if (shown) nextShown += step;

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <unistd.h>
 #include <cstring>
+#include "console/screen.h"
+#include "platform/terminal.h"
 #include "records/browse.h"
 #include "records/selection.h"
 #include "records_support.h"
@@ -538,12 +540,76 @@ TEST(LocateScan, EveryByteAtEveryPlaceOfShortFieldsAndAtTheRecordsEnd) {
     }
     const BrowseColumn& column = BrowseColumnTable[0];
     ASSERT_TRUE(SetLocateValue(column, "q"));
-    for (uint32_t n = ScanForMatch(column, 1, last, last + 1); n != 0;
-         n = n < last ? ScanForMatch(column, n + 1, last, last + 1) : 0)
-      found.push_back(n);
-    EXPECT_EQ(found, expected);
+    // Every poll real, then every poll quiet, where the records pass in
+    // runs: each record looked at takes one quiet poll all the same.
+    constexpr sig_atomic_t Quiet = 1 << 30;
+    for (bool quiet : {false, true}) {
+      std::vector<uint32_t> found;
+      for (uint32_t from = 1; from <= last;) {
+        TerminalQuietPolls = quiet ? Quiet : 0;
+        uint32_t n = ScanForMatch(column, from, last, last + 1);
+        const sig_atomic_t looked = sig_atomic_t((n != 0 ? n : last) - from + 1);
+        ASSERT_EQ(TerminalQuietPolls, quiet ? Quiet - looked : 0) << from;
+        if (n == 0) break;
+        found.push_back(n);
+        from = n + 1;
+      }
+      EXPECT_EQ(found, expected) << (quiet ? "quiet polls" : "real polls");
+    }
+    TerminalQuietPolls = 0;
     EXPECT_GT(expected.size(), size_t(lengths[i]) * 256);
   }
+  EXPECT_EQ(CloseFile(TableHandle), 0);
+  TableHandle = -1;
+  ResetFieldSelection();
+  ASSERT_EQ(chdir(saved), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// While the key polls are quiet the records that cannot match pass in runs;
+// a record of the counter is still looked at on its own and draws the
+// number, which makes the following polls real ones.  Each record looked
+// at takes a poll, and RecordBuffer holds the last of them.
+TEST(LocateScan, QuietPollsEndAtTheCounter) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 40; ++i) rows.push_back({i == 30 ? "SOMEONE ZZ" : "SOMEONE " + std::to_string(i)});
+  TempDir dir;
+  dir.Write("RUN.DBF", MakeTable({"T,C,30"}, rows));
+  char saved[4096];
+  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  ListKind = TableMode;
+  std::memset(Structure.CurrentTableName, 0, TableNameSize);
+  std::strcpy(Structure.CurrentTableName, "RUN.DBF");
+  ASSERT_TRUE(LoadStructure());
+  TableHandle = OpenShared("RUN.DBF", 1);
+  ASSERT_GE(TableHandle, 0);
+  ResetFieldSelection();
+  SelectField(0);
+  const BrowseColumn& column = BrowseColumnTable[0];
+  ASSERT_TRUE(SetLocateValue(column, "z"));
+  struct {
+    uint32_t step, thru, found;
+    const char* counter;      // at (12, 21) afterwards
+    sig_atomic_t quietAfter;  // of 1000
+  } cases[] = {{7, 40, 30, "28  ", 0}, {100, 40, 30, "    ", 1000 - 30}, {100, 29, 0, "    ", 1000 - 29}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.step);
+    WriteText(12, 21, 7, "    ");
+    TerminalQuietPolls = 1000;
+    EXPECT_EQ(ScanForMatch(column, 1, c.thru, c.step), c.found);
+    EXPECT_EQ(TerminalQuietPolls, c.quietAfter);
+    char shown[5] = {};
+    ReadScreenText(12, 21, 4, shown);
+    EXPECT_STREQ(shown, c.counter);
+    std::string lastLooked = rows[(c.found != 0 ? c.found : c.thru) - 1][0];
+    lastLooked.resize(30, ' ');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(RecordBuffer) + 1, 30), lastLooked);
+  }
+  TerminalQuietPolls = 0;
   EXPECT_EQ(CloseFile(TableHandle), 0);
   TableHandle = -1;
   ResetFieldSelection();
