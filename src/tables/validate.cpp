@@ -312,6 +312,30 @@ inline bool DateTextValid(const unsigned char* text) {
   return DateTextValidByCalendar(text);
 }
 
+// Two dates side by side, the eight bytes of each as stored: bit 0 set
+// when the first is surely valid on the rule of DateTextValid's branchless
+// part, bit 1 for the second, worked out in sixteen-bit lanes.  The lanes
+// take their first digit from their low byte: little-endian machines only.
+typedef uint16_t EightLanes __attribute__((vector_size(16)));
+inline unsigned DatePairSurelyValid(uint64_t first, uint64_t second) {
+  const TwoWords words = {first, second};
+  const SixteenBytes digits = SixteenBytes(words) - '0';
+  const unsigned allDigits = SixteenMask(SixteenBytes(digits <= 9));
+  const EightLanes pairs = EightLanes(digits);
+  // Each date's four lanes: the year's first two digits, its last two, the month, the day.
+  const EightLanes values = (pairs & 0xFF) * 10 + (pairs >> 8);
+  // The same moved one lane down inside each date: the day beside the month.
+  const EightLanes next = EightLanes(TwoWords(values) >> 16);
+  // 31 days for the odd months to July and the even ones from August, 28 for February.
+  const EightLanes days = 30 + ((values ^ (values >> 3)) & 1) - (EightLanes(values == 2) & 2);
+  const EightLanes dayOfMonth = EightLanes(next - 1 < days) & EightLanes(values - 1 < 12);
+  const unsigned dayInMonth = SixteenMask(SixteenBytes(dayOfMonth));        // the third lanes
+  const unsigned yearNotZero = SixteenMask(SixteenBytes(EightLanes((values | next) != 0)));  // the first
+  bool firstSure = (allDigits & 0x00FF) == 0x00FF && (dayInMonth & 0x0010) && (yearNotZero & 0x0001);
+  bool secondSure = (allDigits & 0xFF00) == 0xFF00 && (dayInMonth & 0x1000) && (yearNotZero & 0x0100);
+  return unsigned(firstSure) | unsigned(secondSure) << 1;
+}
+
 // The numeric check on one word of the text: valid marks the bytes of the
 // text in it (80h each), *inNumber is set once a number byte is seen.  False
 // when a byte is neither a blank nor a number byte, or a blank follows a
@@ -511,7 +535,19 @@ void MarkFieldFindings(const FieldCheck& check, const unsigned char* records, in
   const unsigned char* bytes = records + check.offset;
   bool numeric = check.type != 'D' && check.type != 'L';
   if (check.type == 'D' && check.whole) {
-    for (int64_t i = 0; i < count; ++i, bytes += recordLength) FindingMarks[i] |= !DateTextValid(bytes);
+    int64_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Two records at a time; a date not surely valid takes the calendar's check.
+      for (; i + 1 < count; i += 2, bytes += 2 * recordLength) {
+        uint64_t first, second;
+        std::memcpy(&first, bytes, DateTextBytes);
+        std::memcpy(&second, bytes + recordLength, DateTextBytes);
+        unsigned sure = DatePairSurelyValid(first, second);
+        if ((sure & 1) == 0) FindingMarks[i] |= !DateTextValidByCalendar(bytes);
+        if ((sure & 2) == 0) FindingMarks[i + 1] |= !DateTextValidByCalendar(bytes + recordLength);
+      }
+    }
+    for (; i < count; ++i, bytes += recordLength) FindingMarks[i] |= !DateTextValid(bytes);
   } else if (check.type == 'L' && check.whole) {
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
       FindingMarks[i] |= (ByteClasses.of[*bytes] & LogicalByte) == 0;
