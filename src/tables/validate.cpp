@@ -526,7 +526,9 @@ inline bool CheckNumberedRecord(const unsigned char* record, const TableProgress
 // them, then gone through in order: only the marked ones are checked again
 // field by field, for their findings.
 constexpr int64_t MarkedRecordsMax = 1024;
-unsigned char FindingMarks[MarkedRecordsMax];  // nonzero: the record has a finding
+// Nonzero: the record has a finding.  Sixteen bytes more, so that a search
+// may read sixteen at a time from any record of a part.
+unsigned char FindingMarks[MarkedRecordsMax + SixteenStep];
 
 // Marks the records whose field of check fails it, with one loop for each
 // kind of check.
@@ -573,9 +575,43 @@ void MarkRecordsWithFindings(const unsigned char* records, int64_t count, uint16
   for (int c = 0; c < CheckCount; ++c) MarkFieldFindings(Checks[c], records, count, recordLength);
 }
 
+// The first marked record from from on, or end when there is none before it.
+int64_t NextMarkedRecord(int64_t from, int64_t end) {
+  const SixteenBytes none = {};
+  for (int64_t i = from; i < end; i += SixteenStep) {
+    unsigned marked = SixteenMask(SixteenBytes(LoadSixteen(FindingMarks + i) != none));
+    if (marked != 0) {
+      int64_t at = i + std::countr_zero(marked);
+      return at < end ? at : end;
+    }
+  }
+  return end;
+}
+
+// How many stop tests, from the one of the record numbered number (index i
+// of a part of partCount) on, are settled without asking, and settles them:
+// with no stop test all of them, with a key poll as many quiet polls as the
+// terminal grants.  Only records neither shown nor marked follow the first,
+// and never the last record number, whose test ends the checks.
+int64_t SettleStopTests(const TableProgress* progress, bool quietPolls, uint32_t number, uint64_t shown,
+                        int64_t i, int64_t partCount) {
+  bool asks = progress != nullptr && progress->stop != nullptr;
+  sig_atomic_t quiet = quietPolls ? TerminalQuietPolls : 0;
+  if (asks && quiet <= 0) return 0;
+  int64_t most = NextMarkedRecord(i + 1, partCount) - i;
+  if (shown - number < uint64_t(most)) most = int64_t(shown - number);
+  if (UINT32_MAX - number < uint64_t(most)) most = int64_t(UINT32_MAX - number);
+  if (!asks) return most;
+  // As many as TakeQuietKeyPoll would grant, one record after another.
+  int64_t taken = quiet < most ? quiet : most;
+  TerminalQuietPolls = sig_atomic_t(quiet - taken);
+  return taken;
+}
+
 // Checks a run of records in place; false when the checks are to stop.
-// The counter, the findings and the stop test come record by record as
-// CheckNumberedRecord gives them.
+// The counter, the findings and the stop tests come record by record as
+// CheckNumberedRecord gives them; between the records shown or marked, the
+// stop tests that quiet polls settle are taken together.
 bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength,
               const TableProgress* progress) {
   uint64_t shown = NextShownRecord(CurrentRecordNumber);
@@ -584,10 +620,10 @@ bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength
     const unsigned char* part = records + start * recordLength;
     const int64_t partCount = count - start < MarkedRecordsMax ? count - start : MarkedRecordsMax;
     MarkRecordsWithFindings(part, partCount, recordLength);
-    const unsigned char* record = part;
     // The record number in a register, stored wherever it may be read.
     uint32_t number = CurrentRecordNumber;
-    for (int64_t i = 0; i < partCount; ++i, record += recordLength) {
+    for (int64_t i = 0; i < partCount;) {
+      const unsigned char* record = part + i * recordLength;
       if (number == shown) {
         CurrentRecordNumber = number;
         ShowTableProgress(progress, number);
@@ -597,16 +633,18 @@ bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength
         CurrentRecordNumber = number;
         CheckRecord(record);
       }
-      // A quiet poll taken here is the one TableStopRequested would take.
-      bool quiet = quietPolls && TakeQuietKeyPoll();
-      if (!quiet) CurrentRecordNumber = number;
-      if ((!quiet && TableStopRequested(progress)) || number == UINT32_MAX) {
+      int64_t settled = SettleStopTests(progress, quietPolls, number, shown, i, partCount);
+      if (settled == 0) {
         CurrentRecordNumber = number;
-        // The buffer holds the last record checked, as reading into it would.
-        std::memcpy(RecordBuffer, record, recordLength);
-        return false;
+        if (TableStopRequested(progress) || number == UINT32_MAX) {
+          // The buffer holds the last record checked, as reading into it would.
+          std::memcpy(RecordBuffer, record, recordLength);
+          return false;
+        }
+        settled = 1;
       }
-      ++number;
+      number += uint32_t(settled);
+      i += settled;
     }
     CurrentRecordNumber = number;
   }

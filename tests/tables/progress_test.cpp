@@ -173,13 +173,13 @@ int QuietGranted = 0;  // quiet polls the stop test grants, as the terminal does
 // Both must do the same wherever they stop (the first record, the last,
 // either side of a multiple of the counter's step or of the marked parts),
 // with findings at both ends of runs and parts, with and without quiet
-// polls standing in for stop tests.
+// polls standing in for stop tests, and with no stop test at all.
 TEST_F(FormatProgressTest, MarkedRunsDoAsRecordByRecordChecksWhereverTheyStop) {
   std::vector<std::vector<std::string>> rows;
   const int count = 5000;
   for (int r = 1; r <= count; ++r) {
     bool dense = (r >= 1015 && r <= 1035) || (r >= 2040 && r <= 2060) || r <= 3 || r >= count - 2;
-    bool bad = dense || r % 37 == 0;
+    bool bad = dense || r % 37 == 0 || (r > 2500 && r % 3 == 0);
     rows.push_back({bad && r % 2 == 0 ? "1 2" : "12", bad && r % 3 != 1 ? "20270229" : "20280229",
                     bad && r % 5 == 0 ? "x" : "T", bad && r % 3 == 0 ? "  12.5 " : "  1234.50"});
   }
@@ -205,12 +205,14 @@ TEST_F(FormatProgressTest, MarkedRunsDoAsRecordByRecordChecksWhereverTheyStop) {
     Trace.buffer.assign(reinterpret_cast<const char*>(RecordBuffer), length);
     return Trace;
   };
-  for (int granted : {0, 3}) {
+  // -1: no progress at all, so no stop test.
+  for (int granted : {0, 3, 40, -1}) {
     QuietGranted = granted;
     for (uint32_t stop : {0u, 1u, 2u, 49u, 50u, 51u, 1023u, 1024u, 1025u, 2048u, 3001u, 4999u, 5000u}) {
+      if (granted < 0 && stop != 0) continue;
       SCOPED_TRACE(std::to_string(granted) + " quiet polls, stop at " + std::to_string(stop));
       StopAt = stop;
-      const TableProgress* with = granted != 0 ? &quiet : &progress[0];
+      const TableProgress* with = granted < 0 ? nullptr : granted != 0 ? &quiet : &progress[0];
       TerminalQuietPolls = 0;
       ValidationTrace inPlace = validate(with);
       int other = OpenForReading("T.DBF");
@@ -220,16 +222,14 @@ TEST_F(FormatProgressTest, MarkedRunsDoAsRecordByRecordChecksWhereverTheyStop) {
       EXPECT_EQ(CloseFile(other), 0);
       EXPECT_EQ(inPlace.report, oneByOne.report);
       EXPECT_EQ(inPlace, oneByOne);
-      // Without quiet polls every record is asked about; with them every fourth.
-      if (stop == 0) EXPECT_EQ(inPlace.last, uint32_t(count + 1));
-      else EXPECT_EQ(inPlace.last, granted == 0 ? stop : stop + (4 - (stop - 1) % 4) % 4);
+      // Records 1, 2 + granted, 3 + 2 * granted... are asked about.
+      const uint32_t every = uint32_t(granted + 1);
+      const uint32_t asked = stop == 0 ? UINT32_MAX : stop + (every - (stop - 1) % every) % every;
+      EXPECT_EQ(inPlace.last, asked <= uint32_t(count) ? asked : uint32_t(count + 1));
       EXPECT_GT(std::count(inPlace.report.begin(), inPlace.report.end(), '\n'), stop == 0 ? 300 : 1);
     }
   }
   TerminalQuietPolls = 0;
-  Trace = {};
-  validate(nullptr);
-  EXPECT_EQ(Trace.last, uint32_t(count + 1));
 }
 
 TEST_F(FormatProgressTest, ValidationOfATableThatDoesNotOpenWritesNothing) {
