@@ -408,27 +408,42 @@ void PlanListing() {
 constexpr uint32_t MaxSevenDigits = 9999999;  // a longer record number widens its column
 
 // A record number as the listing shows it, right-aligned in seven columns
-// and a blank, counted up in place from one record to the next.
-struct ShownNumber {
-  char text[9];  // a guard column, the seven and the blank
-};
+// and a blank: the eight bytes in the order they are stored, held in a
+// register and counted up there from one record to the next.  (Counted up
+// in memory a byte at a time, the next line's eight-byte read of it waited
+// for the byte's store on every record.)
+using ShownNumber = uint64_t;
 
-void SetShownNumber(ShownNumber* number, uint32_t n) {
-  std::memset(number->text, ' ', sizeof number->text);
-  for (int i = 7; i > 0 && (i == 7 || n != 0); --i, n /= 10) number->text[i] = char('0' + n % 10);
+// The shift that brings column i (0-7) of a ShownNumber to the lowest byte.
+constexpr int ColumnShift(int i) { return __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 56 - 8 * i : 8 * i; }
+
+ShownNumber ShowNumber(uint32_t n) {
+  char text[8];
+  std::memset(text, ' ', sizeof text);
+  for (int i = 6; i >= 0 && (i == 6 || n != 0); --i, n /= 10) text[i] = char('0' + n % 10);
+  ShownNumber number;
+  std::memcpy(&number, text, sizeof number);
+  return number;
 }
 
-void CountUp(ShownNumber* number) {
-  int i = 7;
-  while (number->text[i] == '9') number->text[i--] = '0';
-  number->text[i] = number->text[i] == ' ' ? '1' : char(number->text[i] + 1);
+// The number one more.  Seven nines give seven zeros: the listing shows
+// no longer number this way.
+inline ShownNumber CountUp(ShownNumber number) {
+  for (int i = 6; i >= 0; --i) {
+    const int shift = ColumnShift(i);
+    const unsigned c = unsigned(number >> shift) & 0xFF;
+    if (c == ' ') return number + (uint64_t('1' - ' ') << shift);
+    if (c != '9') return number + (uint64_t(1) << shift);
+    number -= uint64_t('9' - '0') << shift;  // 9 becomes 0, carry to the left
+  }
+  return number;
 }
 
 // Puts the line of a record holding no zero byte and no line feed at out,
 // with its line end; the end.  Blocks may write up to sixteen bytes past
 // the line's end.
-inline char* PutCopiedLine(char* out, const ShownNumber& number, const unsigned char* record) {
-  std::memcpy(out, number.text + 1, 8);
+inline char* PutCopiedLine(char* out, ShownNumber number, const unsigned char* record) {
+  std::memcpy(out, &number, sizeof number);
   out[8] = record[0] == '*' ? 'Y' : 'N';
   out[9] = ' ';
   const unsigned char* const sources[2] = {record, Blanks};
@@ -463,9 +478,7 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
   bool plain = !ZeroOrLineFeedIn(record, length);
   bool noZeros = plain || std::memchr(record, 0, length) == nullptr;
   if (plain && Plan.usable && n <= MaxSevenDigits) {
-    ShownNumber number;
-    SetShownNumber(&number, n);
-    Pending.used = size_t(PutCopiedLine(Pending.text + Pending.used, number, record) - Pending.text);
+    Pending.used = size_t(PutCopiedLine(Pending.text + Pending.used, ShowNumber(n), record) - Pending.text);
     SendWholeBlock();
   } else {
     ReportLine line;
@@ -491,8 +504,7 @@ int64_t QueueCopiedLines(uint32_t n, const unsigned char* records, int64_t count
   if (n > MaxSevenDigits) return 0;
   if (int64_t(MaxSevenDigits - n) + 1 < most) most = int64_t(MaxSevenDigits - n) + 1;
   if (count < most) most = count;
-  ShownNumber number;
-  SetShownNumber(&number, n);
+  ShownNumber number = ShowNumber(n);
   int64_t done = 0;
   size_t used = Pending.used;
   while (done < most) {
@@ -504,7 +516,7 @@ int64_t QueueCopiedLines(uint32_t n, const unsigned char* records, int64_t count
       SendWholeBlock();
       used = Pending.used;
     }
-    CountUp(&number);
+    number = CountUp(number);
     ++done;
     ++ReportLineCount;
     if (EscapeRead()) {

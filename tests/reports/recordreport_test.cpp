@@ -257,6 +257,38 @@ TEST(RecordReport, ListedLinesFollowThePlainRuleForEveryByteAtEveryPlace) {
   }
 }
 
+// The record numbers of copied lines are counted up from one line to the
+// next: across a carry through all seven columns, and past the last
+// number seven columns hold, where the column widens.
+TEST(RecordReport, ListedRecordNumbersCarryAndWiden) {
+  const std::string one = MakeTable({"C,C,1"}, {{"x"}});
+  const size_t headerLength = one.size() - 2;
+  const uint32_t count = 10000010;
+  std::string table = WithRecordCount(one.substr(0, headerLength), count);
+  table.reserve(headerLength + 2 * size_t(count));
+  for (uint32_t i = 0; i < count; ++i) table += " x";
+  TempDir dir;
+  dir.Write("T.DBF", table);
+  for (uint32_t from : {999990u, 9999990u}) {
+    SCOPED_TRACE(from);
+    std::remove(dir.File("TALVOR.TXT").c_str());
+    // From the last record, whose number the range shows in eight places:
+    // eight digits type over it.
+    char range[40];
+    std::snprintf(range, sizeof range, "%08u{ENTER}%08u{ENTER}", from, from + 20);
+    RunTalvorScript(dir.Path(), "BSBBPM" + std::string(range) + "YD{ENTER}{ENTER}");
+    const std::string text = dir.Read("TALVOR.TXT");
+    size_t at = 0;
+    for (uint32_t n = from; n <= from + 20; ++n) {
+      char line[32];
+      std::snprintf(line, sizeof line, "\r\n%7u N x \r\n", n);
+      at = text.find(line, at);
+      ASSERT_NE(at, std::string::npos) << line << text;
+      at += 2;
+    }
+  }
+}
+
 // A descriptor is a field whatever its type and name bytes hold, as the
 // left pane counts it: a zero type byte in the middle descriptor, or a zero
 // first name byte in the first, ends neither the selection, the browse row,
