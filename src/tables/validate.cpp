@@ -52,11 +52,24 @@ int CheckCount = 0;                      // entries of Checks in use
 const ReportSink* Sink = nullptr;        // where the validation running writes its lines
 
 // Lines for a sink that takes finished lines wait here, their line feeds
-// made CR LF, and go out a block at a time.
-constexpr size_t BatchBytes = 32768;
-char Batch[BatchBytes];
-size_t BatchUsed = 0;
+// made CR LF, and go out a whole block at a time: a block is a whole
+// number of the report stream's buffers, which the stream hands to the
+// file from where it lies instead of copying it once more.
+constexpr size_t BlockBytes = 256 * 1024;
+// Room past a block for one more line, its line feeds doubled.
+constexpr size_t BatchSlackBytes = 2 * LineBytes + 64;
+char Batch[BlockBytes + BatchSlackBytes];
+size_t BatchUsed = 0;  // below BlockBytes between lines
 
+// Sends a whole block once there is one; what passed it moves to the front.
+void SendWholeBlock() {
+  if (BatchUsed < BlockBytes) return;
+  Sink->writeLines(Batch, BlockBytes);
+  BatchUsed -= BlockBytes;
+  std::memmove(Batch, Batch + BlockBytes, BatchUsed);
+}
+
+// Sends all that waits.
 void FlushBatch() {
   if (BatchUsed != 0) Sink->writeLines(Batch, BatchUsed);
   BatchUsed = 0;
@@ -89,6 +102,7 @@ constexpr size_t FinishedRoom(size_t count) { return 11 + DecimalDigitsMax + Mid
 // Data longer than this could make the plain line reach LineBytes and be cut.
 constexpr size_t FinishedDataMax = LineBytes - 1 - (11 + DecimalDigitsMax + 45 + 2);
 static_assert(FinishedRoom(0) == 88 && FinishedDataMax == 443, "the limits validate.h gives");
+static_assert(FinishedRoom(FinishedDataMax) <= BatchSlackBytes, "a finished line fits past a block");
 
 // Puts the data of a finding at out up to its first zero byte, a line feed
 // as CR LF; returns the end.  Data of 8 to 16 bytes without either byte,
@@ -133,7 +147,6 @@ void WriteLine(const char* line, size_t count) {
     WriteToSink(Sink, line, count);
     return;
   }
-  if (BatchUsed + 2 * count > BatchBytes) FlushBatch();
   char* out = Batch + BatchUsed;
   const void* feed = count != 0 ? std::memchr(line, '\n', count) : nullptr;
   if (feed == line + count - 1) {  // the usual line: one line feed, at its end
@@ -141,13 +154,14 @@ void WriteLine(const char* line, size_t count) {
     out[count - 1] = '\r';
     out[count] = '\n';
     BatchUsed += count + 1;
-    return;
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      if (line[i] == '\n') *out++ = '\r';
+      *out++ = line[i];
+    }
+    BatchUsed = size_t(out - Batch);
   }
-  for (size_t i = 0; i < count; ++i) {
-    if (line[i] == '\n') *out++ = '\r';
-    *out++ = line[i];
-  }
-  BatchUsed = size_t(out - Batch);
+  SendWholeBlock();
 }
 
 // Appends text to the line at *used, never past size - 1.
@@ -182,8 +196,8 @@ void ReportFieldFinding(char type, const char* tag, const FindingMiddle& middle,
     ReportFinding(type, tag, data, count);
     return;
   }
-  if (BatchUsed + FinishedRoom(count) > BatchBytes) FlushBatch();
   BatchUsed = size_t(PutFinishedLine(Batch + BatchUsed, CurrentRecordNumber, middle, data, count) - Batch);
+  SendWholeBlock();
 }
 
 // A header finding: its tag and its whole message.
