@@ -485,16 +485,41 @@ inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
   }
 }
 
-// Checks one record: its delete flag, then its fields.
-inline void CheckRecord(const unsigned char* record) {
+// Reports the delete flag's finding, if it has one.
+inline void CheckDeleteFlag(const unsigned char* record) {
   unsigned char flag = record[0];
   if (flag != ' ' && flag != '*') {
     const unsigned char* data = flag == 0x1A ? reinterpret_cast<const unsigned char*>("0x1A") : &flag;
     ReportFieldFinding('X', FlagTag, FlagMiddle, data, flag == 0x1A ? 4 : 1);
   }
+}
+
+// Checks one record: its delete flag, then its fields.
+inline void CheckRecord(const unsigned char* record) {
+  CheckDeleteFlag(record);
   for (int i = 0; i < CheckCount; ++i) {
     const FieldCheck& check = Checks[i];
     if (!FieldValid(check, record))
+      ReportFieldFinding(check.type, check.name, check.middle, record + check.offset, check.dataLength);
+  }
+}
+
+// A record's mark: bit 0 for its delete flag, bits 1 to 6 for the first six
+// checks that failed, bit 7 for any later one, which is checked again.
+constexpr int MarkedChecks = 6;
+constexpr unsigned char LaterChecksMark = 0x80;
+inline unsigned char MarkOfCheck(int c) {
+  return c < MarkedChecks ? static_cast<unsigned char>(2u << c) : LaterChecksMark;
+}
+
+// Reports the findings of a record its mark says it has, in CheckRecord's order.
+inline void ReportMarkedRecord(const unsigned char* record, unsigned char mark) {
+  if ((mark & 1) != 0) CheckDeleteFlag(record);
+  for (int i = 0; i < CheckCount; ++i) {
+    const FieldCheck& check = Checks[i];
+    bool failed = i < MarkedChecks ? (mark & MarkOfCheck(i)) != 0
+                                   : (mark & LaterChecksMark) != 0 && !FieldValid(check, record);
+    if (failed)
       ReportFieldFinding(check.type, check.name, check.middle, record + check.offset, check.dataLength);
   }
 }
@@ -537,8 +562,8 @@ inline bool CheckNumberedRecord(const unsigned char* record, const TableProgress
 }
 
 // Records of a run are first marked, one check at a time over all of
-// them, then gone through in order: only the marked ones are checked again
-// field by field, for their findings.
+// them, then gone through in order: the marked ones have their findings
+// reported from their marks.
 constexpr int64_t MarkedRecordsMax = 1024;
 // Nonzero: the record has a finding.  Sixteen bytes more, so that a search
 // may read sixteen at a time from any record of a part.
@@ -546,8 +571,8 @@ unsigned char FindingMarks[MarkedRecordsMax + SixteenStep];
 
 // Marks the records whose field of check fails it, with one loop for each
 // kind of check.
-void MarkFieldFindings(const FieldCheck& check, const unsigned char* records, int64_t count,
-                       uint16_t recordLength) {
+void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigned char* records,
+                       int64_t count, uint16_t recordLength) {
   const unsigned char* bytes = records + check.offset;
   bool numeric = check.type != 'D' && check.type != 'L';
   if (check.type == 'D' && check.whole) {
@@ -559,26 +584,27 @@ void MarkFieldFindings(const FieldCheck& check, const unsigned char* records, in
         std::memcpy(&first, bytes, DateTextBytes);
         std::memcpy(&second, bytes + recordLength, DateTextBytes);
         unsigned sure = DatePairSurelyValid(first, second);
-        if ((sure & 1) == 0) FindingMarks[i] |= !DateTextValidByCalendar(bytes);
-        if ((sure & 2) == 0) FindingMarks[i + 1] |= !DateTextValidByCalendar(bytes + recordLength);
+        if ((sure & 1) == 0) FindingMarks[i] |= !DateTextValidByCalendar(bytes) * bit;
+        if ((sure & 2) == 0) FindingMarks[i + 1] |= !DateTextValidByCalendar(bytes + recordLength) * bit;
       }
     }
-    for (; i < count; ++i, bytes += recordLength) FindingMarks[i] |= !DateTextValid(bytes);
+    for (; i < count; ++i, bytes += recordLength) FindingMarks[i] |= !DateTextValid(bytes) * bit;
   } else if (check.type == 'L' && check.whole) {
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
-      FindingMarks[i] |= (ByteClasses.of[*bytes] & LogicalByte) == 0;
+      FindingMarks[i] |= ((ByteClasses.of[*bytes] & LogicalByte) == 0) * bit;
   } else if (numeric && check.span <= SixteenStep && check.offset + check.span >= SixteenStep) {
     // Sixteen bytes ending at the field's end lie in the record.
     const unsigned skipped = unsigned(SixteenStep - check.span);
     const unsigned char* from = bytes - skipped;
     for (int64_t i = 0; i < count; ++i, from += recordLength)
-      FindingMarks[i] |= !NumericEndValid(from, skipped);
+      FindingMarks[i] |= !NumericEndValid(from, skipped) * bit;
   } else if (numeric && check.span >= WordBytes && check.span <= PairBytes) {
     const size_t span = check.span;
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
-      FindingMarks[i] |= !NumericPairValid(bytes, span);
+      FindingMarks[i] |= !NumericPairValid(bytes, span) * bit;
   } else {
-    for (int64_t i = 0; i < count; ++i) FindingMarks[i] |= !FieldValid(check, records + i * recordLength);
+    for (int64_t i = 0; i < count; ++i)
+      FindingMarks[i] |= !FieldValid(check, records + i * recordLength) * bit;
   }
 }
 
@@ -586,7 +612,8 @@ void MarkFieldFindings(const FieldCheck& check, const unsigned char* records, in
 void MarkRecordsWithFindings(const unsigned char* records, int64_t count, uint16_t recordLength) {
   const unsigned char* flag = records;
   for (int64_t i = 0; i < count; ++i, flag += recordLength) FindingMarks[i] = *flag != ' ' && *flag != '*';
-  for (int c = 0; c < CheckCount; ++c) MarkFieldFindings(Checks[c], records, count, recordLength);
+  for (int c = 0; c < CheckCount; ++c)
+    MarkFieldFindings(Checks[c], MarkOfCheck(c), records, count, recordLength);
 }
 
 // The first marked record from from on, or end when there is none before it.
@@ -645,7 +672,7 @@ bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength
       }
       if (FindingMarks[i] != 0) {
         CurrentRecordNumber = number;
-        CheckRecord(record);
+        ReportMarkedRecord(record, FindingMarks[i]);
       }
       int64_t settled = SettleStopTests(progress, quietPolls, number, shown, i, partCount);
       if (settled == 0) {

@@ -463,7 +463,7 @@ TEST_F(ValidateTest, WaitingKeyStopsTheChecksAndStaysWaiting) {
 // is read on its own.  Both must give the same report, on tables whose
 // records straddle the window's end, on files that end inside a record, on
 // headers claiming more records than there are, on fields that reach past
-// the record, and on the real tables.
+// the record, on findings in many fields, and on the real tables.
 TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 700; ++i)
@@ -479,9 +479,19 @@ TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
   for (size_t i = 0; i < rows.size(); i += 17) whole[headerLength + i * recordLength] = char(0x1A);
   std::string fieldsPastRecord = whole;
   SetWord(&fieldsPastRecord, 10, 12, 2);  // WHEN and OK reach past the record
+  // Nine checked fields, each with findings of its own, the last ones too.
+  std::vector<std::string> nine;
+  std::vector<std::vector<std::string>> nineRows(700);
+  for (int f = 0; f < 9; ++f) {
+    nine.push_back(std::string(1, char('A' + f)) + (f % 3 == 2 ? ",D,8" : ",N,4"));
+    for (int i = 0; i < 700; ++i)
+      nineRows[size_t(i)].push_back(f % 3 == 2 ? (i % (f + 2) == 0 ? "20261232" : "20261231")
+                                               : (i % (f + 2) == 0 ? "1 2" : "12"));
+  }
   struct Case { std::string what; std::string bytes; };
   std::vector<Case> cases = {
       {"whole", whole},
+      {"nine checked fields", MakeTable(nine, nineRows, {}, 89, 11, 6)},
       {"ends inside the last record", whole.substr(0, whole.size() - 100)},
       {"header claims more records", WithRecordCount(whole, 900)},
       {"fields past the record", fieldsPastRecord},
