@@ -25,9 +25,8 @@ constexpr int NameCompareLength = 10;
 constexpr int CharToNumberLimit = 31;  // characters of a C field read as a number
 constexpr int NumberTextLimit = 255;   // an N field is at most 255 bytes
 
-// The two records of a copy: nothing is allocated per record.
+// An old record read whole or cut short by the end of the file.
 unsigned char OldRecord[RecordBufferSize];
-unsigned char NewRecord[RecordBufferSize];
 
 struct TypePair {
   char oldType;    // stored field's type letter
@@ -124,10 +123,10 @@ void ConvertNumber(const unsigned char* from, uint32_t oldLength, unsigned char*
 }
 
 // One field of the record, inside both fields' bounds.
-void ConvertField(const FieldMapEntry& entry, const unsigned char* old, uint32_t oldLength,
-                  uint32_t newLength) {
+void ConvertField(const FieldMapEntry& entry, const unsigned char* old, unsigned char* record,
+                  uint32_t oldLength, uint32_t newLength) {
   const unsigned char* from = old + 1 + entry.oldOffset;
-  unsigned char* to = NewRecord + 1 + entry.newOffset;
+  unsigned char* to = record + 1 + entry.newOffset;
   if (oldLength == 0 || newLength == 0) return;
   if (entry.keepsBytes) {
     CopyBytes(from, to, Smaller(oldLength, newLength));
@@ -189,18 +188,108 @@ void PlanByteRuns(uint32_t oldRecordLength, uint32_t newRecordLength) {
   }
 }
 
-// Builds the new record from the old one.  Every field starts blank, the
-// format's empty value: zero bytes would make other readers fail on the
-// record and the validation report it as damaged.
-void ConvertRecord(const unsigned char* old, uint32_t oldRecordLength, uint32_t newRecordLength) {
-  std::memset(NewRecord, ' ', newRecordLength);
-  for (int i = 0; i < RunCount; ++i) std::memcpy(NewRecord + Runs[i].to, old + Runs[i].from, Runs[i].length);
+// The bytes of the new record that no run covers: they start blank, the
+// format's empty value (zero bytes would make other readers fail on the
+// record and the validation report it as damaged), before the fields that
+// are converted are written into them.
+struct BlankGap {
+  uint32_t at, length;  // bytes: offset in the new record, count
+};
+BlankGap Gaps[FieldMapSize + 2];
+int GapCount = 0;
+bool Covered[RecordBufferSize];  // the new record's byte is copied by a run
+
+// The FieldMap rows converted field by field, with the parts of their
+// fields inside both records: fixed for a whole restructure.
+struct FieldStep {
+  int row;                          // into FieldMap
+  uint32_t oldLength, newLength;    // bytes inside the records
+};
+FieldStep Steps[FieldMapSize];
+int StepCount = 0;
+
+// Finds the blank gaps between the runs and the fields left to convert.
+void PlanGapsAndSteps(uint32_t oldRecordLength, uint32_t newRecordLength) {
+  std::memset(Covered, 0, newRecordLength);
+  for (int i = 0; i < RunCount; ++i) std::memset(Covered + Runs[i].to, 1, Runs[i].length);
+  GapCount = 0;
+  for (uint32_t at = 0; at < newRecordLength;) {
+    if (Covered[at]) { ++at; continue; }
+    uint32_t end = at;
+    while (end < newRecordLength && !Covered[end]) ++end;
+    Gaps[GapCount++] = {at, end - at};
+    at = end;
+  }
+  StepCount = 0;
   for (int i = 0; i < FieldMapCount; ++i) {
     const FieldMapEntry& entry = FieldMap[i];
     if (InRun[i] || entry.conversion == FieldDropped) continue;
     if (entry.conversion == NoConversion && !entry.keepsBytes) continue;
-    ConvertField(entry, old, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
-                 LengthInside(entry.newOffset, entry.newLength, newRecordLength));
+    Steps[StepCount++] = {i, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
+                          LengthInside(entry.newOffset, entry.newLength, newRecordLength)};
+  }
+}
+
+constexpr uint32_t ShortCopyLimit = 128;  // bytes; longer runs go to memcpy
+
+// Copies count bytes between two buffers that do not overlap: the runs of
+// a record are short, and for them a few unaligned loads and stores (the
+// last ones overlapping the ones before) cost less than a call of memcpy.
+inline void CopyRun(unsigned char* to, const unsigned char* from, uint32_t count) {
+  if (count >= 16) {
+    if (count > ShortCopyLimit) {
+      std::memcpy(to, from, count);
+      return;
+    }
+    for (uint32_t at = 0; at + 16 < count; at += 16) std::memcpy(to + at, from + at, 16);
+    std::memcpy(to + count - 16, from + count - 16, 16);
+  } else if (count >= 8) {
+    uint64_t head, tail;
+    std::memcpy(&head, from, 8);
+    std::memcpy(&tail, from + count - 8, 8);
+    std::memcpy(to, &head, 8);
+    std::memcpy(to + count - 8, &tail, 8);
+  } else if (count >= 4) {
+    uint32_t head, tail;
+    std::memcpy(&head, from, 4);
+    std::memcpy(&tail, from + count - 4, 4);
+    std::memcpy(to, &head, 4);
+    std::memcpy(to + count - 4, &tail, 4);
+  } else {
+    for (uint32_t at = 0; at < count; ++at) to[at] = from[at];
+  }
+}
+
+// Fills count bytes with blanks the same way.
+inline void FillBlanks(unsigned char* to, uint32_t count) {
+  static const unsigned char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  if (count >= 16) {
+    if (count > ShortCopyLimit) {
+      std::memset(to, ' ', count);
+      return;
+    }
+    for (uint32_t at = 0; at + 16 < count; at += 16) std::memcpy(to + at, Blanks, 16);
+    std::memcpy(to + count - 16, Blanks, 16);
+  } else if (count >= 8) {
+    std::memcpy(to, Blanks, 8);
+    std::memcpy(to + count - 8, Blanks, 8);
+  } else if (count >= 4) {
+    std::memcpy(to, Blanks, 4);
+    std::memcpy(to + count - 4, Blanks, 4);
+  } else {
+    for (uint32_t at = 0; at < count; ++at) to[at] = ' ';
+  }
+}
+
+// Builds the new record at to from the old one: the gaps blank, the runs
+// copied, then the other fields converted into their blanks.
+void ConvertRecord(const unsigned char* old, unsigned char* to) {
+  for (int i = 0; i < GapCount; ++i) FillBlanks(to + Gaps[i].at, Gaps[i].length);
+  for (int i = 0; i < RunCount; ++i) CopyRun(to + Runs[i].to, old + Runs[i].from, Runs[i].length);
+  for (int i = 0; i < StepCount; ++i) {
+    const FieldStep& step = Steps[i];
+    ConvertField(FieldMap[step.row], old, to, step.oldLength, step.newLength);
   }
 }
 
@@ -231,47 +320,103 @@ bool WriteFinalHeader(int handle, uint32_t records) {
   return WriteBlock(handle, DbfHeaderSize, 1, block) == DbfHeaderSize;
 }
 
-// Converts record i and writes it, showing it when it is the next multiple
-// of the interval; false when the write failed.  The next multiple is kept,
-// not found by a division for every record.
-bool CopyRecord(int target, uint32_t i, const unsigned char* old, uint32_t interval, uint64_t* nextShown,
-                const TableProgress* progress) {
-  const DbfHeader& header = Structure.Header;
-  ConvertRecord(old, StoredStructure.Header.recordLength, header.recordLength);
-  if (i == *nextShown) {
-    ShowTableProgress(progress, i);
-    *nextShown += interval;
+// The new records are built side by side and handed to the file access a
+// block at a time: one transfer for hundreds of records.  Every block but
+// the last holds perBlock records, so block m is the m-th "record" of
+// perBlock records' length after the header; the last goes record by record.
+constexpr uint32_t BlockBytesMost = 65535;  // one transfer of the file access
+unsigned char BlockBytes[BlockBytesMost];
+
+struct RecordBlock {
+  int handle;             // the new table
+  uint32_t length;        // bytes of a new record
+  uint32_t headerLength;  // bytes before the first record
+  uint32_t perBlock;      // records in a whole block
+  uint32_t first;         // number of the block's first record
+  uint32_t held;          // records built in the block so far
+};
+
+// An empty block for the new table; a record length of 0 (one wrapped past
+// 65535) takes a record a block, as a plain record write would.
+RecordBlock StartBlocks(int handle, const DbfHeader& header) {
+  uint32_t perBlock = header.recordLength > 0 ? BlockBytesMost / header.recordLength : 1;
+  return {handle, header.recordLength, header.headerLength, perBlock > 0 ? perBlock : 1, 1, 0};
+}
+
+// Where the next record is built.
+unsigned char* NextInBlock(const RecordBlock& block) {
+  return BlockBytes + uint64_t(block.held) * block.length;
+}
+
+// Writes the records built; false when a write failed.  The block starts
+// over after the records written.
+bool WriteBuiltRecords(RecordBlock* block) {
+  if (block->held == 0) return true;
+  bool written = true;
+  if (block->held == block->perBlock) {
+    int64_t bytes = int64_t(block->held) * block->length;
+    written = WriteRecord(block->handle, bytes, (block->first - 1) / block->perBlock + 1, BlockBytes,
+                          block->headerLength) == bytes;
+  } else {
+    for (uint32_t k = 0; k < block->held && written; ++k)
+      written = WriteRecord(block->handle, block->length, int64_t(block->first) + k,
+                            BlockBytes + uint64_t(k) * block->length, block->headerLength) == block->length;
   }
-  return WriteRecord(target, header.recordLength, i, NewRecord, header.headerLength) ==
-         header.recordLength;
+  if (!written) return false;
+  block->first += block->held;
+  block->held = 0;
+  return true;
+}
+
+// Converts count records from old on, numbered from *i, into the block,
+// showing each multiple of the interval.  The next multiple is kept, not
+// found by a division for every record.
+void ConvertIntoBlock(RecordBlock* block, const unsigned char* old, uint32_t oldLength, uint32_t count,
+                      uint64_t* i, uint32_t interval, uint64_t* nextShown, const TableProgress* progress) {
+  unsigned char* to = NextInBlock(*block);
+  for (uint32_t k = 0; k < count; ++k, ++*i, old += oldLength, to += block->length) {
+    ConvertRecord(old, to);
+    if (*i == *nextShown) {
+      ShowTableProgress(progress, uint32_t(*i));
+      *nextShown += interval;
+    }
+  }
+  block->held += count;
 }
 
 // The record loop; the number of records copied before the first failure.
 // Records the backup holds whole are converted in place in the read-ahead
-// window; any other is read into OldRecord, its missing bytes zero.
+// window, at most a block's room at a time, so that the block is written
+// between two reads; any other is read into OldRecord, its missing bytes zero.
 uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   const DbfHeader& stored = StoredStructure.Header;
   const DbfHeader& header = Structure.Header;
   uint32_t interval = ProgressInterval(header.recordCount);
   uint32_t oldSpan = stored.recordLength > 0 ? stored.recordLength : 1;  // the flag at least
   PlanByteRuns(stored.recordLength, header.recordLength);
+  PlanGapsAndSteps(stored.recordLength, header.recordLength);
+  RecordBlock block = StartBlocks(target, header);
   uint64_t nextShown = interval;
   for (uint64_t i = 1; i <= header.recordCount;) {
+    if (block.held == block.perBlock && !WriteBuiltRecords(&block)) return block.first - 1;
+    uint32_t room = block.perBlock - block.held;
+    uint64_t left = header.recordCount - i + 1;
     const unsigned char* records = nullptr;
     int64_t count = ReadRecordsInPlace(source, stored.recordLength, int64_t(i), stored.headerLength,
-                                       header.recordCount - uint32_t(i) + 1, &records);
-    if (count < 0) return uint32_t(i - 1);
-    for (int64_t k = 0; k < count; ++k, ++i)
-      if (!CopyRecord(target, uint32_t(i), records + k * stored.recordLength, interval, &nextShown, progress))
-        return uint32_t(i - 1);
-    if (count > 0) continue;
-    int64_t got = ReadRecord(source, stored.recordLength, int64_t(i), OldRecord, stored.headerLength);
-    if (got <= 0) return uint32_t(i - 1);  // counted from the file's size, so the file changed
+                                       left < room ? uint32_t(left) : room, &records);
+    if (count > 0) {
+      ConvertIntoBlock(&block, records, stored.recordLength, uint32_t(count), &i, interval, &nextShown,
+                       progress);
+      continue;
+    }
+    int64_t got = count < 0 ? -1 : ReadRecord(source, stored.recordLength, int64_t(i), OldRecord,
+                                              stored.headerLength);
+    if (got <= 0) break;  // a read failed, or the file changed: its size counted the records
     if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
-    if (!CopyRecord(target, uint32_t(i), OldRecord, interval, &nextShown, progress)) return uint32_t(i - 1);
-    ++i;
+    ConvertIntoBlock(&block, OldRecord, stored.recordLength, 1, &i, interval, &nextShown, progress);
   }
-  return header.recordCount;
+  (void)WriteBuiltRecords(&block);  // a failed write leaves first at the block it failed in
+  return block.first - 1;
 }
 
 // The records the new file really holds, for a header written after a failure.

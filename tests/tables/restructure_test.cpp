@@ -427,6 +427,34 @@ TEST_F(RestructureTest, UnchangedFieldsKeepTheirBytesWhereverTheyGo) {
   }
 }
 
+// The new records are built side by side and written a block of hundreds
+// at a time, their unchanged runs copied and their blanks filled a few
+// bytes at a time: every byte value at every place, runs and blanks of
+// each length from 1 to past 128, over several blocks and read-ahead
+// windows and a last block left part empty.
+TEST_F(RestructureTest, EveryByteAtEveryPlaceOfRunsAndBlanksOfEveryLength) {
+  const std::vector<std::string> fields = {"A,C,1",  "B,C,3",  "C,C,7",  "D,C,8",   "E,C,15",
+                                           "F,C,16", "G,C,17", "H,C,40", "I,C,129", "J,C,2"};
+  constexpr int Records = 1500;
+  Bytes table = MakeTable(fields, {});  // the header alone
+  const size_t recordLength = SplitTable(table).recordLength;
+  for (int r = 0; r < Records; ++r)
+    for (size_t at = 0; at < recordLength; ++at) table.push_back(char((r * 31 + at * 7) % 256));
+  table = WithRecordCount(table, Records);
+  std::vector<std::string> reversed(fields.rbegin(), fields.rend());
+  std::vector<std::string> added = {"A,C,1", "ZA,C,1",  "B,C,3", "C,C,7",  "ZB,C,5",  "D,C,8",   "E,C,15",
+                                    "ZC,C,9", "F,C,16", "G,C,17", "ZD,C,20", "H,C,40", "I,C,129", "ZE,C,130",
+                                    "J,C,2"};
+  std::vector<std::string> widened = fields;
+  widened[1] = "B,C,9";
+  widened[7] = "H,C,60";
+  for (const auto& layout : {reversed, added, widened}) {
+    SCOPED_TRACE(layout.front() + " ... " + layout.back() + ", " + std::to_string(layout.size()) + " fields");
+    ASSERT_EQ(Run(table, layout), 0);
+    EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records, RestructuredRecords(table, fields, layout));
+  }
+}
+
 // A failed flush at the end leaves the counter on the screen under the
 // message, showing the last record number of its interval.
 TEST_F(RestructureTest, TheCounterShowsMultiplesOfItsInterval) {
