@@ -48,12 +48,12 @@ bool OnScreen(int column, int row) {
   return column >= 0 && column < ScreenColumns && row >= 0 && row < ScreenRows;
 }
 
-// Notes a change of a cell or the cursor: the next key poll hands it to
-// the terminal, so no poll may be passed over until then.
-void MarkScreenChanged() {
-  Screen.changed = true;
-  TerminalQuietPolls = 0;
-}
+// Notes a change of a cell or the cursor, which ShowChanges hands to the
+// terminal.  It leaves the quiet polls granted: the writes hand their
+// changes over themselves, frames go out by the clock, and the terminal
+// keeps a stretch of quiet polls short in time (a counter redrawn every few
+// records would otherwise make each following poll read the clock).
+void MarkScreenChanged() { Screen.changed = true; }
 
 // Writes one cell with its table-data mark, dropping cells outside the screen.
 void SetMarkedCell(int column, int row, unsigned char character, unsigned attribute,

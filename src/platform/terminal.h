@@ -69,12 +69,12 @@ bool TerminalKeyWaiting();
 // Drops every key typed ahead.
 void TerminalFlushKeys();
 
-// Key polls to come that the backend already knows find no key and send
-// nothing, as long as nothing on the screen changes: a loop that polls once
-// per record may take one (TakeQuietKeyPoll) in place of a poll, at the
-// cost of a counter.  The backend sets it while polls come faster than it
-// asks the terminal; a queued key, a stop signal, a key read and any
-// change of a cell or the cursor set it to 0.
+// Key polls to come that the backend already knows find no key and need
+// not read the clock: a loop that polls once per record may take one
+// (TakeQuietKeyPoll) in place of a poll, at the cost of a counter.  The
+// backend sets it while polls come faster than it asks the terminal, to a
+// stretch that passes in well under a millisecond; a queued key, a stop
+// signal and a key read set it to 0; a changed cell or cursor does not.
 extern volatile sig_atomic_t TerminalQuietPolls;
 inline bool TakeQuietKeyPoll() {
   if (TerminalQuietPolls <= 0) return false;

@@ -4,6 +4,7 @@
 #include "platform/terminal_curses.h"
 #include "platform/frames.h"
 #include "platform/keyqueue.h"
+#include "platform/pollpace.h"
 
 #include <curses.h>
 #include <term.h>
@@ -664,32 +665,27 @@ static bool TakeReadyKey(KeyPress* key, KeyMoment) {
 constexpr KeySource TerminalKeys = {WaitForKey, TakeReadyKey};
 
 // Long operations ask once per record; asking the terminal costs a system
-// call, so it is asked at most once a millisecond, which no typist notices.
-// Reading the clock costs too: while the asks come faster than that, runs
-// of up to MaxQuietPolls of them pass without it (a microsecond or
-// two at the rate of a record check), and every wait for a key starts over.
-constexpr int MaxQuietPolls = 15;
+// call and reading the clock costs too, so PacePoll decides from the clock
+// read at the end of each stretch of quiet polls.  Every wait for a key
+// starts over.
 volatile sig_atomic_t TerminalQuietPolls = 0;  // asks still to pass before the clock is read
-static int PollRun = 0;  // the length of the next such run
+static PollPace Pace = {};
 
 static bool PollIsDue() {
   if (TakeQuietKeyPoll()) return false;
-  static timespec last;
   timespec now;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  long elapsed = (now.tv_sec - last.tv_sec) * 1000000000L + (now.tv_nsec - last.tv_nsec);
-  if (elapsed >= 0 && elapsed < 1000000L) {
-    PollRun = PollRun * 2 + 1 > MaxQuietPolls ? MaxQuietPolls : PollRun * 2 + 1;
-    TerminalQuietPolls = PollRun;
-    return false;
-  }
-  PollRun = 0;
-  last = now;
-  return true;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  int quiet = 0;
+  const bool due = PacePoll(&Pace, now.tv_sec * 1000000000L + now.tv_nsec, &quiet);
+  TerminalQuietPolls = quiet;
+  return due;
 }
 
 // After a wait the next ask reads the clock again.
-static void ForgetPollRate() { TerminalQuietPolls = PollRun = 0; }
+static void ForgetPollRate() {
+  TerminalQuietPolls = 0;
+  ForgetPollPace(&Pace);
+}
 
 int TerminalReadKey(KeyPress* key) {
   TerminalSendNow();

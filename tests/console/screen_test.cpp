@@ -499,10 +499,10 @@ TEST_F(Screen, TypingTableDataInItsCodePage) {
   SetTableCodePage(CodePage437);
 }
 
-// A loop may pass over a key poll only while the poll would find nothing
-// and send nothing: a changed cell or cursor, or a queued key, ends every
-// pass-over the terminal granted.
-TEST_F(Screen, QuietPollsEndWithAnyChangeOrQueuedKey) {
+// A loop may pass over a key poll only while the poll would find nothing: a
+// queued key ends every pass-over the terminal granted.  A changed cell or
+// cursor does not, since the write hands the change to the terminal itself.
+TEST_F(Screen, QuietPollsEndWithAQueuedKeyButNotWithAChange) {
   TerminalQuietPolls = 2;
   EXPECT_TRUE(TakeQuietKeyPoll());
   EXPECT_TRUE(TakeQuietKeyPoll());
@@ -510,14 +510,8 @@ TEST_F(Screen, QuietPollsEndWithAnyChangeOrQueuedKey) {
   const ScreenCell before = Cell(3, 3);
   TerminalQuietPolls = 5;
   WriteText(3, 3, before.attribute, before.character == 'q' ? "r" : "q");
-  EXPECT_EQ(TerminalQuietPolls, 0);
-  TerminalQuietPolls = 5;
-  WriteText(3, 3, Cell(3, 3).attribute, std::string(1, char(Cell(3, 3).character)).c_str());
-  EXPECT_EQ(TerminalQuietPolls, 5) << "writing what a cell holds already changes nothing";
-  MoveCursor(40, 12);
-  TerminalQuietPolls = 5;
   MoveCursor(41, 12);
-  EXPECT_EQ(TerminalQuietPolls, 0);
+  EXPECT_EQ(TerminalQuietPolls, 5);
   const KeyPress key = {'x', 0x2D};
   HeadlessSetKeys(&key, 1);
   TerminalQuietPolls = 5;

@@ -571,9 +571,9 @@ namespace {
 
 // While the key polls are quiet the records that cannot match pass in runs;
 // a record of the counter is still looked at on its own and draws the
-// number, which makes the following polls real ones.  Each record looked
-// at takes a poll, and RecordBuffer holds the last of them.
-TEST(LocateScan, QuietPollsEndAtTheCounter) {
+// number, which leaves the quiet polls to the following records.  Each
+// record looked at takes a poll, and RecordBuffer holds the last of them.
+TEST(LocateScan, QuietRunsStopAtTheCounter) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 1; i <= 40; ++i) rows.push_back({i == 30 ? "SOMEONE ZZ" : "SOMEONE " + std::to_string(i)});
   TempDir dir;
@@ -595,7 +595,7 @@ TEST(LocateScan, QuietPollsEndAtTheCounter) {
     uint32_t step, thru, found;
     const char* counter;      // at (12, 21) afterwards
     sig_atomic_t quietAfter;  // of 1000
-  } cases[] = {{7, 40, 30, "28  ", 0}, {100, 40, 30, "    ", 1000 - 30}, {100, 29, 0, "    ", 1000 - 29}};
+  } cases[] = {{7, 40, 30, "28  ", 1000 - 30}, {100, 40, 30, "    ", 1000 - 30}, {100, 29, 0, "    ", 1000 - 29}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.step);
     WriteText(12, 21, 7, "    ");
