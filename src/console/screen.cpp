@@ -4,6 +4,8 @@
 // sent at a frame rate, and at once when a key is awaited.
 #include "console/screen.h"
 
+#include <cstring>
+
 #include "platform/process.h"
 
 namespace {
@@ -191,10 +193,33 @@ void ClearScreenHome() {
 }
 
 // Writes the text rightwards; the cursor is left on its last character.
+// Text wholly on one row of the screen (a counter, most labels) is written
+// in one loop with the cursor set once: the same cells, cursor and change
+// as a character at a time, where two characters move the cursor at least
+// once.
 void WriteText(int column, int row, unsigned attribute, const char* text) {
   if (text == nullptr) return;
-  for (int i = 0; text[i] != '\0'; i++)
-    PutCell(column + i, row, static_cast<unsigned char>(text[i]), attribute);
+  const size_t count = strlen(text);
+  if (count == 0 || row < 0 || row >= ScreenRows || column < 0 || count > size_t(ScreenColumns - column)) {
+    for (int i = 0; text[i] != '\0'; i++)
+      PutCell(column + i, row, static_cast<unsigned char>(text[i]), attribute);
+    ShowChanges();
+    return;
+  }
+  const unsigned char newAttribute = static_cast<unsigned char>(attribute & 0xFF);
+  const unsigned char mark = TableTextWriting ? 1 : 0;
+  ScreenCell* cells = &ScreenBuffer[row * ScreenColumns + column];
+  bool changed = count > 1 || Screen.cursor.column != column || Screen.cursor.row != row;
+  for (size_t i = 0; i < count; i++) {
+    const unsigned char character = static_cast<unsigned char>(text[i]);
+    ScreenCell& cell = cells[i];
+    if (cell.character == character && cell.attribute == newAttribute && cell.tableText == mark) continue;
+    cell = {character, newAttribute, mark};
+    changed = true;
+  }
+  Screen.cursor.column = column + int(count) - 1;
+  Screen.cursor.row = row;
+  if (changed) MarkScreenChanged();
   ShowChanges();
 }
 

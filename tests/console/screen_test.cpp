@@ -366,6 +366,78 @@ TEST_F(ScreenFrames, WaitingForOrFindingAKeySendsAtOnce) {
   EXPECT_EQ(ShownAt(0, 1), 'r');
 }
 
+// WriteText against WriteChars' character-at-a-time rule at every kind of
+// place: the cells with their table-text marks, the cursor, and whether the
+// write started a frame (a frame started then is due a frame later).
+TEST_F(ScreenFrames, WriteTextDoesAsACharacterAtATimeAtEveryPlace) {
+  struct Outcome {
+    std::string cells;  // character, attribute and mark of each cell
+    unsigned cursor;
+    long sent;
+    int shownColumn, shownRow;
+    bool operator==(const Outcome&) const = default;
+  };
+  auto write = [&](bool whole, int column, int row, unsigned attribute, const std::string& text,
+                   int cursorColumn, bool table, bool prepared) {
+    FillPattern();
+    // The text there already, in the attribute written.
+    if (prepared) WriteChars(column, row, attribute, text.c_str(), int(text.size()));
+    MoveCursor(200, 200);  // so that the whole pattern is sent below
+    MoveCursor(cursorColumn, row < 0 ? 0 : row);
+    SetTableText(table);
+    Clock(0);
+    FlushScreen();
+    HeadlessResetCellsSent();
+    if (whole) {
+      WriteText(column, row, attribute, text.c_str());
+    } else {
+      WriteChars(column, row, attribute, text.c_str(), int(text.size()));
+    }
+    SetTableText(false);
+    Outcome outcome = {"", GetCursorPosition(), 0, 0, 0};
+    for (const ScreenCell& cell : ScreenBuffer)
+      outcome.cells += {char(cell.character), char(cell.attribute), char(cell.tableText)};
+    Clock(FrameMilliseconds);
+    WriteChars(0, 0, 0x07, "~", 1);
+    outcome.sent = HeadlessCellsSent();
+    outcome.shownColumn = HeadlessCursorColumn();
+    outcome.shownRow = HeadlessCursorRow();
+    return outcome;
+  };
+  for (int row : {-1, 0, 12, 24, 25}) {
+    for (int column : {-3, 0, 1, 40, 74, 78, 79, 80}) {
+      FillPattern();
+      const int at = row >= 0 && row < ScreenRows && column >= 0 && column < ScreenColumns
+                         ? row * ScreenColumns + column : 0;
+      // The characters there already (in the first one's attribute only the
+      // first cell stays), or the text written there beforehand.
+      std::string present;
+      for (int i = 0; i < 6 && at + i < ScreenCellCount; i++) present += char(ScreenBuffer[at + i].character);
+      const unsigned presentAttribute = ScreenBuffer[at].attribute;
+      struct {
+        std::string text;
+        unsigned attribute;
+        bool prepared;
+      } texts[] = {{"", 0x1E, false},          {"q", 0x1E, false},
+                   {"ab", 0x170, false},       {"123456", 0x1E, false},
+                   {present, presentAttribute, false}, {present.substr(0, 1), presentAttribute, true},
+                   {present, presentAttribute, true}};
+      for (const auto& t : texts) {
+        for (int cursorColumn : {column, column + 1, 0}) {
+          for (bool table : {false, true}) {
+            SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row) + " \"" + t.text + "\" cursor at " +
+                         std::to_string(cursorColumn) + (table ? " table text" : "") + (t.prepared ? " prepared" : ""));
+            EXPECT_TRUE(write(true, column, row, t.attribute, t.text, cursorColumn, table, t.prepared) ==
+                        write(false, column, row, t.attribute, t.text, cursorColumn, table, t.prepared));
+          }
+        }
+      }
+    }
+  }
+  FillPattern();
+  FlushScreen();
+}
+
 // A script and what the program does with it: R reads a key, P polls as a
 // long operation does (+ or - in the result), F flushes the keyboard.
 struct QueueCase {
