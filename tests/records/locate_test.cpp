@@ -29,6 +29,37 @@ const std::vector<std::vector<std::string>> LocateRecords = {
     {"10", "BOX", "19891225", "?", " 5", "", "5e0"}};
 const std::vector<int> AllLocateFields = {0, 1, 2, 3, 4, 5, 6};
 
+// A table of a test's directory opened as the browse opens it: the
+// directory entered, the structure loaded and the shared handle open, all
+// undone when it goes out of scope.
+class OpenedTable {
+ public:
+  OpenedTable(const TempDir& dir, const char* name) {
+    if (getcwd(saved_, sizeof saved_) == nullptr || chdir(dir.Path().c_str()) != 0) return;
+    entered_ = true;
+    ListKind = TableMode;
+    std::memset(Structure.CurrentTableName, 0, TableNameSize);
+    std::strcpy(Structure.CurrentTableName, name);
+    if (LoadStructure()) TableHandle = OpenShared(name, 1);
+    ResetFieldSelection();
+  }
+  ~OpenedTable() {
+    if (TableHandle >= 0) {
+      EXPECT_EQ(CloseFile(TableHandle), 0);
+    }
+    TableHandle = -1;
+    ResetFieldSelection();
+    if (entered_) {
+      EXPECT_EQ(chdir(saved_), 0);
+    }
+  }
+  bool Opened() const { return TableHandle >= 0; }
+
+ private:
+  char saved_[4096] = {};
+  bool entered_ = false;
+};
+
 // Chooses selected field i in the FIELD SELECT window.
 std::string ChooseField(int i) { return "L" + Repeat("{DOWN}", i) + "{ENTER}"; }
 
@@ -402,16 +433,8 @@ TEST(LocateScan, TextMatchesEndAtTheFirstZeroByte) {
   const std::string table = MakeTable({"A,C,3", "B,C,9", "C,C,17"}, rows);
   TempDir dir;
   dir.Write("TEXT.DBF", table);
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  ListKind = TableMode;
-  std::memset(Structure.CurrentTableName, 0, TableNameSize);
-  std::strcpy(Structure.CurrentTableName, "TEXT.DBF");
-  ASSERT_TRUE(LoadStructure());
-  TableHandle = OpenShared("TEXT.DBF", 1);
-  ASSERT_GE(TableHandle, 0);
-  ResetFieldSelection();
+  OpenedTable opened(dir, "TEXT.DBF");
+  ASSERT_TRUE(opened.Opened());
   for (int slot = 0; slot < 3; ++slot) SelectField(slot);
   const uint32_t last = Structure.Header.recordCount;
   size_t matches = 0;
@@ -435,10 +458,6 @@ TEST(LocateScan, TextMatchesEndAtTheFirstZeroByte) {
     }
   }
   EXPECT_GT(matches, 2000u);
-  EXPECT_EQ(CloseFile(TableHandle), 0);
-  TableHandle = -1;
-  ResetFieldSelection();
-  ASSERT_EQ(chdir(saved), 0);
 }
 
 // Every byte value at every place of a 40-byte text, the rest of it
@@ -458,16 +477,8 @@ TEST(LocateScan, EveryByteAtEveryPlaceOfALongText) {
   }
   TempDir dir;
   dir.Write("LONG.DBF", MakeTable({"T,C,40"}, rows));
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  ListKind = TableMode;
-  std::memset(Structure.CurrentTableName, 0, TableNameSize);
-  std::strcpy(Structure.CurrentTableName, "LONG.DBF");
-  ASSERT_TRUE(LoadStructure());
-  TableHandle = OpenShared("LONG.DBF", 1);
-  ASSERT_GE(TableHandle, 0);
-  ResetFieldSelection();
+  OpenedTable table(dir, "LONG.DBF");
+  ASSERT_TRUE(table.Opened());
   SelectField(0);
   const uint32_t last = Structure.Header.recordCount;
   std::vector<uint32_t> expected, found;
@@ -482,10 +493,6 @@ TEST(LocateScan, EveryByteAtEveryPlaceOfALongText) {
     found.push_back(n);
   EXPECT_EQ(found, expected);
   EXPECT_GT(expected.size(), size_t(Length * 256));
-  EXPECT_EQ(CloseFile(TableHandle), 0);
-  TableHandle = -1;
-  ResetFieldSelection();
-  ASSERT_EQ(chdir(saved), 0);
 }
 
 }  // namespace
@@ -518,15 +525,8 @@ TEST(LocateScan, EveryByteAtEveryPlaceOfShortFieldsAndAtTheRecordsEnd) {
   }
   TempDir dir;
   dir.Write("SHORT.DBF", MakeTable(fields, rows));
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  ListKind = TableMode;
-  std::memset(Structure.CurrentTableName, 0, TableNameSize);
-  std::strcpy(Structure.CurrentTableName, "SHORT.DBF");
-  ASSERT_TRUE(LoadStructure());
-  TableHandle = OpenShared("SHORT.DBF", 1);
-  ASSERT_GE(TableHandle, 0);
+  OpenedTable table(dir, "SHORT.DBF");
+  ASSERT_TRUE(table.Opened());
   const uint32_t last = Structure.Header.recordCount;
   for (int i = 0; i < 9; ++i) {
     SCOPED_TRACE(std::to_string(lengths[i]) + " bytes");
@@ -559,10 +559,6 @@ TEST(LocateScan, EveryByteAtEveryPlaceOfShortFieldsAndAtTheRecordsEnd) {
     TerminalQuietPolls = 0;
     EXPECT_GT(expected.size(), size_t(lengths[i]) * 256);
   }
-  EXPECT_EQ(CloseFile(TableHandle), 0);
-  TableHandle = -1;
-  ResetFieldSelection();
-  ASSERT_EQ(chdir(saved), 0);
 }
 
 }  // namespace
@@ -578,16 +574,8 @@ TEST(LocateScan, QuietRunsStopAtTheCounter) {
   for (int i = 1; i <= 40; ++i) rows.push_back({i == 30 ? "SOMEONE ZZ" : "SOMEONE " + std::to_string(i)});
   TempDir dir;
   dir.Write("RUN.DBF", MakeTable({"T,C,30"}, rows));
-  char saved[4096];
-  ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  ListKind = TableMode;
-  std::memset(Structure.CurrentTableName, 0, TableNameSize);
-  std::strcpy(Structure.CurrentTableName, "RUN.DBF");
-  ASSERT_TRUE(LoadStructure());
-  TableHandle = OpenShared("RUN.DBF", 1);
-  ASSERT_GE(TableHandle, 0);
-  ResetFieldSelection();
+  OpenedTable table(dir, "RUN.DBF");
+  ASSERT_TRUE(table.Opened());
   SelectField(0);
   const BrowseColumn& column = BrowseColumnTable[0];
   ASSERT_TRUE(SetLocateValue(column, "z"));
@@ -610,10 +598,6 @@ TEST(LocateScan, QuietRunsStopAtTheCounter) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(RecordBuffer) + 1, 30), lastLooked);
   }
   TerminalQuietPolls = 0;
-  EXPECT_EQ(CloseFile(TableHandle), 0);
-  TableHandle = -1;
-  ResetFieldSelection();
-  ASSERT_EQ(chdir(saved), 0);
 }
 
 }  // namespace
