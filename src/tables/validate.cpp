@@ -127,13 +127,56 @@ inline char* PutFinishedData(char* out, const unsigned char* data, size_t count)
   return out;
 }
 
+// The digits of the record number of the last finished line, blanks after
+// them.  Findings come in record order, mostly a few records apart, so the
+// next number is counted up from these digits instead of being divided out
+// digit by digit.
+constexpr size_t ShownDigitsBytes = 16;
+struct ShownDigits {
+  uint32_t number;                // whose digits text holds
+  int count;                      // digits in text
+  char text[ShownDigitsBytes];    // the digits, then blanks
+};
+ShownDigits LastShown = {0, 1, {'0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
+static_assert(ShownDigitsBytes >= DecimalDigitsMax && 11 + ShownDigitsBytes <= FinishedRoom(0),
+              "all digits fit, and all sixteen bytes fit in a line's room");
+constexpr uint32_t CountedStepMax = 100;  // a bigger step is divided out afresh
+
+// Makes LastShown the digits of record and puts them at out, which holds
+// LastShown's sixteen bytes as they were; returns their count.  Counted
+// up, the digits change byte by byte in both: loading sixteen bytes just
+// stored a byte at a time would wait for the stores.
+inline int ShowRecordDigits(uint32_t record, char* out) {
+  ShownDigits& last = LastShown;
+  const uint32_t step = record - last.number;
+  if (record >= last.number && step < CountedStepMax) {
+    uint32_t carry = step;
+    for (int at = last.count - 1; carry != 0 && at >= 0; --at) {
+      uint32_t value = uint32_t(last.text[at] - '0') + carry;
+      last.text[at] = out[at] = char('0' + value % 10);
+      carry = value / 10;
+    }
+    if (carry == 0) {
+      last.number = record;
+      return last.count;
+    }
+  }
+  // A number with more digits, smaller, or far on.
+  std::memset(last.text, ' ', ShownDigitsBytes);
+  last.count = PutDecimal(record, last.text);
+  last.number = record;
+  std::memcpy(out, last.text, ShownDigitsBytes);
+  return last.count;
+}
+
 // Puts the whole line of a finding at out (room for FinishedRoom(count)),
 // as FormatValidationLine makes it with its line feeds made CR LF, and
 // returns its end.  count is at most FinishedDataMax.
 inline char* PutFinishedLine(char* out, uint32_t record, const FindingMiddle& middle,
                              const unsigned char* data, size_t count) {
-  std::memcpy(out, "     REC: [      ", 17);  // six blanks for the shortest number
-  int digits = PutDecimal(record, out + 11);
+  std::memcpy(out, "     REC: [", 11);
+  std::memcpy(out + 11, LastShown.text, ShownDigitsBytes);  // blanks pad to six columns
+  int digits = ShowRecordDigits(record, out + 11);
   out += 11 + (digits < 6 ? 6 : digits);
   std::memcpy(out, middle.text, MiddleBytes);
   out = PutFinishedData(out + middle.length, data, count);

@@ -252,6 +252,17 @@ TEST(FieldChecks, FinishedLineIsThePlainLineWithCrLfForEveryByteAtEveryPlace) {
       }
     }
   }
+  // Numbers in turn as findings give them: small steps carried across
+  // digits and into a seventh column, up to the last number, steps too far
+  // to count, the same number again and numbers going back.
+  const uint32_t starts[] = {0, 95, 999899, 4294967195u};
+  for (uint32_t start : starts) {
+    for (uint32_t step : {0u, 1u, 7u, 10u, 99u, 100u, 12345u}) {
+      for (uint32_t record = start, n = 0; n < 40 && record >= start; ++n, record += step)
+        check(record, 'N', "AMOUNT", "  123.45");
+    }
+    for (uint32_t back = 0; back < 30; ++back) check(start + 30 - back, 'D', "BORN", "19991231");
+  }
   check(1, 'N', "LONG", std::string(443, '\n'));
   char line[2048];
   const unsigned char wide[444] = {};
