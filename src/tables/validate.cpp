@@ -413,8 +413,10 @@ inline bool NumericWordValid(uint64_t word, uint64_t valid, bool* inNumber) {
 // sixteen bytes.
 inline SixteenBytes BlankBytes(SixteenBytes bytes) { return SixteenBytes(bytes == ' '); }
 inline SixteenBytes NumberOrBlankBytes(SixteenBytes bytes) {
-  SixteenBytes digit = SixteenBytes(SixteenBytes(bytes - '0') <= 9);
-  return BlankBytes(bytes) | digit | SixteenBytes(bytes == '.') | SixteenBytes(bytes == '-');
+  // "-", "." and the digits are 2Dh to 39h but for "/" (2Fh): one range test.
+  static_assert('-' == 0x2D && '.' == 0x2E && '/' == 0x2F && '9' == 0x39, "the bytes of a number");
+  SixteenBytes numberRange = SixteenBytes(SixteenBytes(bytes - '-') <= '9' - '-');
+  return BlankBytes(bytes) | (numberRange & ~SixteenBytes(bytes == '/'));
 }
 
 // 17 to 64 bytes of text: a bit for each blank and for each byte that is a
