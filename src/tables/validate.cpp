@@ -344,53 +344,48 @@ bool DateTextValidByCalendar(const unsigned char* text) {
   return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
-// Days of each month outside leap years by the value of its two digits, a
-// lane of DigitPairs kept to seven bits; 0 where no month has the value.
-struct MonthDayTable {
-  unsigned char of[128];
+// The last day of each month outside leap years, its two digit values as
+// a big-endian pair (31 as 0301h), by the month's two digit values read
+// the same way (December as 0102h); 0 where no month has the index.
+constexpr size_t MonthKeys = 0x0909 + 1;
+struct MonthEndTable {
+  uint16_t of[MonthKeys];
 };
-constexpr MonthDayTable MakeMonthDays() {
-  MonthDayTable table = {};
-  for (unsigned month = 1; month <= 12; ++month)
-    table.of[month] = static_cast<unsigned char>(DaysInMonth(1, month));
+constexpr MonthEndTable MakeMonthEnds() {
+  MonthEndTable table = {};
+  for (unsigned month = 1; month <= 12; ++month) {
+    unsigned days = DaysInMonth(1, month);
+    table.of[(month / 10) << 8 | month % 10] = static_cast<uint16_t>((days / 10) << 8 | days % 10);
+  }
   return table;
 }
-constexpr MonthDayTable MonthDays = MakeMonthDays();
+constexpr MonthEndTable MonthEnds = MakeMonthEnds();
 
-// The date check.  Most dates are settled without a branch (eight digits, a
-// year not 0, a month, a day no later than the month's end in a year not
-// leap); the rest (blanks, zeros, 29 February, and every finding) take the
-// calendar's check.
-inline bool DateTextValid(const unsigned char* text) {
-  uint64_t bytes = WordAt(text);
-  uint64_t pairs = DigitPairs(bytes - EightBytes('0'));
-  unsigned month = unsigned(pairs >> 32) & 0x7F, day = unsigned(pairs >> 48) & 0x7F;
-  if (AllDigits(bytes) & ((pairs & 0xFFFFFFFFu) != 0) & (day - 1 < MonthDays.of[month])) return true;
-  return DateTextValidByCalendar(text);
+// Four bytes of text as a word whose highest byte is the first.
+inline uint32_t BigWordAt(const unsigned char* text) {
+  uint32_t word = 0;
+  std::memcpy(&word, text, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+  return word;
 }
 
-// Two dates side by side, the eight bytes of each as stored: bit 0 set
-// when the first is surely valid on the rule of DateTextValid's branchless
-// part, bit 1 for the second, worked out in sixteen-bit lanes.  The lanes
-// take their first digit from their low byte: little-endian machines only.
-typedef uint16_t EightLanes __attribute__((vector_size(16)));
-inline unsigned DatePairSurelyValid(uint64_t first, uint64_t second) {
-  const TwoWords words = {first, second};
-  const SixteenBytes digits = SixteenBytes(words) - '0';
-  const unsigned allDigits = SixteenMask(SixteenBytes(digits <= 9));
-  const EightLanes pairs = EightLanes(digits);
-  // Each date's four lanes: the year's first two digits, its last two, the month, the day.
-  const EightLanes values = (pairs & 0xFF) * 10 + (pairs >> 8);
-  // The same moved one lane down inside each date: the day beside the month.
-  const EightLanes next = EightLanes(TwoWords(values) >> 16);
-  // 31 days for the odd months to July and the even ones from August, 28 for February.
-  const EightLanes days = 30 + ((values ^ (values >> 3)) & 1) - (EightLanes(values == 2) & 2);
-  const EightLanes dayOfMonth = EightLanes(next - 1 < days) & EightLanes(values - 1 < 12);
-  const unsigned dayInMonth = SixteenMask(SixteenBytes(dayOfMonth));        // the third lanes
-  const unsigned yearNotZero = SixteenMask(SixteenBytes(EightLanes((values | next) != 0)));  // the first
-  bool firstSure = (allDigits & 0x00FF) == 0x00FF && (dayInMonth & 0x0010) && (yearNotZero & 0x0001);
-  bool secondSure = (allDigits & 0xFF00) == 0xFF00 && (dayInMonth & 0x1000) && (yearNotZero & 0x0100);
-  return unsigned(firstSure) | unsigned(secondSure) << 1;
+// Whether the date is surely valid without the calendar: eight digits, a
+// year not 0, a month, a day no later than the month's end in a year not
+// leap.  False leaves it to the calendar (blanks, zeros, 29 February, and
+// every finding).  The month and the day are looked at as their digit
+// values side by side, which keep the order of the numbers they make.
+inline bool DateTextSurelyValid(const unsigned char* text) {
+  // A byte below "0" leaves its high bit set, one past "9" sets it with 76h added.
+  uint64_t digits = WordAt(text) - EightBytes('0');
+  if (((digits | (digits + EightBytes(0x76))) & EightBytes(0x80)) != 0) return false;
+  if ((digits & 0xFFFFFFFFu) == 0) return false;  // the year's four digits are all 0
+  uint32_t monthDay = BigWordAt(text + 4) - 0x30303030u;
+  return (monthDay & 0xFFFFu) - 1 < MonthEnds.of[monthDay >> 16];
+}
+
+// The date check: most dates are settled without the calendar.
+inline bool DateTextValid(const unsigned char* text) {
+  return DateTextSurelyValid(text) || DateTextValidByCalendar(text);
 }
 
 // The numeric check on one word of the text: valid marks the bytes of the
@@ -621,19 +616,8 @@ void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigne
   const unsigned char* bytes = records + check.offset;
   bool numeric = check.type != 'D' && check.type != 'L';
   if (check.type == 'D' && check.whole) {
-    int64_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-      // Two records at a time; a date not surely valid takes the calendar's check.
-      for (; i + 1 < count; i += 2, bytes += 2 * recordLength) {
-        uint64_t first, second;
-        std::memcpy(&first, bytes, DateTextBytes);
-        std::memcpy(&second, bytes + recordLength, DateTextBytes);
-        unsigned sure = DatePairSurelyValid(first, second);
-        if ((sure & 1) == 0) FindingMarks[i] |= !DateTextValidByCalendar(bytes) * bit;
-        if ((sure & 2) == 0) FindingMarks[i + 1] |= !DateTextValidByCalendar(bytes + recordLength) * bit;
-      }
-    }
-    for (; i < count; ++i, bytes += recordLength) FindingMarks[i] |= !DateTextValid(bytes) * bit;
+    for (int64_t i = 0; i < count; ++i, bytes += recordLength)
+      if (!DateTextSurelyValid(bytes)) FindingMarks[i] |= !DateTextValidByCalendar(bytes) * bit;
   } else if (check.type == 'L' && check.whole) {
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
       FindingMarks[i] |= ((ByteClasses.of[*bytes] & LogicalByte) == 0) * bit;
