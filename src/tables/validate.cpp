@@ -626,11 +626,11 @@ void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigne
     const unsigned skipped = unsigned(SixteenStep - check.span);
     const unsigned char* from = bytes - skipped;
     for (int64_t i = 0; i < count; ++i, from += recordLength)
-      FindingMarks[i] |= !NumericEndValid(from, skipped) * bit;
+      if (!NumericEndValid(from, skipped)) FindingMarks[i] |= bit;
   } else if (numeric && check.span >= WordBytes && check.span <= PairBytes) {
     const size_t span = check.span;
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
-      FindingMarks[i] |= !NumericPairValid(bytes, span) * bit;
+      if (!NumericPairValid(bytes, span)) FindingMarks[i] |= bit;
   } else {
     for (int64_t i = 0; i < count; ++i)
       FindingMarks[i] |= !FieldValid(check, records + i * recordLength) * bit;
