@@ -410,7 +410,10 @@ inline SixteenBytes BlankBytes(SixteenBytes bytes) { return SixteenBytes(bytes =
 inline SixteenBytes NumberOrBlankBytes(SixteenBytes bytes) {
   // "-", "." and the digits are 2Dh to 39h but for "/" (2Fh): one range test.
   static_assert('-' == 0x2D && '.' == 0x2E && '/' == 0x2F && '9' == 0x39, "the bytes of a number");
-  SixteenBytes numberRange = SixteenBytes(SixteenBytes(bytes - '-') <= '9' - '-');
+  // Moved so that "-" is the lowest signed byte: the range is one signed comparison.
+  typedef signed char SixteenSigned __attribute__((vector_size(16)));
+  const SixteenSigned moved = SixteenSigned(bytes + (0x80 - '-'));
+  SixteenBytes numberRange = SixteenBytes(moved <= -0x80 + ('9' - '-'));
   return BlankBytes(bytes) | (numberRange & ~SixteenBytes(bytes == '/'));
 }
 
