@@ -15,9 +15,11 @@
 
 namespace {
 
+CountText RecordCount = {};
+
 // The record counter after the " Current Record :" help text.
 void ShowRecordCounter(uint32_t record) {
-  WriteText(19, 22, SlotAttribute(MainMenu), FormatScratchCount(record, 6));
+  WriteText(19, 22, SlotAttribute(MainMenu), FormatCountText(&RecordCount, record, 6));
 }
 
 // Any key waiting ends the checks of this table.
