@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/decimal.h"
 
@@ -30,6 +31,21 @@ namespace {
 // through every digit costs no more than dividing the number out.
 constexpr uint32_t CountUpReach = 1000;
 
+// The three digits of each number below 1000.
+struct DigitTriples {
+  char digits[1000][3];
+};
+constexpr DigitTriples MakeDigitTriples() {
+  DigitTriples triples = {};
+  for (int i = 0; i < 1000; ++i) {
+    triples.digits[i][0] = char('0' + i / 100);
+    triples.digits[i][1] = char('0' + i / 10 % 10);
+    triples.digits[i][2] = char('0' + i % 10);
+  }
+  return triples;
+}
+constexpr DigitTriples Triples = MakeDigitTriples();
+
 // Adds step to the digits; false when the sum needs one digit more.
 bool AddToDigits(char* digits, int count, uint32_t step) {
   for (int i = count - 1; step != 0; --i) {
@@ -44,12 +60,21 @@ bool AddToDigits(char* digits, int count, uint32_t step) {
   }
   return true;
 }
+
+// Adds step (up to CountUpReach) to the number the text shows: its last
+// three digits are put whole, and only a carry out of them goes further.
+bool CountUp(CountText* count, uint32_t step) {
+  if (count->digits < 3) return AddToDigits(count->text, count->digits, step);
+  char* last = count->text + count->digits - 3;
+  const uint32_t low = count->value % 1000 + step;
+  std::memcpy(last, Triples.digits[low % 1000], 3);
+  return low < 1000 || AddToDigits(count->text, count->digits - 3, 1);
+}
 }  // namespace
 
 const char* FormatCountText(CountText* count, uint32_t value, int width) {
   if (count->digits > 0 && count->width == width && value >= count->value &&
-      value - count->value <= CountUpReach &&
-      AddToDigits(count->text, count->digits, value - count->value)) {
+      value - count->value <= CountUpReach && CountUp(count, value - count->value)) {
     count->value = value;
     return count->text;
   }
