@@ -308,6 +308,14 @@ constexpr ByteClassTable MakeByteClasses() {
 }
 constexpr ByteClassTable ByteClasses = MakeByteClasses();
 
+// A record's first mark from its delete flag: 1 for a flag neither blank nor "*".
+constexpr ByteClassTable MakeFlagMarks() {
+  ByteClassTable table = {};
+  for (int c = 0; c < 256; ++c) table.of[c] = c != ' ' && c != '*';
+  return table;
+}
+constexpr ByteClassTable FlagMarks = MakeFlagMarks();
+
 // Days of a month of the Gregorian calendar.
 constexpr unsigned DaysInMonth(unsigned year, unsigned month) {
   constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -643,7 +651,7 @@ void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigne
 // Marks the records (at most MarkedRecordsMax) that have any finding.
 void MarkRecordsWithFindings(const unsigned char* records, int64_t count, uint16_t recordLength) {
   const unsigned char* flag = records;
-  for (int64_t i = 0; i < count; ++i, flag += recordLength) FindingMarks[i] = *flag != ' ' && *flag != '*';
+  for (int64_t i = 0; i < count; ++i, flag += recordLength) FindingMarks[i] = FlagMarks.of[*flag];
   for (int c = 0; c < CheckCount; ++c)
     MarkFieldFindings(Checks[c], MarkOfCheck(c), records, count, recordLength);
 }
