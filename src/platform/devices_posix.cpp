@@ -16,6 +16,7 @@
 
 #include "platform/files.h"
 #include "platform/system.h"
+#include "platform/writebehind.h"
 
 namespace {
 
@@ -208,9 +209,40 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
   return true;
 }
 
+// Waits for the write made behind the caller and marks its stream when it
+// failed.
+void SettleWriteBehind() {
+  int owner = FinishWriteBehind();
+  if (owner >= 0 && owner < StreamSlotCount) Streams[owner].failed = true;
+}
+
+// Hands a whole buffer's worth or more of a disk file's bytes to the
+// helper that writes behind, a block at a time; the fault hook counts
+// them as the one write they were.
+void DeliverBehind(ReportStreamSlot* slot, const char* bytes, size_t count) {
+  if (FailThisCall(FileOpWrite)) {
+    slot->failed = true;
+    return;
+  }
+  while (count > 0) {
+    SettleWriteBehind();
+    if (slot->failed) return;
+    size_t taken = HandWriteBehind(int(slot - Streams), slot->descriptor, slot->offset, bytes, count);
+    slot->offset += taken;
+    bytes += taken;
+    count -= taken;
+  }
+}
+
 // Hands bytes to the destination after those delivered so far; a failure
-// marks the stream, and a marked stream drops them.
+// marks the stream, and a marked stream drops them.  A disk file's whole
+// buffers are written behind the caller, who goes on making the next.
 void DeliverBytes(ReportStreamSlot* slot, const char* bytes, size_t count) {
+  if (slot->kind == StreamDiskFile && count >= StreamBufferBytes) {
+    DeliverBehind(slot, bytes, count);
+    return;
+  }
+  if (slot->kind == StreamDiskFile) SettleWriteBehind();
   if (slot->failed) return;
   bool ok;
   if (slot->kind == StreamDiskFile) {
@@ -332,6 +364,7 @@ int ReportFlush(int handle) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
   Deliver(slot);
+  if (slot->kind == StreamDiskFile) SettleWriteBehind();
   return slot->failed ? -1 : 0;
 }
 
@@ -339,6 +372,7 @@ int ReportClose(int handle) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
   Deliver(slot);
+  if (slot->kind == StreamDiskFile) SettleWriteBehind();
   bool ok = !slot->failed;
   if (slot->kind == StreamDiskFile) {
     ok = FileClose(slot->descriptor) == 0 && ok;

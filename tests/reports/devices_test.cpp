@@ -3,7 +3,9 @@
 // failures of full disks and commands that stop reading.
 #include <gtest/gtest.h>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,6 +108,54 @@ TEST_F(DevicesTest, FullDiskIsReportedByTheStream) {
   FilesFailNth(FileOpWrite, 1);
   EXPECT_EQ(ReportWrite(handle, Sample), 0);  // still buffered
   EXPECT_EQ(ReportClose(handle), -1);
+}
+
+// Whole buffers of a disk report are written behind the caller: small
+// pieces and whole blocks still land in order, and a failure is told.
+TEST_F(DevicesTest, LongDiskReportsLandInOrderAndTheirFailuresAreTold) {
+  std::string expected;
+  int handle = ReportOpen("LONG.TXT");
+  ASSERT_GE(handle, 0);
+  for (int i = 0; i < 40; ++i) {
+    std::string line = "line " + std::to_string(i) + "\n";
+    std::string block(size_t(1 + i % 3) * 100000 + size_t(i), char('A' + i % 26));
+    EXPECT_EQ(ReportWriteText(handle, line.data(), line.size()), 0);
+    EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), 0);
+    expected += "line " + std::to_string(i) + "\r\n" + block;
+  }
+  EXPECT_EQ(ReportClose(handle), 0);
+  EXPECT_EQ(dir_.Read("LONG.TXT"), expected);
+
+  // The hook fails the first whole-buffer write at once; nothing after it lands.
+  handle = ReportOpen("HOOKED.TXT");
+  ASSERT_GE(handle, 0);
+  const std::string block(300000, 'b');
+  EXPECT_EQ(ReportWriteText(handle, "head\n", 5), 0);
+  FilesFailNth(FileOpWrite, 1);
+  EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), -1);
+  EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), -1);
+  EXPECT_EQ(ReportClose(handle), -1);
+  EXPECT_EQ(dir_.Read("HOOKED.TXT"), "");
+
+  // A write the system refuses (the file size limit) is told by the flush
+  // and the close; the child starts its own writer.
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = {1 << 20, 1 << 20};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
+    int limited = ReportOpen("LIMITED.TXT");
+    bool ok = limited >= 0;
+    for (int i = 0; ok && i < 3; ++i) ok = ReportWriteBytes(limited, block.data(), block.size()) == 0;
+    (void)ReportWriteBytes(limited, block.data(), block.size());  // past the limit: told now or at the flush
+    ok = ok && ReportFlush(limited) == -1 && ReportClose(limited) == -1;
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_LE(dir_.Read("LIMITED.TXT").size(), size_t(1 << 20));
 }
 
 TEST_F(DevicesTest, PrinterReadiness) {

@@ -1,0 +1,57 @@
+// Blocks written behind the caller: every byte lands where it was handed
+// over for, and a failed write is told once, for the owner it was made for.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/writebehind.h"
+#include "platform_fixture.h"
+
+namespace {
+
+using WriteBehindTest = PlatformDirTest;
+
+// count bytes that differ from place to place.
+std::string Pattern(size_t count) {
+  std::string bytes(count, '\0');
+  for (size_t i = 0; i < count; ++i) bytes[i] = char('a' + i * 7 % 23);
+  return bytes;
+}
+
+TEST_F(WriteBehindTest, BlocksLandWhereTheyWereHandedOver) {
+  const std::string bytes = Pattern(WriteBehindBlockBytes * 3 / 2 + 5);
+  const size_t rest = bytes.size() - WriteBehindBlockBytes;
+  int fd = open("OUT", O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(FinishWriteBehind(), -1);
+  // The end first, so that nothing but the offsets puts the bytes in order.
+  EXPECT_EQ(HandWriteBehind(7, fd, WriteBehindBlockBytes, bytes.data() + WriteBehindBlockBytes, rest), rest);
+  EXPECT_EQ(FinishWriteBehind(), -1);
+  std::string source = bytes;
+  EXPECT_EQ(HandWriteBehind(7, fd, 0, source.data(), source.size()), WriteBehindBlockBytes);  // a block at most
+  source.assign(source.size(), 'x');  // the bytes were copied at the hand-over
+  EXPECT_EQ(FinishWriteBehind(), -1);
+  EXPECT_EQ(FinishWriteBehind(), -1);  // nothing out: no wait, nothing to tell
+  close(fd);
+  EXPECT_EQ(Get("OUT"), bytes);
+}
+
+TEST_F(WriteBehindTest, AFailedWriteIsToldOnceForItsOwner) {
+  Put("RO", "");
+  int readOnly = open("RO", O_RDONLY);
+  ASSERT_GE(readOnly, 0);
+  const std::string bytes = Pattern(1000);
+  ASSERT_EQ(FinishWriteBehind(), -1);
+  HandWriteBehind(3, readOnly, 0, bytes.data(), bytes.size());
+  EXPECT_EQ(FinishWriteBehind(), 3);
+  EXPECT_EQ(FinishWriteBehind(), -1);
+  int fd = open("OUT", O_CREAT | O_TRUNC | O_WRONLY, 0644);
+  HandWriteBehind(2, fd, 0, bytes.data(), bytes.size());  // a later write of another owner
+  EXPECT_EQ(FinishWriteBehind(), -1);
+  close(fd);
+  close(readOnly);
+  EXPECT_EQ(Get("OUT"), bytes);
+}
+
+}  // namespace
