@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from output_bytes import read_until_quiet, start  # noqa: E402
@@ -123,7 +124,12 @@ def needs_full_screen(program, tables):
         read_until_quiet(fd)
         os.write(fd, b" ")
         shown = read_until_quiet(fd)
+        # A loaded machine may take a moment to end it after its last byte.
         ended, status = os.waitpid(pid, os.WNOHANG)
+        deadline = time.monotonic() + 10
+        while ended == 0 and time.monotonic() < deadline:
+            time.sleep(0.02)
+            ended, status = os.waitpid(pid, os.WNOHANG)
         if ended == 0:  # still running: it went on to draw
             os.kill(pid, signal.SIGKILL)
             _, status = os.waitpid(pid, 0)
