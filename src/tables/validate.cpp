@@ -16,6 +16,10 @@
 #include "platform/sixteen.h"
 #include "tables/dbf.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint16_t MinHeaderLength = 64;
@@ -396,6 +400,106 @@ inline bool DateTextValid(const unsigned char* text) {
   return DateTextSurelyValid(text) || DateTextValidByCalendar(text);
 }
 
+// Marks the records whose date of eight bytes at dates (the first record's;
+// the others recordLength apart) is not valid, one record at a time.
+void MarkDateFindingsByRecord(const unsigned char* dates, int64_t count, uint16_t recordLength,
+                              unsigned char bit, unsigned char* marks) {
+  for (int64_t i = 0; i < count; ++i, dates += recordLength)
+    if (!DateTextSurelyValid(dates)) marks[i] |= !DateTextValidByCalendar(dates) * bit;
+}
+
+#if defined(__x86_64__)
+// The dates of several records side by side in one vector, each record's
+// eight bytes a word of it: DateTextSurelyValid's test for all of them at
+// once.  Within a word the digit values are made pairs (16-bit lanes: the
+// year's two halves, the month, the day); the month is moved into the day's
+// lane to give the bound the day must stay below.  A byte of the result is
+// FFh where the record's date is surely valid, 0 where the calendar decides.
+
+// Each record's last day of its month plus one, from the month moved into
+// the day's lane (months out of 1 to 12 fail their own test, whatever they give).
+inline __m128i DayBoundsOfMonths(__m128i months) {
+  // Months of 31 days are those whose lowest bit differs from their bit 3.
+  const __m128i longMonth = _mm_and_si128(_mm_xor_si128(months, _mm_srli_epi16(months, 3)),
+                                          _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0));
+  // Above every year half (at most 99), above 12 for the month, 31 for the day.
+  __m128i bounds = _mm_add_epi16(longMonth, _mm_set_epi16(31, 13, 100, 100, 31, 13, 100, 100));
+  // February: two days fewer.  The other lanes, at most 99 in a date of digits, never equal FFFFh.
+  const __m128i february = _mm_cmpeq_epi16(months, _mm_set_epi16(2, -1, -1, -1, 2, -1, -1, -1));
+  return _mm_add_epi16(bounds, _mm_add_epi16(february, february));
+}
+
+// Two records' dates, at first and at first + recordLength: sixteen bits,
+// eight a record, set where its date is surely valid.
+inline unsigned SurelyValidDatePair(const unsigned char* first, uint16_t recordLength) {
+  const __m128i text = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + recordLength)));
+  const __m128i digits = _mm_sub_epi8(text, _mm_set1_epi8('0'));
+  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
+  // Times 0A01h, a lane's high byte is ten times its first digit plus its second.
+  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(0x0A01)), 8);
+  const __m128i bounds = DayBoundsOfMonths(_mm_slli_epi64(pairs, 16));
+  const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(bounds, pairs),
+                                        _mm_cmpgt_epi16(pairs, _mm_set_epi16(0, 0, -1, -1, 0, 0, -1, -1)));
+  // A year of four zeros; four zeros of month and day fail the month's test anyway.
+  const __m128i zeros = _mm_cmpeq_epi32(digits, _mm_setzero_si128());
+  return unsigned(_mm_movemask_epi8(_mm_andnot_si128(zeros, _mm_and_si128(isDigit, inRange))));
+}
+
+// MarkDateFindingsByRecord's marks, two records at a time.
+void MarkDateFindingsInPairs(const unsigned char* dates, int64_t count, uint16_t recordLength,
+                             unsigned char bit, unsigned char* marks) {
+  int64_t i = 0;
+  for (; i + 2 <= count; i += 2, dates += 2 * recordLength) {
+    const unsigned sure = SurelyValidDatePair(dates, recordLength);
+    if (sure == 0xFFFF) continue;
+    for (int r = 0; r < 2; ++r)
+      if (((sure >> (8 * r)) & 0xFF) != 0xFF)
+        marks[i + r] |= !DateTextValidByCalendar(dates + r * recordLength) * bit;
+  }
+  MarkDateFindingsByRecord(dates, count - i, recordLength, bit, marks + i);
+}
+
+// Four records' dates, recordLength apart, with the wider vectors: 32 bits,
+// eight a record, set where its date is surely valid.
+__attribute__((target("avx2"))) inline unsigned SurelyValidDateQuad(const unsigned char* first,
+                                                                    uint16_t recordLength) {
+  auto word = [&](int r) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + r * recordLength));
+  };
+  const __m256i text = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(word(0), word(1))),
+                                               _mm_unpacklo_epi64(word(2), word(3)), 1);
+  const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
+  const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
+  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));  // 10, 1
+  // The last day of each month plus one by the month's value; each 16-bit
+  // lane's high byte looks up index 0, whose 0 leaves the lane the low byte's.
+  const __m256i monthEnds = _mm256_setr_epi8(0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31, 32, 0, 0, 0,
+                                             0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31, 32, 0, 0, 0);
+  const __m256i dayBounds = _mm256_shuffle_epi8(monthEnds, _mm256_slli_epi64(pairs, 16));
+  const __m256i bounds = _mm256_blend_epi16(_mm256_set1_epi64x(0x000D00640064), dayBounds, 0x88);
+  const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi16(bounds, pairs),
+                                           _mm256_cmpgt_epi16(pairs, _mm256_set1_epi64x(0x0000FFFFFFFF)));
+  const __m256i zeros = _mm256_cmpeq_epi32(digits, _mm256_setzero_si256());
+  return unsigned(_mm256_movemask_epi8(_mm256_andnot_si256(zeros, _mm256_and_si256(isDigit, inRange))));
+}
+
+// MarkDateFindingsByRecord's marks, four records at a time.
+__attribute__((target("avx2"))) void MarkDateFindingsInQuads(const unsigned char* dates, int64_t count,
+                                                             uint16_t recordLength, unsigned char bit,
+                                                             unsigned char* marks) {
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4, dates += 4 * recordLength) {
+    const unsigned sure = SurelyValidDateQuad(dates, recordLength);
+    if (sure == 0xFFFFFFFFu) continue;
+    for (int r = 0; r < 4; ++r)
+      if (((sure >> (8 * r)) & 0xFF) != 0xFF)
+        marks[i + r] |= !DateTextValidByCalendar(dates + r * recordLength) * bit;
+  }
+  MarkDateFindingsByRecord(dates, count - i, recordLength, bit, marks + i);
+}
+#endif
+
 // The numeric check on one word of the text: valid marks the bytes of the
 // text in it (80h each), *inNumber is set once a number byte is seen.  False
 // when a byte is neither a blank nor a number byte, or a blank follows a
@@ -620,6 +724,19 @@ constexpr int64_t MarkedRecordsMax = 1024;
 // may read sixteen at a time from any record of a part.
 unsigned char FindingMarks[MarkedRecordsMax + SixteenStep];
 
+// The loop marking dates of the validation running, the widest the machine has.
+void (*MarkDateFindings)(const unsigned char*, int64_t, uint16_t, unsigned char,
+                         unsigned char*) = MarkDateFindingsByRecord;
+bool BaselineVectorsOnly = false;  // set by UseBaselineValidationVectors
+
+// Chooses the widest loops the machine runs, once per validation.
+void ChooseMarkingLoops() {
+#if defined(__x86_64__)
+  const bool wide = !BaselineVectorsOnly && __builtin_cpu_supports("avx2");
+  MarkDateFindings = wide ? MarkDateFindingsInQuads : MarkDateFindingsInPairs;
+#endif
+}
+
 // Marks the records whose field of check fails it, with one loop for each
 // kind of check.
 void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigned char* records,
@@ -627,8 +744,7 @@ void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigne
   const unsigned char* bytes = records + check.offset;
   bool numeric = check.type != 'D' && check.type != 'L';
   if (check.type == 'D' && check.whole) {
-    for (int64_t i = 0; i < count; ++i, bytes += recordLength)
-      if (!DateTextSurelyValid(bytes)) FindingMarks[i] |= !DateTextValidByCalendar(bytes) * bit;
+    MarkDateFindings(bytes, count, recordLength, bit, FindingMarks);
   } else if (check.type == 'L' && check.whole) {
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
       FindingMarks[i] |= ((ByteClasses.of[*bytes] & LogicalByte) == 0) * bit;
@@ -781,6 +897,8 @@ void WriteTableLine(const char* when) {
 
 }  // namespace
 
+void UseBaselineValidationVectors(bool baseline) { BaselineVectorsOnly = baseline; }
+
 bool IsValidDateText(const unsigned char* text) { return DateTextValid(text); }
 
 bool IsValidLogical(unsigned char value) { return ByteClasses.of[value] & LogicalByte; }
@@ -822,6 +940,7 @@ int ValidateTableFile(const char* when, const TableProgress* progress, const Rep
   if (handle < 0) handle = OpenForReading(Structure.CurrentTableName);
   if (handle < 0) return ValidationNotOpened;
   Sink = sink;
+  ChooseMarkingLoops();
   const DbfHeader header = Structure.Header;
   WriteTableLine(when);
   CheckHeaderValues(header);

@@ -23,6 +23,11 @@ enum ValidationResult : int {
 [[nodiscard]] int ValidateTableFile(const char* when, const TableProgress* progress,
                                     const ReportSink* sink);
 
+// The record checks look at several records at once with the widest
+// vectors the machine has; baseline true keeps them to the narrower ones
+// every machine of the kind has, so that a test reaches both.
+void UseBaselineValidationVectors(bool baseline);
+
 // Field checks; no side effects.
 // Eight blanks, eight zeros, or a calendar date YYYYMMDD (Gregorian leap years).
 bool IsValidDateText(const unsigned char* text);
