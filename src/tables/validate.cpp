@@ -580,6 +580,78 @@ inline bool NumericEndValid(const unsigned char* from, unsigned skipped) {
   return known == 0xFFFFu >> skipped && (blanks & (blanks + 1)) == 0;
 }
 
+// Marks the records whose numeric field ends sixteen bytes from from (the
+// first record's; the others recordLength apart) and fails its check, the
+// skipped bytes before the field left out, one record at a time.
+void MarkNumericFindingsByRecord(const unsigned char* from, unsigned skipped, int64_t count,
+                                 uint16_t recordLength, unsigned char bit, unsigned char* marks) {
+  for (int64_t i = 0; i < count; ++i, from += recordLength)
+    if (!NumericEndValid(from, skipped)) marks[i] |= bit;
+}
+
+#if defined(__x86_64__)
+// Numeric fields of four records at once with the wider vectors, each
+// record's sixteen bytes (the field's end last) half a vector.  A byte
+// fails where it is neither a blank nor a number byte, or is a blank right
+// after a number byte: with every byte one or the other, no such blank
+// leaves the blanks all first.  The bytes before the field are kept out:
+// the skipped ones are not its bytes, and its first byte follows none of
+// them.  (With sixteen bytes a vector, one record at a time is as quick.)
+
+// Marks the records of four whose sixteen bits of failed bytes (the first
+// record's lowest) are not all clear.
+inline void MarkFailedQuad(uint64_t failed, unsigned char bit, unsigned char* marks) {
+  constexpr uint64_t Low15 = 0x7FFF7FFF7FFF7FFFu;
+  const uint64_t any = (((failed & Low15) + Low15) | failed) & ~Low15;  // bit 15 of each record's bits
+  // Bits 0, 16, 32 and 48 moved side by side to 56 to 59 (the other products fall below or out).
+  constexpr uint64_t Gather = (uint64_t(1) << 56) | (uint64_t(1) << 41) | (uint64_t(1) << 26) | (1u << 11);
+  const uint32_t records = uint32_t(((any >> 15) * Gather) >> 56);
+  const uint32_t bytes = ((records * 0x00204081u) & 0x01010101u) * bit;  // a record's bit to its byte
+  uint32_t four;
+  std::memcpy(&four, marks, sizeof four);
+  four |= bytes;
+  std::memcpy(marks, &four, sizeof four);
+}
+
+// The failed bytes of two records' sixteen bytes, recordLength apart: 32
+// bits, the first record's lowest.
+__attribute__((target("avx2"))) inline unsigned NumericPairFailures(const unsigned char* from,
+                                                                    uint16_t recordLength, __m256i kept,
+                                                                    __m256i keptAfterFirst) {
+  const __m256i bytes = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + recordLength)), 1);
+  const __m256i blanks = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
+  // As NumberOrBlankBytes: "-" moved to the lowest signed byte, "/" left out.
+  const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(char(0x80 - '-')));
+  const __m256i numberRange = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(-0x80 + ('9' - '-') + 1)), moved);
+  const __m256i numbers = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('/')), numberRange);
+  const __m256i unknown = _mm256_andnot_si256(_mm256_or_si256(blanks, numbers), kept);
+  // Each record's bytes one place on, within its own half.
+  const __m256i afterNumber = _mm256_and_si256(_mm256_slli_si256(numbers, 1), keptAfterFirst);
+  return unsigned(_mm256_movemask_epi8(_mm256_or_si256(unknown, _mm256_and_si256(blanks, afterNumber))));
+}
+
+// MarkNumericFindingsByRecord's marks, four records at a time.
+__attribute__((target("avx2"))) void MarkNumericFindingsInQuads(const unsigned char* from, unsigned skipped,
+                                                                    int64_t count, uint16_t recordLength,
+                                                                    unsigned char bit, unsigned char* marks) {
+  const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
+                                         0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i kept = _mm256_cmpgt_epi8(place, _mm256_set1_epi8(char(int(skipped) - 1)));
+  const __m256i keptAfterFirst = _mm256_cmpgt_epi8(place, _mm256_set1_epi8(char(skipped)));
+  int64_t i = 0;
+  for (; i + 4 <= count; i += 4, from += 4 * recordLength) {
+    const uint64_t failed = NumericPairFailures(from, recordLength, kept, keptAfterFirst) |
+                            uint64_t(NumericPairFailures(from + 2 * recordLength, recordLength, kept,
+                                                         keptAfterFirst)) << 32;
+    MarkFailedQuad(failed, bit, marks + i);
+  }
+  for (; i < count; ++i, from += recordLength)
+    if (!NumericEndValid(from, skipped)) marks[i] |= bit;
+}
+#endif
+
 // All blanks; or blanks, then only digits, "." and "-" to the end.
 inline bool NumericTextValid(const unsigned char* text, size_t count) {
   if (count >= WordBytes && count <= PairBytes) return NumericPairValid(text, count);
@@ -727,6 +799,9 @@ unsigned char FindingMarks[MarkedRecordsMax + SixteenStep];
 // The loop marking dates of the validation running, the widest the machine has.
 void (*MarkDateFindings)(const unsigned char*, int64_t, uint16_t, unsigned char,
                          unsigned char*) = MarkDateFindingsByRecord;
+// The loop marking numeric fields that end sixteen bytes on, the same way.
+void (*MarkNumericFindings)(const unsigned char*, unsigned, int64_t, uint16_t, unsigned char,
+                            unsigned char*) = MarkNumericFindingsByRecord;
 bool BaselineVectorsOnly = false;  // set by UseBaselineValidationVectors
 
 // Chooses the widest loops the machine runs, once per validation.
@@ -734,6 +809,7 @@ void ChooseMarkingLoops() {
 #if defined(__x86_64__)
   const bool wide = !BaselineVectorsOnly && __builtin_cpu_supports("avx2");
   MarkDateFindings = wide ? MarkDateFindingsInQuads : MarkDateFindingsInPairs;
+  MarkNumericFindings = wide ? MarkNumericFindingsInQuads : MarkNumericFindingsByRecord;
 #endif
 }
 
@@ -751,9 +827,7 @@ void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigne
   } else if (numeric && check.span <= SixteenStep && check.offset + check.span >= SixteenStep) {
     // Sixteen bytes ending at the field's end lie in the record.
     const unsigned skipped = unsigned(SixteenStep - check.span);
-    const unsigned char* from = bytes - skipped;
-    for (int64_t i = 0; i < count; ++i, from += recordLength)
-      if (!NumericEndValid(from, skipped)) FindingMarks[i] |= bit;
+    MarkNumericFindings(bytes - skipped, skipped, count, recordLength, bit, FindingMarks);
   } else if (numeric && check.span >= WordBytes && check.span <= PairBytes) {
     const size_t span = check.span;
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)

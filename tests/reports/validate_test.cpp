@@ -595,6 +595,86 @@ TEST_F(ValidateTest, EveryByteAtEveryPlaceOfAFieldGivesTheFindingsOfTheByteRules
   }
 }
 
+// The marking loops check the fields of several records side by side in
+// one vector (two or four dates, four numbers), with the wider vectors or
+// the baseline ones, and the records past the last whole group of a run
+// one by one.  Each text, every byte value at every place of a valid one
+// and, for dates, every month and day of a common and a leap year and of
+// year 0, comes
+// once in every lane of such a group, next to other texts: both widths
+// must give the findings of the byte rules.
+TEST_F(ValidateTest, FieldsOfRecordsSideBySideGiveTheFindingsOfTheByteRulesInEveryLane) {
+  struct Field {
+    const char* layout;
+    char type;
+    size_t length;
+    size_t before;  // unchecked bytes before the field
+    std::vector<std::string> valid;
+  };
+  const Field fields[] = {
+      {"F,D,8", 'D', 8, 5, {"19991231", "        ", "20000229", "20261115"}},
+      {"F,N,10,2", 'N', 10, 10, {"   1234.50", "-1234567.5"}},  // the sixteen bytes begin before it
+      {"F,N,16", 'N', 16, 0, {"    123456789.25", "1234567890123456"}},  // and at its first byte
+      {"F,N,5", 'N', 5, 10, {"  -15"}},
+      {"F,F,1", 'F', 1, 15, {"7"}},
+  };
+  for (const Field& f : fields) {
+    std::vector<std::string> texts;
+    for (const std::string& value : f.valid)
+      for (int byte = 0; byte < 256; ++byte)
+        for (size_t at = 0; at < f.length; ++at) {
+          texts.push_back(value);
+          texts.back()[at] = char(byte);
+        }
+    if (f.type == 'D')
+      for (const char* year : {"2026", "2000", "0000"})
+        for (int monthDay = 0; monthDay < 10000; ++monthDay) {
+          char text[9];
+          std::snprintf(text, sizeof text, "%s%04d", year, monthDay);
+          texts.push_back(text);
+        }
+    // Sixteen records hold four texts, each once at every place mod 4: a
+    // run of records may begin anywhere, and still each text meets every
+    // lane unless its sixteen records straddle two runs.
+    while (texts.size() % 4 != 0) texts.push_back(f.valid[0]);
+    std::vector<std::string> records;
+    for (size_t block = 0; block < texts.size(); block += 4)
+      for (size_t row = 0; row < 4; ++row)
+        for (size_t lane = 0; lane < 4; ++lane) records.push_back(texts[block + (lane + row) % 4]);
+    records.insert(records.end(), {texts[0], f.valid[0], texts[texts.size() / 2]});
+    std::vector<std::string> layout = {f.layout, "TAIL,C,1"};
+    if (f.before != 0) layout.insert(layout.begin(), "PAD,C," + std::to_string(f.before));
+    std::string table = MakeTable(layout, {}, {}, 89, 11, 6);
+    std::string expected = TableLine("T.DBF");
+    for (size_t r = 0; r < records.size(); ++r) {
+      const std::string& text = records[r];
+      table += " " + std::string(f.before, '9') + text + "7";  // pad digits next to a number
+      auto bytes = reinterpret_cast<const unsigned char*>(text.data());
+      bool ok = f.type == 'D' ? DateRule(bytes) : NumberRule(bytes, f.length);
+      if (!ok) expected += Finding(r + 1, f.type, "F", std::string(text.c_str(), strnlen(text.c_str(), f.length)));
+    }
+    SetWord(&table, 4, unsigned(records.size()), 4);
+    dir_.Write("T.DBF", table);
+    // The first line that differs, so that a fault shows without the whole report.
+    auto firstDifference = [&expected](const std::string& report) {
+      size_t at = std::mismatch(report.begin(), report.end(), expected.begin(), expected.end()).first -
+                  report.begin();
+      if (at == report.size() && at == expected.size()) return std::string();
+      size_t start = report.rfind('\n', at == 0 ? 0 : at - 1);
+      start = start == std::string::npos || at == 0 ? 0 : start + 1;
+      return "got [" + report.substr(start, report.find('\n', at) - start) + "] expected [" +
+             expected.substr(start, expected.find('\n', at) - start) + "]";
+    };
+    for (bool baseline : {false, true}) {
+      SCOPED_TRACE(std::string(f.layout) + (baseline ? ", baseline vectors" : ", widest vectors"));
+      UseBaselineValidationVectors(baseline);
+      EXPECT_EQ(firstDifference(Validate("T.DBF")), "");
+      EXPECT_EQ(CurrentRecordNumber, records.size() + 1);
+    }
+    UseBaselineValidationVectors(false);
+  }
+}
+
 TEST_F(ValidateTest, CounterShowsEveryFiftiethRecord) {
   std::vector<std::vector<std::string>> records(120, std::vector<std::string>{"1"});
   dir_.Write("T.DBF", MakeTable({"AMOUNT,N,2"}, records, {}, 89, 11, 6));
