@@ -36,6 +36,11 @@ int ReportWriteText(int handle, const char* text, size_t count);
 int ReportWrite(int handle, const char* text);
 // Writes count bytes as they are: text whose line ends are CR LF already.
 int ReportWriteBytes(int handle, const char* bytes, size_t count);
+// The same, but the bytes may still be written from where they lie once
+// it returns: the caller leaves them unchanged until it calls on the
+// stream again (any write, the flush or the close), and the call that
+// needs them no more returns only once they are written.
+int ReportLendBytes(int handle, const char* bytes, size_t count);
 // Hands what is buffered to the destination. 0 or -1.
 int ReportFlush(int handle);
 // Flushes and closes; waits for a report command to end. 0, or -1 when

@@ -32,6 +32,7 @@ struct ReportStreamSlot {
   pid_t child;       // the report command of a pipe, else 0
   void (*previousPipeAction)(int);  // SIGPIPE's handler before the pipe was opened
   bool failed;       // a write has failed; later writes are dropped
+  bool lent;         // the helper may still be writing bytes the caller lent
   uint64_t offset;   // bytes delivered so far (disk files write by position)
   size_t used;       // bytes waiting in buffer
   char buffer[StreamBufferBytes];  // CR LF text not yet delivered
@@ -143,6 +144,7 @@ int ClaimSlot(ReportStreamSlot* slot, int kind, int descriptor, pid_t child) {
   slot->descriptor = descriptor;
   slot->child = child;
   slot->failed = false;
+  slot->lent = false;
   slot->offset = 0;
   slot->used = 0;
   return int(slot - Streams);
@@ -214,6 +216,13 @@ bool WriteAll(int fd, const char* bytes, size_t count) {
 void SettleWriteBehind() {
   int owner = FinishWriteBehind();
   if (owner >= 0 && owner < StreamSlotCount) Streams[owner].failed = true;
+}
+
+// Waits until the bytes the caller lent are written: they are its own again.
+void ReturnLent(ReportStreamSlot* slot) {
+  if (!slot->lent) return;
+  SettleWriteBehind();
+  slot->lent = false;
 }
 
 // Hands a whole buffer's worth or more of a disk file's bytes to the
@@ -335,6 +344,7 @@ int ReportOpen(const char* name) {
 int ReportWriteText(int handle, const char* text, size_t count) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
+  ReturnLent(slot);
   const char* end = text + count;
   while (text < end) {
     const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
@@ -352,8 +362,24 @@ int ReportWriteText(int handle, const char* text, size_t count) {
 int ReportWriteBytes(int handle, const char* bytes, size_t count) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
+  ReturnLent(slot);
   Append(slot, bytes, count);
   return slot->failed ? -1 : 0;
+}
+
+int ReportLendBytes(int handle, const char* bytes, size_t count) {
+  ReportStreamSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return -1;
+  if (slot->kind != StreamDiskFile || slot->used != 0 || count < StreamBufferBytes)
+    return ReportWriteBytes(handle, bytes, count);
+  ReturnLent(slot);
+  if (FailThisCall(FileOpWrite)) slot->failed = true;
+  SettleWriteBehind();
+  if (slot->failed) return -1;
+  LendWriteBehind(int(slot - Streams), slot->descriptor, slot->offset, bytes, count);
+  slot->offset += count;
+  slot->lent = true;
+  return 0;
 }
 
 int ReportWrite(int handle, const char* text) {
@@ -363,6 +389,7 @@ int ReportWrite(int handle, const char* text) {
 int ReportFlush(int handle) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
+  ReturnLent(slot);
   Deliver(slot);
   if (slot->kind == StreamDiskFile) SettleWriteBehind();
   return slot->failed ? -1 : 0;
@@ -371,6 +398,7 @@ int ReportFlush(int handle) {
 int ReportClose(int handle) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
+  ReturnLent(slot);
   Deliver(slot);
   if (slot->kind == StreamDiskFile) SettleWriteBehind();
   bool ok = !slot->failed;

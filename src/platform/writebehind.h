@@ -18,3 +18,8 @@ int FinishWriteBehind();
 // first.  Without a helper thread (it could not be started) the bytes are
 // written here, the outcome told the same way.
 size_t HandWriteBehind(int owner, int descriptor, uint64_t offset, const char* bytes, size_t count);
+
+// Hands count bytes over without a copy: they are written from where they
+// lie, and stay the helper's until FinishWriteBehind returns.  Call
+// FinishWriteBehind first.
+void LendWriteBehind(int owner, int descriptor, uint64_t offset, const char* bytes, size_t count);

@@ -1,8 +1,8 @@
 // Writes made behind the caller on POSIX: one helper thread, started at the
 // first hand-over, sleeps until a block is handed over, writes it and says
 // how that went.  Everything the two sides share is read and written under
-// Lock; the block's bytes belong to the helper from the hand-over until
-// Busy is cleared.
+// Lock; the block's bytes (a copy in Block, or the caller's own when lent)
+// belong to the helper from the hand-over until Behind.busy is cleared.
 #include "platform/writebehind.h"
 
 #include <cerrno>
@@ -18,7 +18,8 @@ struct BehindWrite {
   int owner;          // as the caller named it
   int descriptor;     // where the bytes go
   uint64_t offset;    // bytes from the file's start
-  size_t count;       // bytes in Block
+  const char* bytes;  // Block, or the caller's own when lent
+  size_t count;       // bytes at bytes
   bool failed;        // the write failed; cleared when told
 };
 
@@ -57,7 +58,7 @@ void* WriteBlocksBehind(void*) {
     while (!Behind.busy) pthread_cond_wait(&Changed, &Lock);
     const BehindWrite job = Job;
     pthread_mutex_unlock(&Lock);
-    bool written = WriteWhole(job.descriptor, job.offset, Block, job.count);
+    bool written = WriteWhole(job.descriptor, job.offset, job.bytes, job.count);
     pthread_mutex_lock(&Lock);
     Job.failed = !written;
     Behind.busy = false;
@@ -97,6 +98,24 @@ bool StartHelper() {
   return made;
 }
 
+// True once the helper runs; starts it at the first call.
+bool StartedHelper() {
+  if (!Behind.started && !Behind.refused) {
+    Behind.started = StartHelper();
+    Behind.refused = !Behind.started;
+  }
+  return Behind.started;
+}
+
+// Gives the helper a write.
+void GiveWrite(const BehindWrite& write) {
+  pthread_mutex_lock(&Lock);
+  Job = write;
+  Behind.busy = true;
+  pthread_cond_broadcast(&Changed);
+  pthread_mutex_unlock(&Lock);
+}
+
 }  // namespace
 
 int FinishWriteBehind() {
@@ -110,19 +129,19 @@ int FinishWriteBehind() {
 
 size_t HandWriteBehind(int owner, int descriptor, uint64_t offset, const char* bytes, size_t count) {
   if (count > WriteBehindBlockBytes) count = WriteBehindBlockBytes;
-  if (!Behind.started && !Behind.refused) {
-    Behind.started = StartHelper();
-    Behind.refused = !Behind.started;
-  }
-  if (!Behind.started) {
-    Job = {owner, descriptor, offset, count, !WriteWhole(descriptor, offset, bytes, count)};
+  if (!StartedHelper()) {
+    Job = {owner, descriptor, offset, bytes, count, !WriteWhole(descriptor, offset, bytes, count)};
     return count;
   }
   std::memcpy(Block, bytes, count);
-  pthread_mutex_lock(&Lock);
-  Job = {owner, descriptor, offset, count, false};
-  Behind.busy = true;
-  pthread_cond_broadcast(&Changed);
-  pthread_mutex_unlock(&Lock);
+  GiveWrite({owner, descriptor, offset, Block, count, false});
   return count;
+}
+
+void LendWriteBehind(int owner, int descriptor, uint64_t offset, const char* bytes, size_t count) {
+  if (!StartedHelper()) {
+    Job = {owner, descriptor, offset, bytes, count, !WriteWhole(descriptor, offset, bytes, count)};
+    return;
+  }
+  GiveWrite({owner, descriptor, offset, bytes, count, false});
 }

@@ -199,6 +199,10 @@ void WriteReportLines(const char* text, size_t count) {
   if (ReportStream >= 0) (void)ReportWriteBytes(ReportStream, text, count);
 }
 
+void LendReportLines(const char* text, size_t count) {
+  if (ReportStream >= 0) (void)ReportLendBytes(ReportStream, text, count);
+}
+
 namespace {
 // The last time formatted and its text: a long listing asks for the time
 // at every page, and the text changes at most once a second.

@@ -33,6 +33,8 @@ void WriteReport(const char* text);
 void WriteReportBytes(const char* text, size_t count);
 // Text whose line ends are CR LF already, as it is.
 void WriteReportLines(const char* text, size_t count);
+// The same text lent: it stays unchanged until the next write to the report.
+void LendReportLines(const char* text, size_t count);
 // The local date and time as "Www Mmm dd hh:mm:ss yyyy\n" into buffer
 // (26 bytes or more).
 void FormatReportTime(char* buffer, int size);

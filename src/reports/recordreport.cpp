@@ -44,19 +44,24 @@ constexpr size_t OutputBlockBytes = 256 * 1024;
 constexpr size_t QueueSlackBytes = 2 * ReportLineBytes + 64;
 
 // Everything the report writes waits here, every line feed in it CR LF
-// already, and goes to the report a whole block at a time.
+// already, and goes to the report a whole block at a time, lent: the lines
+// go on in the other buffer while the report writes the block.
 struct PendingLines {
-  char text[OutputBlockBytes + QueueSlackBytes];
+  char* text;   // one of PendingBuffers
   size_t used;  // bytes of text, below OutputBlockBytes between queuings
 };
-PendingLines Pending = {};
+char PendingBuffers[2][OutputBlockBytes + QueueSlackBytes];  // the pending lines and the block lent last
+PendingLines Pending = {PendingBuffers[0], 0};
 
-// Sends a whole block once there is one; what passed it moves to the front.
+// Sends a whole block once there is one; what passed it starts the next.
 void SendWholeBlock() {
   if (Pending.used < OutputBlockBytes) return;
-  WriteReportLines(Pending.text, OutputBlockBytes);
   Pending.used -= OutputBlockBytes;
-  std::memmove(Pending.text, Pending.text + OutputBlockBytes, Pending.used);
+  // Once the report has taken this block, it has given the other buffer back.
+  LendReportLines(Pending.text, OutputBlockBytes);
+  char* next = Pending.text == PendingBuffers[0] ? PendingBuffers[1] : PendingBuffers[0];
+  std::memcpy(next, Pending.text + OutputBlockBytes, Pending.used);
+  Pending.text = next;
 }
 
 // Writes all that waits.

@@ -27,9 +27,10 @@ bool KeyPressed() { return KeyWaiting() != 0; }
 
 void WriteFindings(const char* text, size_t count) { WriteReportBytes(text, count); }
 void WriteFinishedLines(const char* text, size_t count) { WriteReportLines(text, count); }
+void LendFinishedLines(const char* text, size_t count) { LendReportLines(text, count); }
 
 constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed, true};
-constexpr ReportSink ReportLines = {WriteFindings, WriteFinishedLines};
+constexpr ReportSink ReportLines = {WriteFindings, WriteFinishedLines, LendFinishedLines};
 
 // Shows the table being checked on the main screen.
 void ShowValidatedTable() {

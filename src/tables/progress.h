@@ -23,6 +23,10 @@ struct ReportSink {
   // Optional: the same text with every line feed already made CR LF,
   // passed on unchanged.  An operation may give it blocks of many lines.
   void (*writeLines)(const char* text, size_t count) = nullptr;
+  // Optional: as writeLines, but the text may still be read from where it
+  // lies until the sink is called again; the operation leaves it unchanged
+  // until then.
+  void (*lendLines)(const char* text, size_t count) = nullptr;
 };
 
 // Calls the display for the record.

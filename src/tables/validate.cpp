@@ -58,19 +58,29 @@ const ReportSink* Sink = nullptr;        // where the validation running writes 
 // Lines for a sink that takes finished lines wait here, their line feeds
 // made CR LF, and go out a whole block at a time: a block is a whole
 // number of the report stream's buffers, which the stream hands to the
-// file from where it lies instead of copying it once more.
+// file from where it lies instead of copying it once more.  A sink that
+// takes blocks lent is given one buffer while the lines go on in the other.
 constexpr size_t BlockBytes = 256 * 1024;
 // Room past a block for one more line, its line feeds doubled.
 constexpr size_t BatchSlackBytes = 2 * LineBytes + 64;
-char Batch[BlockBytes + BatchSlackBytes];
-size_t BatchUsed = 0;  // below BlockBytes between lines
+char Batches[2][BlockBytes + BatchSlackBytes];  // the batch and the block lent last
+char* Batch = Batches[0];                       // where lines go now
+size_t BatchUsed = 0;                           // below BlockBytes between lines
 
-// Sends a whole block once there is one; what passed it moves to the front.
+// Sends a whole block once there is one; what passed it starts the next.
 void SendWholeBlock() {
   if (BatchUsed < BlockBytes) return;
-  Sink->writeLines(Batch, BlockBytes);
   BatchUsed -= BlockBytes;
-  std::memmove(Batch, Batch + BlockBytes, BatchUsed);
+  if (Sink->lendLines == nullptr) {
+    Sink->writeLines(Batch, BlockBytes);
+    std::memmove(Batch, Batch + BlockBytes, BatchUsed);
+    return;
+  }
+  // Once the sink has taken this block, it has given the other buffer back.
+  Sink->lendLines(Batch, BlockBytes);
+  char* next = Batch == Batches[0] ? Batches[1] : Batches[0];
+  std::memcpy(next, Batch + BlockBytes, BatchUsed);
+  Batch = next;
 }
 
 // Sends all that waits.

@@ -126,6 +126,22 @@ TEST_F(DevicesTest, LongDiskReportsLandInOrderAndTheirFailuresAreTold) {
   EXPECT_EQ(ReportClose(handle), 0);
   EXPECT_EQ(dir_.Read("LONG.TXT"), expected);
 
+  // Bytes lent are written from where they lie; they are the caller's again
+  // once its next call on the stream returns.
+  handle = ReportOpen("LENT.TXT");
+  ASSERT_GE(handle, 0);
+  std::string lent(200000, 'L'), again(70000, 'M');
+  EXPECT_EQ(ReportLendBytes(handle, lent.data(), lent.size()), 0);
+  EXPECT_EQ(ReportWriteText(handle, "mid\n", 4), 0);
+  lent.assign(lent.size(), 'x');
+  EXPECT_EQ(ReportLendBytes(handle, again.data(), again.size()), 0);  // the stream holds bytes: copied
+  again.assign(again.size(), 'y');
+  EXPECT_EQ(ReportLendBytes(handle, lent.data(), lent.size()), 0);
+  EXPECT_EQ(ReportClose(handle), 0);
+  lent.assign(lent.size(), 'z');
+  EXPECT_EQ(dir_.Read("LENT.TXT"),
+            std::string(200000, 'L') + "mid\r\n" + std::string(70000, 'M') + std::string(200000, 'x'));
+
   // The hook fails the first whole-buffer write at once; nothing after it lands.
   handle = ReportOpen("HOOKED.TXT");
   ASSERT_GE(handle, 0);
@@ -134,8 +150,16 @@ TEST_F(DevicesTest, LongDiskReportsLandInOrderAndTheirFailuresAreTold) {
   FilesFailNth(FileOpWrite, 1);
   EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), -1);
   EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), -1);
+  EXPECT_EQ(ReportLendBytes(handle, block.data(), block.size()), -1);
   EXPECT_EQ(ReportClose(handle), -1);
   EXPECT_EQ(dir_.Read("HOOKED.TXT"), "");
+
+  handle = ReportOpen("HOOKLEND.TXT");
+  ASSERT_GE(handle, 0);
+  FilesFailNth(FileOpWrite, 1);
+  EXPECT_EQ(ReportLendBytes(handle, block.data(), block.size()), -1);
+  EXPECT_EQ(ReportClose(handle), -1);
+  EXPECT_EQ(dir_.Read("HOOKLEND.TXT"), "");
 
   // A write the system refuses (the file size limit) is told by the flush
   // and the close; the child starts its own writer.

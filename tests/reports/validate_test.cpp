@@ -535,6 +535,27 @@ TEST_F(ValidateTest, InPlaceChecksReportAsRecordByRecordReads) {
   }
 }
 
+// A report of many blocks: each block is lent to the report stream while
+// the next one fills, and every line still comes once, in order.
+TEST_F(ValidateTest, AReportOfManyBlocksKeepsEveryLineInOrder) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 16000; ++i) rows.push_back({i % 5 == 0 ? "12" : "1," + std::to_string(i % 97)});
+  dir_.Write("T.DBF", MakeTable({"AMOUNT,N,6,0"}, rows, {}, 89, 11, 6));
+  std::string expected;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i % 5 == 0) continue;
+    std::string data = std::string(6 - rows[i][0].size(), ' ') + rows[i][0];
+    char line[512];
+    size_t n = FormatValidationLine(line, sizeof line, uint32_t(i + 1), 'N', "AMOUNT",
+                                    reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    expected.append(line, n);
+  }
+  ASSERT_GT(expected.size(), 3u * 256 * 1024);
+  const std::string report = Validate("T.DBF");
+  const size_t first = report.find('\n') + 1;
+  EXPECT_EQ(report.substr(first), expected);
+}
+
 // The records of a table checked in place are first marked field by field,
 // by a loop for each kind and place of field; a record they leave unmarked
 // gets no finding.  One record for every byte value at every place of the
