@@ -556,6 +556,16 @@ TEST_F(ValidateTest, AReportOfManyBlocksKeepsEveryLineInOrder) {
   EXPECT_EQ(report.substr(first), expected);
 }
 
+// A checked field alone in a table, after some unchecked bytes, with texts
+// it holds validly.
+struct CheckedField {
+  const char* layout;
+  char type;
+  size_t length;
+  size_t before;  // unchecked bytes before the field
+  std::vector<std::string> valid;
+};
+
 // The records of a table checked in place are first marked field by field,
 // by a loop for each kind and place of field; a record they leave unmarked
 // gets no finding.  One record for every byte value at every place of the
@@ -563,14 +573,7 @@ TEST_F(ValidateTest, AReportOfManyBlocksKeepsEveryLineInOrder) {
 // the byte rules.  Each field is alone in its table, between unchecked
 // bytes, so that no other field's finding hides a record left unmarked.
 TEST_F(ValidateTest, EveryByteAtEveryPlaceOfAFieldGivesTheFindingsOfTheByteRules) {
-  struct Field {
-    const char* layout;
-    char type;
-    size_t length;
-    size_t before;  // unchecked bytes before the field
-    std::vector<std::string> valid;
-  };
-  const Field fields[] = {
+  const CheckedField fields[] = {
       {"F,N,10,2", 'N', 10, 0, {"   1234.50", "1234567.50"}},   // read as two words
       {"F,N,10,2", 'N', 10, 10, {"    -12.75", "-1234567.5"}},  // in the sixteen bytes ending with it
       {"F,F,5,1", 'F', 5, 49, {" -1.5", "12345"}},
@@ -580,7 +583,7 @@ TEST_F(ValidateTest, EveryByteAtEveryPlaceOfAFieldGivesTheFindingsOfTheByteRules
       {"F,D,8", 'D', 8, 20, {"20280229", "00000000", "20281015"}},
       {"F,L,1", 'L', 1, 5, {"T", "?"}},
   };
-  for (const Field& f : fields) {
+  for (const CheckedField& f : fields) {
     for (const std::string& value : f.valid) {
       SCOPED_TRACE(std::string(f.layout) + " after " + std::to_string(f.before) + " [" + value + "]");
       std::vector<std::string> layout = {f.layout, "TAIL,C,1"};
@@ -621,25 +624,17 @@ TEST_F(ValidateTest, EveryByteAtEveryPlaceOfAFieldGivesTheFindingsOfTheByteRules
 // the baseline ones, and the records past the last whole group of a run
 // one by one.  Each text, every byte value at every place of a valid one
 // and, for dates, every month and day of a common and a leap year and of
-// year 0, comes
-// once in every lane of such a group, next to other texts: both widths
-// must give the findings of the byte rules.
+// year 0, comes once in every lane of such a group, next to other texts:
+// both widths must give the findings of the byte rules.
 TEST_F(ValidateTest, FieldsOfRecordsSideBySideGiveTheFindingsOfTheByteRulesInEveryLane) {
-  struct Field {
-    const char* layout;
-    char type;
-    size_t length;
-    size_t before;  // unchecked bytes before the field
-    std::vector<std::string> valid;
-  };
-  const Field fields[] = {
+  const CheckedField fields[] = {
       {"F,D,8", 'D', 8, 5, {"19991231", "        ", "20000229", "20261115"}},
       {"F,N,10,2", 'N', 10, 10, {"   1234.50", "-1234567.5"}},  // the sixteen bytes begin before it
       {"F,N,16", 'N', 16, 0, {"    123456789.25", "1234567890123456"}},  // and at its first byte
       {"F,N,5", 'N', 5, 10, {"  -15"}},
       {"F,F,1", 'F', 1, 15, {"7"}},
   };
-  for (const Field& f : fields) {
+  for (const CheckedField& f : fields) {
     std::vector<std::string> texts;
     for (const std::string& value : f.valid)
       for (int byte = 0; byte < 256; ++byte)
