@@ -1,7 +1,8 @@
 // Disk writes made behind the caller: one helper thread writes a block
-// from a buffer of its own while the caller goes on making the next.  At
-// most one block is out at a time, so the caller learns of a failed write
-// at its next hand-over, or when it waits for the last one.
+// from a buffer of its own, or from the caller's when it is lent, while the
+// caller goes on making the next.  At most one block is out at a time, so
+// the caller learns of a failed write at its next hand-over, or when it
+// waits for the last one.
 #pragma once
 #include <cstddef>
 #include <cstdint>
