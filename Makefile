@@ -32,9 +32,13 @@ test: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTALVOR_TESTS=ON -DTALVOR_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
+	@plain=0; sanitized=0; \
+	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || plain=1; \
+	(cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)) || sanitized=1; \
+	echo "== plain tests: $$( [ $$plain = 0 ] && echo passed || echo FAILED )"; \
+	echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer: $$( [ $$sanitized = 0 ] && echo passed || echo FAILED )"; \
+	[ $$plain = 0 ] && [ $$sanitized = 0 ]
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVOR_TESTS=OFF -DTALVOR_BENCH=ON

@@ -21,6 +21,7 @@ import time
 RECORDS = 1000000
 DELETED_EVERY = 3  # every third record is marked deleted
 SEED = 1403
+FIELD_EDITOR = "Return To Review Mode"  # the help of the field editor
 
 
 class Operation:
@@ -86,6 +87,14 @@ class Terminal:
             time.sleep(0.02)
         return False
 
+    def wait_for_absent(self, text, seconds=10.0):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if text not in self.screen():
+                return True
+            time.sleep(0.02)
+        return False
+
     def close(self):
         self.tmux("kill-server", check=False)
 
@@ -102,7 +111,13 @@ def start_operation(terminal, program, directory, operation):
         return None
     for key in operation.keys:
         terminal.press(key)
-        time.sleep(0.15 if key == "Escape" else 0.01)  # an Escape followed at once is Alt
+        # A key hard on the heels of an Escape would make it Alt: the next
+        # follows only once the field editor has shown it was left.
+        if key == "F" and not terminal.wait_for(FIELD_EDITOR):
+            return None
+        if key == "Escape" and not terminal.wait_for_absent(FIELD_EDITOR):
+            return None
+        time.sleep(0.01)
     if not terminal.wait_for(operation.ready):
         return None
     return terminal.pid()

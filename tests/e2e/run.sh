@@ -255,9 +255,17 @@ screen > "$work/before"
 press '!'
 wait_for "Type EXIT to return to TALVOR"
 wait_for "{TALVOR}"
-press "cp LUX.DBF NEWTAB.DBF; cd /; sleep 1; exit" Enter
-sleep 0.3
+# The shell waits until the q typed meanwhile has been echoed, so the key is
+# surely typed while it runs, whatever the machine's load.
+press "cp LUX.DBF NEWTAB.DBF; cd /; while [ ! -e '$work/typed' ]; do sleep 0.05; done; exit" Enter
 press q
+tries=0
+until screen | grep -qx "q"; do
+  tries=$((tries + 1))
+  [ $tries -gt 200 ] && fail "the shell never echoed the q typed while it ran"
+  sleep 0.05
+done
+: > "$work/typed"
 # The main screen again; the shell's own screen showed the name typed.
 wait_for "Current Directory :"
 settle
@@ -362,13 +370,17 @@ for setting in 437 1252; do
   quit_and_end
 done
 
-# A restructure of 3,000,000 records shows its window and counter while it
-# copies, though it never asks for a key.
+# A restructure of 10,000,000 records shows its window and counter while it
+# copies, though it never asks for a key.  The copy may end within one frame
+# of the screen on a fast machine, so the program runs on a clock a thousand
+# times faster than the wall's, which makes every change of the counter due,
+# and what it sent is read from the pane's byte stream rather than from a
+# capture taken at some moment of the copy.
 copy=$work/copy
 mkdir "$copy"
 "$python" - "$copy/BIG.DBF" <<'EOF'
 import struct, sys
-count = 3000000
+count = 10000000
 header = struct.pack("<BBBBIHH20x", 3, 126, 12, 1, count, 65, 2)
 header += b"CODE".ljust(11, b"\0") + b"C" + bytes(4) + bytes([1, 0]) + bytes(14) + b"\r"
 with open(sys.argv[1], "wb") as table:
@@ -376,32 +388,34 @@ with open(sys.argv[1], "wb") as table:
 EOF
 [ -s "$copy/BIG.DBF" ] || fail "cannot write the large table"
 cd "$copy" || exit 1
-launch copy || fail "cannot start the restructure session"
+command -v faketime >/dev/null || fail "faketime is missing (Debian package faketime)"
+launch copy "faketime -f '+0 x1000'" || fail "cannot start the restructure session"
 wait_for "(press any key to continue)"
 press Space
 wait_for "DBF File Name : BIG.DBF"
 settle
-for key in F Enter Enter DC DC DC 2 Enter Escape; do
+press F
+wait_for "Return To Review Mode"
+for key in Enter Enter DC DC DC 2 Enter; do
   press $key
   settle
+done
+# The next key may follow only once the field editor has seen the Escape:
+# a key hard on its heels would make it Alt.
+press Escape
+tries=0
+while screen | grep -qF "Return To Review Mode"; do
+  tries=$((tries + 1))
+  [ $tries -gt 200 ] && fail "Esc did not leave the field editor"
+  sleep 0.05
 done
 press W
 wait_for "(R)estructure"
 press R Enter
 wait_for "Okay To Restructure"
+stream=$work/stream
+tmux -S "$sock" pipe-pane -o -t "$session" "cat > '$stream'" || fail "cannot read the pane's output"
 press Y Enter
-# The counter below the last record, seen while the copy runs.
-counting() {
-  shown=$(screen | sed -n 's/.*Record #: *\([0-9][0-9]*\) .*/\1/p' | head -n 1)
-  [ -n "$shown" ] && [ "$shown" -lt 3000000 ]
-}
-tries=0
-until counting; do
-  tries=$((tries + 1))
-  [ $tries -gt 1000 ] && fail "the restructure never showed its counter while copying"
-  sleep 0.01
-done
-screen | grep -qF "RESTRUCTURE RUNNING" || fail "the counter showed without its window"
 tries=0
 until [ -s "$copy/BIG.OLD" ] && ! screen | grep -qF "RESTRUCTURE RUNNING"; do
   tries=$((tries + 1))
@@ -409,6 +423,16 @@ until [ -s "$copy/BIG.OLD" ] && ! screen | grep -qF "RESTRUCTURE RUNNING"; do
   sleep 0.05
 done
 settle
+tmux -S "$sock" pipe-pane -t "$session"
+grep -aqF "RESTRUCTURE RUNNING" "$stream" || fail "the restructure never sent its window"
+# The counter's digits as the terminal received them: a number of four or
+# more digits below the count of records.
+"$python" - "$stream" <<'EOF' || fail "the restructure never sent its counter while copying"
+import re, sys
+sent = open(sys.argv[1], "rb").read()
+counts = [int(n) for n in re.findall(rb"(?<![0-9;?\[])[0-9]{4,8}(?![0-9;H])", sent)]
+sys.exit(0 if any(999 < n < 10000000 for n in counts) else 1)
+EOF
 quit_and_end
 rm -f "$copy/BIG.DBF" "$copy/BIG.OLD"
 
