@@ -78,13 +78,16 @@ void FileStatus(const char* path, FileInfo* info);
 // the current directory. False when the name does not resolve.
 bool ResolveFileName(const char* path, char* resolved, int size);
 
-// Test hooks.  The text streams of textfile.h count too: their opens as
-// FileOpOpen ("rt") or FileOpCreate ("wt"), each transfer of their buffer
-// as FileOpRead or FileOpWrite, their close as FileOpClose.
+// The operations a test can make fail (see FilesFailNth).
 enum FileOperation : int {
   FileOpOpen, FileOpCreate, FileOpRead, FileOpWrite, FileOpSetLength,
   FileOpSync, FileOpRename, FileOpDelete, FileOpClose, FileOpCount
 };
+#ifdef TALVOR_FAULT_HOOKS
+// Test hooks, in the test builds only.  The text streams of textfile.h
+// count too: their opens as FileOpOpen ("rt") or FileOpCreate ("wt"), each
+// transfer of their buffer as FileOpRead or FileOpWrite, their close as
+// FileOpClose; the report streams' writes and closes as well.
 // The nth call (from 1) of the operation from now on fails; 0 clears.
 void FilesFailNth(FileOperation operation, int nth);
 // The nth call (from 1) of any operation from now on fails, all of them
@@ -104,3 +107,4 @@ void FilesAfterNextFreeing(FileOperation operation, void (*hook)(const char* fre
 void FilesSetFreeBytes(int64_t bytes);
 // Makes QueryDiskFreeBytes fail while fail is true.
 void FilesFailFreeBytes(bool fail);
+#endif

@@ -21,27 +21,6 @@ namespace {
 constexpr int LowestHandle = 5;     // handles 0-4 are the standard devices
 constexpr mode_t NewFileMode = 0666;  // the umask decides the rest
 
-// The test hook: which call of each operation fails, and which call of
-// all of them counted together.
-struct FailurePlan {
-  int failAt[FileOpCount];   // call number that fails, 0 none
-  int calls[FileOpCount];    // calls counted since the plan was set
-  int64_t freeBytes;         // DiskFreeBytes figure, negative: the real one
-  int anyFailAt;             // call of any operation that fails first, 0 none
-  int anyCalls;              // calls of any operation since that was set
-  bool anyForGood;           // every call after anyFailAt fails too
-  int firstFailed;           // operation of the first injected failure, FileOpCount none
-  int failedCount;           // failures injected since the plan was set
-};
-
-// files_posix.cpp: the failures and free space tests ask for.
-constinit FailurePlan Plan = {{}, {}, -1, 0, 0, false, FileOpCount, 0};
-
-// The errno a failing call of the operation reports.
-int InjectedError(FileOperation operation) {
-  return operation == FileOpWrite || operation == FileOpSetLength ? ENOSPC : EIO;
-}
-
 // Moves a descriptor above 4; the original is closed.  -1 on failure.
 int RaiseHandle(int fd) {
   if (fd < 0 || fd >= LowestHandle) return fd;
@@ -63,21 +42,6 @@ bool IsOpenable(int fd, bool allowDevice) {
 }
 
 }  // namespace
-
-// Counts the call and tells whether this is the one that must fail.
-bool FailThisCall(FileOperation operation) {
-  if (operation < 0 || operation >= FileOpCount) return false;
-  int call = ++Plan.calls[operation];
-  bool fail = Plan.failAt[operation] != 0 && call == Plan.failAt[operation];
-  if (Plan.anyFailAt != 0) {
-    int anyCall = ++Plan.anyCalls;
-    fail = fail || anyCall == Plan.anyFailAt || (Plan.anyForGood && anyCall > Plan.anyFailAt);
-  }
-  if (!fail) return false;
-  if (Plan.failedCount++ == 0) Plan.firstFailed = operation;
-  errno = InjectedError(operation);
-  return true;
-}
 
 // Opens without blocking (a FIFO named like a table must not hang the
 // program), checks what was opened, then clears the non-blocking flag.
@@ -249,17 +213,6 @@ int RenameNoReplace(const char* from, const char* to) {
   return rename(from, to) == 0 ? 0 : -1;
 }
 
-FileOperation FreeingHookOperation = FileOpCount;
-void (*FreeingHook)(const char* freedPath) = nullptr;
-
-// Runs the hook of FilesAfterNextFreeing once, when it waits for this operation.
-void AfterFreeing(FileOperation operation, const char* freedPath) {
-  if (FreeingHook == nullptr || operation != FreeingHookOperation) return;
-  void (*hook)(const char*) = FreeingHook;
-  FreeingHook = nullptr;
-  hook(freedPath);
-}
-
 }  // namespace
 
 // Renames an existing entry to a name that does not exist; the new name
@@ -327,25 +280,18 @@ int FileLinkTarget(const char* path, char* target, int size) {
 
 // Free space for the user on the disk of the current directory, 64 bits.
 uint64_t DiskFreeBytes() {
-  if (Plan.freeBytes >= 0) return static_cast<uint64_t>(Plan.freeBytes);
+  uint64_t fixed;
+  if (FixedFreeBytes(&fixed)) return fixed;
   struct statvfs disk;
   if (statvfs(".", &disk) != 0) return 0;
   return static_cast<uint64_t>(disk.f_bavail) * static_cast<uint64_t>(disk.f_frsize);
 }
 
-namespace {
-// files_posix.cpp: the free-space query fails while a test asks it to.
-constinit bool FailFreeBytes = false;
-}  // namespace
-
 // As DiskFreeBytes, but a failed statvfs is told apart from a full disk.
 int QueryDiskFreeBytes(uint64_t* bytes) {
   *bytes = 0;
-  if (FailFreeBytes) return -1;
-  if (Plan.freeBytes >= 0) {
-    *bytes = static_cast<uint64_t>(Plan.freeBytes);
-    return 0;
-  }
+  if (FailFreeBytesQuery()) return -1;
+  if (FixedFreeBytes(bytes)) return 0;
   struct statvfs disk;
   if (statvfs(".", &disk) != 0) return -1;
   *bytes = static_cast<uint64_t>(disk.f_bavail) * static_cast<uint64_t>(disk.f_frsize);
@@ -364,34 +310,3 @@ bool ResolveFileName(const char* path, char* resolved, int size) {
   std::memcpy(resolved, systemPath, length + 1);
   return true;
 }
-
-// Makes the nth call of an operation from now on fail; 0 clears.
-void FilesFailNth(FileOperation operation, int nth) {
-  if (operation < 0 || operation >= FileOpCount) return;
-  Plan.failAt[operation] = nth > 0 ? nth : 0;
-  Plan.calls[operation] = 0;
-}
-
-// Counts every operation together from now on; 0 clears.
-void FilesFailNthCall(int nth, bool forGood) {
-  Plan.anyFailAt = nth > 0 ? nth : 0;
-  Plan.anyCalls = 0;
-  Plan.anyForGood = forGood;
-  Plan.firstFailed = FileOpCount;
-  Plan.failedCount = 0;
-}
-
-// What the plan has failed since it was set.
-FileOperation FilesFirstInjectedFailure() { return static_cast<FileOperation>(Plan.firstFailed); }
-int FilesInjectedFailureCount() { return Plan.failedCount; }
-
-void FilesAfterNextFreeing(FileOperation operation, void (*hook)(const char* freedPath)) {
-  FreeingHookOperation = operation;
-  FreeingHook = hook;
-}
-
-// Overrides the free-space figure; negative goes back to the real one.
-void FilesSetFreeBytes(int64_t bytes) { Plan.freeBytes = bytes < 0 ? -1 : bytes; }
-
-// Makes the free-space query fail, or work again.
-void FilesFailFreeBytes(bool fail) { FailFreeBytes = fail; }

@@ -27,7 +27,11 @@ void ProcessSetProgramDirectory(const char* directory);
 // Zero-filled memory, nullptr on failure; a test can make the nth fail.
 void* AllocateMemory(size_t bytes);
 void ReleaseMemory(void* block);
+#ifdef TALVOR_FAULT_HOOKS
+// Test hook, in the test builds only: the nth allocation from now on
+// fails; 0 clears.
 void AllocationFailNth(int nth);
+#endif
 // Calls a function before the program ends by any road (at most 8).
 void AtProgramEnd(void (*hook)());
 // Ends the program: runs the hooks, restores the terminal, exits.

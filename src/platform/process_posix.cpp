@@ -1,5 +1,7 @@
 // The process on POSIX: signals, environment, memory, running the command
-// interpreter with the terminal handed over, and the one way out.
+// interpreter with the terminal handed over, and the one way out.  The end
+// hooks are kept in endhooks_posix.cpp, apart from the terminal, so that a
+// format core that registers one links with the platform alone.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -12,33 +14,16 @@
 
 #include "platform/names.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "platform/terminal.h"
 
 namespace {
 
-constexpr int EndHookCount = 8;  // hooks AtProgramEnd keeps
 constexpr const char* FallbackShell = "/bin/sh";  // the interpreter every POSIX system has
 
-// What happens when the program ends.
-struct EndPlan {
-  void (*hooks[EndHookCount])();  // called in the order given
-  int hookCount;                  // 0-8
-  bool hooksRun;                  // the hooks have been called
-  bool exitHandlerSet;            // RunEndHooks is registered with atexit
-};
-
-// process_posix.cpp: the end hooks and the allocation the test hook fails.
-constinit EndPlan Ending = {};
-constinit int AllocationsToFailure = 0;
+// process_posix.cpp: the answers tests put in place of the system's.
 constinit const char* ProgramDirectoryOverride = nullptr;  // set by tests only
 constinit const char* FallbackShellOverride = nullptr;     // set by tests only
-
-// Calls every hook once, whichever road ends the program.
-void RunEndHooks() {
-  if (Ending.hooksRun) return;
-  Ending.hooksRun = true;
-  for (int i = 0; i < Ending.hookCount; ++i) Ending.hooks[i]();
-}
 
 // In the child: default signal handling and mask, then the program
 // (looked up on PATH when search is set).
@@ -181,23 +166,12 @@ void ProcessSetProgramDirectory(const char* directory) { ProgramDirectoryOverrid
 
 // Zero-filled memory; the test hook can make one call fail.
 void* AllocateMemory(size_t bytes) {
-  if (AllocationsToFailure > 0 && --AllocationsToFailure == 0) return nullptr;
+  if (FailThisAllocation()) return nullptr;
   return std::calloc(bytes ? bytes : 1, 1);
 }
 
 // Gives back a block of AllocateMemory (nullptr is allowed).
 void ReleaseMemory(void* block) { std::free(block); }
-
-// The nth allocation from now on fails; 0 clears.
-void AllocationFailNth(int nth) { AllocationsToFailure = nth > 0 ? nth : 0; }
-
-// Keeps a hook for the end; also registered with atexit, so that an exit
-// by another road runs it too.
-void AtProgramEnd(void (*hook)()) {
-  if (hook == nullptr || Ending.hookCount == EndHookCount) return;
-  Ending.hooks[Ending.hookCount++] = hook;
-  if (!Ending.exitHandlerSet) Ending.exitHandlerSet = std::atexit(RunEndHooks) == 0;
-}
 
 // Runs the hooks, gives the terminal back and exits.
 void EndProgram(int status) {

@@ -1,12 +1,35 @@
-// What the platform's files share below their public headers: the test
-// hook's count of calls and the one way a handle is opened.
+// What the platform's files share below their public headers: the fault
+// plan's questions, the end hooks and the one way a handle is opened.
 // Only the platform's own files include this header.
 #pragma once
+#include <cstdint>
+
 #include "platform/files.h"
 
+#ifdef TALVOR_FAULT_HOOKS
+// faults.cpp, in the test builds' platform only.
 // Counts a call of the operation; true when the test hook makes it fail
 // (errno is then set as a failing system call would set it).
 bool FailThisCall(FileOperation operation);
+// True when the test hook makes this allocation fail.
+bool FailThisAllocation();
+// True, with the figure in *bytes, when a test has fixed the free space.
+bool FixedFreeBytes(uint64_t* bytes);
+// True while a test makes the free-space query fail.
+bool FailFreeBytesQuery();
+// Runs a test's hook once, after the rename or delete it waits for.
+void AfterFreeing(FileOperation operation, const char* freedPath);
+#else
+// The program's own build: nothing is made to fail, nothing is fixed.
+constexpr bool FailThisCall(FileOperation) { return false; }
+constexpr bool FailThisAllocation() { return false; }
+constexpr bool FixedFreeBytes(uint64_t*) { return false; }
+constexpr bool FailFreeBytesQuery() { return false; }
+constexpr void AfterFreeing(FileOperation, const char*) {}
+#endif
+
+// Calls every hook of AtProgramEnd once, whichever road ends the program.
+void RunEndHooks();
 // Opens a system path with open(2) flags (O_CLOEXEC added) and mode bits
 // for a new file, moves the handle above 4 and refuses what is not a
 // regular file (character devices too, unless allowDevice).  -1 on failure.
