@@ -3,7 +3,8 @@
 //
 // TALVOR.CLR is text, one decimal number per line:
 //   LINE   CONTENT
-//   1-16   the slot values, slot 0 first (read as given; the low 8 bits act)
+//   1-16   the slot values, slot 0 first, 0-255 (anything else reads as the
+//          slot's default)
 //   17     ReportLineWidth, 80-132 (anything else reads as 80)
 //   18     ReportPageLength, 32-112 (anything else reads as 58); optional,
 //          never written
@@ -76,14 +77,24 @@ static_assert(DefaultFor(BrowseWindow, 1) == 79 && DefaultFor(BrowseWindow, 0) =
 static_assert(DefaultFor(BrowseWindowHighlighted, 1) == 49 &&
               DefaultFor(BrowseWindowHighlighted, 0) == 48);
 
+constexpr int AttributeLimit = 255;  // the screen takes an attribute from 8 bits
+
 // The decimal value of a line: blanks skipped, a sign taken, digits to the first other.
-uint16_t LineValue(const char* line) {
+int LineValue(const char* line) {
   while (*line == ' ' || *line == '\t') ++line;
   bool negative = *line == '-';
   if (*line == '-' || *line == '+') ++line;
-  unsigned value = 0;
-  for (; *line >= '0' && *line <= '9'; ++line) value = value * 10 + unsigned(*line - '0');
-  return uint16_t(negative ? 0u - value : value);
+  int value = 0;
+  for (; *line >= '0' && *line <= '9' && value <= AttributeLimit; ++line) value = value * 10 + (*line - '0');
+  return negative ? -value : value;
+}
+
+// A slot's line as an attribute: one the screen cannot show (negative, or
+// above 8 bits) is the slot's default, so that a save never writes a value
+// of more digits than a line is read with.
+uint16_t SlotValue(int slot, const char* line) {
+  int value = LineValue(line);
+  return value >= 0 && value <= AttributeLimit ? uint16_t(value) : DefaultFor(slot, DefaultBackground);
 }
 
 // Reads the next line of at most four characters; empty when nothing is left.
@@ -100,8 +111,8 @@ uint16_t ReadReportSetting(int handle, uint16_t low, uint16_t high, uint16_t fal
   ReadShortLine(handle, line);
   line[3] = 0;
   if (TextAtEnd(handle)) return fallback;
-  uint16_t value = LineValue(line);
-  return value >= low && value <= high ? value : fallback;
+  int value = LineValue(line);
+  return value >= low && value <= high ? uint16_t(value) : fallback;
 }
 
 // A variable that names an absolute path, whole; false when it is unset,
@@ -183,7 +194,7 @@ int OpenFirstColourFile(ColourFilePlace* found) {
 int ComposeColourText(char* text, int size) {
   int length = 0;
   for (int slot = 0; slot <= ColourSlotCount; ++slot) {
-    unsigned value = slot < ColourSlotCount ? ColourScheme[slot] : ReportLineWidth;
+    unsigned value = slot < ColourSlotCount ? ColourScheme[slot] & AttributeLimit : ReportLineWidth;
     length += std::snprintf(text + length, size_t(size - length), "%3u\r\n", value);
   }
   return length;
@@ -300,7 +311,7 @@ void ReadColourFile() {
     ColourScheme[slot] = 0;
     if (TextAtEnd(handle)) continue;
     ReadShortLine(handle, line);
-    ColourScheme[slot] = LineValue(line);
+    ColourScheme[slot] = SlotValue(slot, line);
   }
   ReportLineWidth = ReadReportSetting(handle, 80, 132, 80);
   ReportPageLength = ReadReportSetting(handle, 32, 112, 58);

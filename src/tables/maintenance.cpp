@@ -289,8 +289,8 @@ int AppendBlankRecords(int32_t count, const TableProgress* progress) {
   if (count < 1) return MaintenanceDone;
   int rc = CheckTable();
   uint32_t records = static_cast<uint32_t>(count);
-  uint64_t needed = uint64_t{records} * Structure.Header.recordLength + Structure.CurrentFileSize;
-  if (rc == MaintenanceDone) rc = CheckFreeSpace(needed);
+  // The table grows in place: only the new records take room on the disk.
+  if (rc == MaintenanceDone) rc = CheckFreeSpace(uint64_t{records} * Structure.Header.recordLength);
   if (rc != MaintenanceDone) return rc;
   if (CannotExtend(records)) return ExtendFailed;
   return ExtendTable(records, progress);

@@ -103,9 +103,12 @@ TEST_F(ColourFileTest, ReadingRules) {
       {"width without line end", Lines(sixteen, "\n") + "132", sixteen, 80, 58},
       {"page without line end", Lines(sixteen, "\n") + "100\n100", sixteen, 100, 58},
       {"signs, blanks and junk", " +7\n-1\nabc\n12x\n   \n" + Lines(Slots(11, 9), "\n"),
-       {7, 65535, 0, 12, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 80, 58},
+       {7, 31, 0, 12, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9}, 80, 58},
+      {"values the screen cannot show read as the slot's default",
+       "256\n999\n-99\n-0\n255\n" + Lines(Slots(9, 2), "\n") + "-1\n300\n",
+       {31, 31, 31, 0, 255, 2, 2, 2, 2, 2, 2, 2, 2, 2, 79, 49}, 80, 58},
       {"a long line spills into the next slot", "12345\n" + Lines(Slots(14, 1), "\n") + "90\n",
-       {1234, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 90, 58},
+       {31, 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, 90, 58},
       {"width read as three characters", Lines(sixteen, "\n") + "1000\n", sixteen, 100, 58},
   };
   for (const Case& c : cases) {
@@ -115,6 +118,30 @@ TEST_F(ColourFileTest, ReadingRules) {
     EXPECT_EQ(Scheme(), c.slots) << c.what;
     EXPECT_EQ(ReportLineWidth, c.width) << c.what;
     EXPECT_EQ(ReportPageLength, c.page) << c.what;
+  }
+}
+
+// Every value a line of three characters can hold, in every slot: read,
+// saved and read again, it gives the same colours, and the save is 17
+// lines of three characters.
+TEST_F(ColourFileTest, EveryLineValueSurvivesASave) {
+  for (int value = -99; value <= 999; ++value) {
+    int slot = (value + 99) % ColourSlotCount;
+    std::string text;
+    for (int i = 0; i < ColourSlotCount; ++i) text += (i == slot ? std::to_string(value) : "7") + "\r\n";
+    dir_.Write("work/TALVOR.CLR", text + "132\r\n");
+    Scribble();
+    ReadColourFile();
+    Slots read = Scheme();
+    ASSERT_EQ(WriteColourFile("TALVOR.CLR"), 0);
+    std::string saved = dir_.Read("work/TALVOR.CLR");
+    ASSERT_EQ(saved.size(), 17u * 5) << value << ":\n" << saved;
+    for (size_t at = 0; at < saved.size(); at += 5) ASSERT_EQ(saved.substr(at + 3, 2), "\r\n") << value;
+    Scribble();
+    ReadColourFile();
+    ASSERT_EQ(Scheme(), read) << "line " << value << " in slot " << slot;
+    ASSERT_EQ(ReportLineWidth, 132);
+    ASSERT_EQ(read[slot], value >= 0 && value <= 255 ? unsigned(value) : ColourDefaults[slot]) << value;
   }
 }
 

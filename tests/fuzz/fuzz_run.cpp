@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/state.h"
+#include "colours/colours.h"
 #include "console/screen.h"
 #include "memfiles/memfile.h"
 #include "platform/clock.h"
@@ -194,6 +195,16 @@ bool IsSavedColourFile(const std::string& file) {
   return at == file.size();
 }
 
+// The saved colour file, read again as the next start reads it, gives the
+// colours and line width the program saved.
+bool SavedColoursReadBack() {
+  uint16_t saved[ColourSlotCount];
+  std::memcpy(saved, ColourScheme, sizeof saved);
+  uint16_t width = ReportLineWidth;
+  ReadColourFile();
+  return std::memcmp(saved, ColourScheme, sizeof saved) == 0 && width == ReportLineWidth;
+}
+
 // What the target's run must have left of the original bytes.
 const char* CheckOriginal(const TargetPlan& plan, const std::string& original) {
   std::string file = ReadFile(plan.file), backup = ReadFile("T.OLD");
@@ -205,7 +216,8 @@ const char* CheckOriginal(const TargetPlan& plan, const std::string& original) {
         if (more != nullptr && ReadFile(more) != original) return "a command that only reads changed its file";
       return backupMade ? "a command that only reads made a backup" : nullptr;
     case ColourFileSaved:
-      return IsSavedColourFile(file) ? nullptr : "the saved colour file is not 17 numbers, one a line";
+      if (!IsSavedColourFile(file)) return "the saved colour file is not 17 numbers, one a line";
+      return SavedColoursReadBack() ? nullptr : "the saved colour file reads back as other colours";
     case OriginalKept:
       return file == original || backup == original ? nullptr
                                                     : "the original is whole neither in T.DBF nor T.OLD";

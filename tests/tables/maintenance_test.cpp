@@ -370,7 +370,7 @@ TEST_F(MaintenanceTest, AppendFailuresSetTheFileBack) {
   const int64_t size = static_cast<int64_t>(original.size());
   const Fault cases[] = {
       {"free space unknown", FileOpCount, 0, -2, FreeSpaceUnknown},
-      {"one byte too little space", FileOpCount, 0, size + 3 * 5 - 1, NotEnoughDiskSpace},
+      {"one byte too little space for the new records", FileOpCount, 0, 3 * 5 - 1, NotEnoughDiskSpace},
       {"table does not open", FileOpOpen, 1, -1, TableNotOpened},
       {"header not read", FileOpRead, 1, -1, ExtendFailed},
       {"length not set", FileOpSetLength, 1, -1, ExtendFailed},
@@ -388,7 +388,7 @@ TEST_F(MaintenanceTest, AppendFailuresSetTheFileBack) {
     EXPECT_EQ(Structure.Header.recordCount, 2u);
   }
   Load(original);
-  FilesSetFreeBytes(size + 3 * 5);  // exactly enough
+  FilesSetFreeBytes(3 * 5);  // exactly the new records' bytes: the file itself is not copied
   ASSERT_EQ(AppendBlankRecords(3, nullptr), MaintenanceDone);
   EXPECT_EQ(dir_.Read("T.DBF").substr(8), original.substr(8, size - 9) + Bytes(15, ' ') + Bytes(1, '\0'));
 }
