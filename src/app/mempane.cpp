@@ -110,12 +110,23 @@ int RunMemEditor(int index, int row) {
 
 void ShowError(const char* message) { (void)MessageBox(ErrorBoxTitle, message); }
 
+// The question before a backup is deleted: when the file itself is not
+// whole (a write whose put-back failed left it cut short), the backup may
+// hold the only whole copy, and the question says so.
+bool AgreeToDeleteMemBackup(const char* backup) {
+  if (MemFileIsWhole(Structure.CurrentTableName)) return AgreeToReplaceBackup(" DUPLICATE FILES! ", backup);
+  char message[128];
+  std::snprintf(message, sizeof message, "%.40s Is The Only Whole Copy Of %.40s. Delete It? (Y/N)", backup,
+                Structure.CurrentTableName);
+  return (MessageBox(" DUPLICATE FILES! ", message) & 0xDF) == 'Y';
+}
+
 // The backup name may be taken only when the user agrees; false to stop.
 bool ClearMemBackupName(const char* backup) {
   FileInfo info = {};
   FileStatus(backup, &info);
   if (!info.exists) return true;
-  if (!AgreeToReplaceBackup(" DUPLICATE FILES! ", backup)) return false;
+  if (!AgreeToDeleteMemBackup(backup)) return false;
   if (RemoveBackupFile(backup)) return true;
   ShowError("MEM File Write Failed, File Left Unchanged.");
   return false;
@@ -133,8 +144,15 @@ bool EnoughSpaceForMemBackup() {
   return false;
 }
 
-// The message of a failed write.
-void ShowWriteFailure(int result) {
+// The message of a failed write; where the original is when it could not
+// take its name again.
+void ShowWriteFailure(int result, const char* backup) {
+  if ((result & MemOriginalInBackup) != 0) {
+    char message[96];
+    std::snprintf(message, sizeof message, "MEM File Write Failed, Original Data Kept In %.40s", backup);
+    ShowError(message);
+    return;
+  }
   switch (result) {
     case MemIsReadOnly: ShowError("MEM File Is Read-Only."); break;
     case MemCreateFailed: ShowError("Unable To Create Destination MEM File Before Write."); break;
@@ -236,7 +254,7 @@ bool SaveMemFile() {
   if (!ClearMemBackupName(backup) || !EnoughSpaceForMemBackup()) return false;
   int result = WriteMemFile(Structure.CurrentTableName, backup);
   if (result != MemDone) {
-    ShowWriteFailure(result);
+    ShowWriteFailure(result, backup);
     return false;
   }
   (void)LoadMemFileShown();

@@ -45,6 +45,7 @@ void ClearWithMessage() {
   int rc = ClearTable();
   if (rc == ClearNotWritten) ShowWriteError("Unable To Clear Structure, Table Left Unchanged.");
   if (rc == ClearNotCut) ShowWriteError("Unable To Clear Structure, Old Records Left After It.");
+  if (rc == ClearHeadRewritten) ShowWriteError("Clear Failed, Table Header May Already Be Rewritten.");
 }
 
 // The write-operation window: R restructures, C clears, anything else quits.

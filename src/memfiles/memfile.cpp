@@ -238,12 +238,37 @@ int OpenNewFile(const char* path, int* handle) {
   return *handle < 0 ? MemOpenFailed : MemDone;
 }
 
-// Takes the new file away and gives the backup the file's name again.
-void PutBackup(const char* path, const char* backup) {
+// Takes the new file away and gives the backup the file's name again;
+// false when the backup keeps its own name.
+bool PutBackup(const char* path, const char* backup) {
   FileInfo info = {};
   FileStatus(path, &info);
-  if (info.exists) (void)FileDelete(path);
-  (void)FileRename(backup, path);
+  if (info.exists && FileDelete(path) != 0) return false;
+  return FileRename(backup, path) == 0;
+}
+
+// The bytes of an entry's value, by its type byte.
+uint64_t ValueSize(const unsigned char* header) {
+  switch (header[TypeOffset]) {
+    case TypeCharacter: return header[DecimalsOffset] * 256u + header[LengthOffset];
+    case TypeDate: case TypeNumeric: return DoubleSize;
+    case TypeLogical: return 1;
+    default: return 0;
+  }
+}
+
+// Walks the entry headers of an open file of size bytes up to the end byte.
+bool EntriesEndWhole(int handle, uint64_t size) {
+  uint64_t offset = 0;
+  for (int entry = 0; entry < MemVariableCapacity; ++entry) {
+    unsigned char header[MemEntrySize] = {};
+    int64_t got = offset < size ? FileReadAt(handle, offset, header, MemEntrySize) : 0;
+    if (got >= 1 && header[0] == MemFileEnd) return true;
+    if (got != MemEntrySize) return false;
+    offset += MemEntrySize + ValueSize(header);
+    if (offset > size) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -301,8 +326,19 @@ int WriteMemFile(const char* path, const char* backup) {
     bool written = WriteAllEntries(handle);
     if (FileClose(handle) != 0 || !written) result = MemWriteFailed;
   }
-  if (result != MemDone) PutBackup(path, backup);
+  if (result != MemDone && !PutBackup(path, backup)) result |= MemOriginalInBackup;
   return result;
+}
+
+bool MemFileIsWhole(const char* path) {
+  FileInfo info = {};
+  FileStatus(path, &info);
+  if (!info.exists || info.isDirectory) return false;
+  int handle = FileOpen(path, FileReadOnly);
+  if (handle < 0) return false;
+  bool whole = EntriesEndWhole(handle, info.size);
+  (void)FileClose(handle);  // only read
+  return whole;
 }
 
 int32_t DayNumberOfDouble(double value) {

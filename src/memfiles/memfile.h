@@ -33,6 +33,9 @@ enum MemResult : int {
   MemWriteFailed = 8,   // a write, flush or close of the new file failed
   MemReadFailed = 9,    // a read of the file failed: no variable is loaded
 };
+// Added to a write's result when the backup could not take the file's
+// name again: the original is then whole under the backup name only.
+constexpr int MemOriginalInBackup = 0x100;
 
 /* memfiles/memfile.cpp */
 extern MemVariable MemVariableTable[MemVariableCapacity + 1];  // loaded variables; an all-zero slot follows the last
@@ -52,8 +55,12 @@ void ClearMemVariables();
 bool ReadMemVariables(int handle, uint64_t size);
 // Writes the tables as a new file under path after renaming the file to
 // backup; on any failure after the rename the new file is removed and the
-// backup takes the file's name again. The tables are not reloaded.
+// backup takes the file's name again (when that fails too, the result
+// carries MemOriginalInBackup). The tables are not reloaded.
 [[nodiscard]] int WriteMemFile(const char* path, const char* backup);
+// True when the file holds whole entries up to its end byte (or 2048 of
+// them): a file cut short, or ending inside an entry, is no whole copy.
+bool MemFileIsWhole(const char* path);
 // A stored date double as a day number: truncated toward zero, and 0 when
 // it is not finite or lies outside the 32-bit range.
 int32_t DayNumberOfDouble(double value);

@@ -118,6 +118,40 @@ bool CreateTableFile() {
   return EnsureMemoFile() && WriteNewTableHead();
 }
 
+namespace {
+
+// What a clear writes over and must be able to put back: the file's first
+// bytes as far as the new head reaches, and the file's length.
+struct ClearUndo {
+  unsigned char head[DescriptorSize * (DescriptorSlotCount + 2)];  // the file's first bytes
+  int64_t headLength;  // bytes of head read: the new head's size, or the whole of a shorter file
+  int64_t size;        // bytes: the file's length before
+};
+ClearUndo Undo;
+
+// Notes the bytes the new head of the layout will cover; false when they
+// cannot be read.
+bool NoteClearUndo(int handle) {
+  Undo.size = FileLength(handle);
+  if (Undo.size < 0) return false;
+  int64_t head = int64_t{DescriptorSize} * (CountLayoutFields() + 2);
+  Undo.headLength = ReadRecord(handle, head, 1, Undo.head, 0);
+  return Undo.headLength >= 0;
+}
+
+// Writes the noted bytes back over a head that did not go on the disk
+// whole, and the old length; true when the file is as it was, flushed.
+bool PutClearedHeadBack() {
+  int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
+  if (handle < 0) return false;
+  bool back = Undo.headLength == 0 || WriteRecord(handle, Undo.headLength, 1, Undo.head, 0) == Undo.headLength;
+  back = back && SetFileLength(handle, uint64_t(Undo.size)) == 0;
+  back = back && FlushFile(handle) == 0;
+  return CloseFile(handle) == 0 && back;
+}
+
+}  // namespace
+
 // Cuts the file after the header, descriptors and 0Dh block of an empty
 // table, and flushes it; false when that failed.
 bool CutAfterHeader() {
@@ -134,14 +168,19 @@ int ClearTable() {
   int handle = OpenFile(Structure.CurrentTableName, OpenReadWrite);
   if (handle < 0) return ClearNotWritten;
   (void)ReadTableHeader(handle, &StoredStructure.Header);
+  bool noted = NoteClearUndo(handle);
   (void)CloseFile(handle);  // only read
+  if (!noted) return ClearNotWritten;
   StampHeaderToday(&Structure.Header);
   Structure.Header.headerLength = ComputeHeaderLength();
   Structure.Header.recordLength = ComputeRecordLength();
   Structure.Header.recordCount = 0;
   Structure.Header.idByte = IdByteForLayout(Structure.Header.idByte);
   // The memo file of an 83h table first: without it the table stays as it was.
-  if (!EnsureMemoFile() || !WriteTableHead(true)) return ClearNotWritten;
+  if (!EnsureMemoFile()) return ClearNotWritten;
+  // A head that failed may be on the disk in part or whole, over the old
+  // header and the first records: the noted bytes go back over it.
+  if (!WriteTableHead(true)) return PutClearedHeadBack() ? ClearNotWritten : ClearHeadRewritten;
   return CutAfterHeader() ? ClearDone : ClearNotCut;
 }
 

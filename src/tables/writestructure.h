@@ -23,12 +23,15 @@ extern StoredStructureRecord StoredStructure;  // the file's layout read by the 
 // Results of ClearTable.
 enum ClearResult : int {
   ClearDone = 0,
-  ClearNotWritten,  // the table did not open or the new header was not written
-  ClearNotCut,      // the new header is there, but the old records were not cut off
+  ClearNotWritten,     // nothing written, or what was written put back: the table is as it was
+  ClearNotCut,         // the new header is there, but the old records were not cut off
+  ClearHeadRewritten,  // the new head failed and the old bytes could not be put back
 };
 // Empties the current table and writes it again with the edited layout:
 // the new header goes over the old one first and the records are cut off
-// after it, so no failure leaves a file without a header.
+// after it, so no failure leaves a file without a header.  When the new
+// header does not go on the disk whole, the bytes it covered are written
+// back and the file takes its old length again.
 [[nodiscard]] int ClearTable();
 // Header and descriptors written over the current table's, keeping the
 // file's own header values (count, lengths, date, id byte), and flushed to

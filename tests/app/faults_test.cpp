@@ -142,6 +142,7 @@ const Messages InPlaceMessages = {"Unable To Write Structure To DBF File.",
 const Messages NewTableMessages = {"Unable To Create DBF File."};
 const Messages ClearMessages = {"Unable To Clear Structure, Table Left Unchanged.",
                                 "Unable To Clear Structure, Old Records Left After It.",
+                                "Clear Failed, Table Header May Already Be Rewritten.",
                                 "Unable To Read DBF File, Structure Not Written."};
 const Messages RestructureMessages = {
     "Restructure Failed, Original Data Kept In T.OLD", "Unable To Rename DBF File, Table Left Unchanged.",
@@ -181,6 +182,11 @@ Messages With(Messages messages, std::initializer_list<const char*> more) {
   messages.insert(messages.end(), more.begin(), more.end());
   return messages;
 }
+
+const Messages MemWriteMessages = {"MEM File Write Failed, File Left Unchanged.",
+                                   "MEM File Write Failed, Original Data Kept In V.OLD",
+                                   "Unable To Create Destination MEM File Before Write.",
+                                   "Unable To Open Destination MEM File Before Write."};
 
 struct WriterCase {
   const char* name;
@@ -280,15 +286,11 @@ INSTANTIATE_TEST_SUITE_P(
                    DiskReportMessages, false, nullptr, nullptr, IndexListedWithoutKey},
         WriterCase{"MemFileWrite", WriteMemFile, "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}Y" + Trailer,
                    {"V.MEM"},
-                   {"MEM File Write Failed, File Left Unchanged.",
-                    "Unable To Create Destination MEM File Before Write.",
-                    "Unable To Open Destination MEM File Before Write."},
+                   MemWriteMessages,
                    true},
         WriterCase{"MemFileWriteOverBackup", WriteMemFileAndBackup,
                    "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}YY" + Trailer, {"V.MEM"},
-                   {"MEM File Write Failed, File Left Unchanged.",
-                    "Unable To Create Destination MEM File Before Write.",
-                    "Unable To Open Destination MEM File Before Write."},
+                   MemWriteMessages,
                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -262,6 +262,29 @@ TEST_F(MemPaneTest, AFailedWriteLeavesTheFileUnderItsName) {
   }
 }
 
+// A write whose put-back fails names where the original is; the next
+// write's backup question, the file now cut short, says that the backup is
+// the only whole copy.
+TEST_F(MemPaneTest, AFailedPutBackNamesTheBackupAndItsQuestionSaysItIsTheOnlyCopy) {
+  const std::string original = dir.Read("VARS.MEM");
+  FilesFailNth(FileOpSync, 1);
+  FilesFailNth(FileOpRename, 2);
+  RunResult run = Run("{LEFT}FOslo {ENTER}{RIGHT}Y{SNAP} ");
+  FilesFailNth(FileOpSync, 0);
+  FilesFailNth(FileOpRename, 0);
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_NE(Box(run.shots[0]).find("MEM File Write Failed, Original Data Kept In VARS.OLD"), std::string::npos)
+      << run.shots[0].Dump();
+  EXPECT_EQ(dir.Read("VARS.OLD"), original);
+
+  dir.Write("VARS.MEM", original.substr(0, 40));  // as a write cut short leaves it
+  RunResult next = Run("{LEFT}FOslo {ENTER}{RIGHT}Y{SNAP}N");
+  ASSERT_EQ(next.shots.size(), 1u) << next.Describe();
+  EXPECT_NE(Box(next.shots[0]).find("VARS.OLD Is The Only Whole Copy Of VARS.MEM. Delete It? (Y/N)"),
+            std::string::npos) << next.shots[0].Dump();
+  EXPECT_EQ(dir.Read("VARS.OLD"), original);
+}
+
 TEST_F(MemPaneTest, ATooLargeFileIsRefusedWithItsSizeShown) {
   std::string big = MemTextEntry("BIG", std::string(63488 - 32 - 1, 'a')) + MemEnd;  // one byte too many
   dir.Write("VARS.MEM", big);

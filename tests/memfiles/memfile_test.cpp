@@ -297,6 +297,39 @@ INSTANTIATE_TEST_SUITE_P(
                       WriteFailure{"Close", FileOpClose, 2, MemWriteFailed}),
     [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
 
+// A write that fails and whose put-back fails too says so: the original is
+// then whole under the backup name.
+TEST_F(MemFileTest, AFailedPutBackIsTold) {
+  const std::string file = Good + Entry("RATE", 0xCE, 6, 2) + Double(1.5) + End;
+  struct Case { const char* name; FileOperation second; int nth; };
+  for (const Case& c : {Case{"the new file stays", FileOpDelete, 1}, Case{"the backup keeps its name", FileOpRename, 2}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Load(file), MemDone);
+    FilesFailNth(FileOpSync, 1);
+    FilesFailNth(c.second, c.nth);
+    EXPECT_EQ(WriteMemFile("VARS.MEM", "VARS.OLD"), MemWriteFailed | MemOriginalInBackup);
+    FilesFailNth(FileOpSync, 0);
+    FilesFailNth(c.second, 0);
+    EXPECT_EQ(dir_.Read("VARS.OLD"), file);
+    std::filesystem::remove(dir_.File("VARS.OLD"));
+  }
+}
+
+// Whole means every entry there up to the end byte; a file cut anywhere
+// before it is not.
+TEST_F(MemFileTest, TellsAWholeFileFromACutOne) {
+  const std::string file = Good + Entry("RATE", 0xCE, 6, 2) + Double(1.5) + End;
+  dir_.Write("VARS.MEM", file);
+  EXPECT_TRUE(MemFileIsWhole("VARS.MEM"));
+  for (size_t cut = 0; cut < file.size(); ++cut) {
+    dir_.Write("VARS.MEM", file.substr(0, cut));
+    EXPECT_FALSE(MemFileIsWhole("VARS.MEM")) << cut;
+  }
+  dir_.Write("VARS.MEM", Entry("ODD", 0x41, 0, 0) + End);  // an unknown type has no value bytes
+  EXPECT_TRUE(MemFileIsWhole("VARS.MEM"));
+  EXPECT_FALSE(MemFileIsWhole("NONE.MEM"));
+}
+
 // Cut and mutated copies of a file of every type: each loads without a
 // read or write outside a buffer, and what is written back is in the
 // written form already, so writing it again changes nothing.

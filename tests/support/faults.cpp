@@ -51,6 +51,40 @@ RunResult RunScenario(const TempDir& dir, const FaultScenario& scenario, int nth
   return RunTalvorScript(dir.Path(), scenario.script, options);
 }
 
+// Files whose state a message about "the table" or "the file" claims:
+// the originals but their memo files.
+std::vector<std::string> ClaimedFiles(const FaultScenario& scenario) {
+  std::vector<std::string> claimed;
+  for (const std::string& name : scenario.originals)
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".DBT") != 0) claimed.push_back(name);
+  return claimed;
+}
+
+// The state each shown message claims, checked: "Left Unchanged" that a
+// file the command works on holds its bytes as they were (one of them in
+// a run over several), "Kept In X" that X holds the original it is the
+// backup of.
+std::string CheckClaims(const FaultScenario& scenario, const Files& before, Files& after,
+                        const RunResult& run) {
+  std::ostringstream findings;
+  const std::string kept = "Kept In ";
+  for (const std::string& shown : ShownErrors(run)) {
+    if (shown.find("Unchanged") != std::string::npos) {
+      bool holds = false;
+      for (const std::string& name : ClaimedFiles(scenario)) holds = holds || after[name] == before.at(name);
+      if (!holds) findings << "\"" << shown << "\" but the bytes changed; ";
+    }
+    size_t at = shown.find(kept);
+    if (at == std::string::npos) continue;
+    std::string backup = shown.substr(at + kept.size());
+    bool holds = false;
+    for (const std::string& name : scenario.originals)
+      holds = holds || (BackupOf(name) == backup && after[backup] == before.at(name));
+    if (!holds) findings << "\"" << shown << "\" but " << backup << " is not the original; ";
+  }
+  return findings.str();
+}
+
 // The findings of one run with a failure injected; empty when it passed.
 std::string CheckRun(const TempDir& dir, const FaultScenario& scenario, const Files& before,
                      const Files& succeeded, const RunResult& run) {
@@ -73,6 +107,7 @@ std::string CheckRun(const TempDir& dir, const FaultScenario& scenario, const Fi
     if (!named) findings << "the error box said \"" << shown << "\"; ";
   }
   for (const std::string& open : run.openFiles) findings << open << " left open; ";
+  findings << CheckClaims(scenario, before, after, run);
   return findings.str();
 }
 

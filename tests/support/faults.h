@@ -3,7 +3,9 @@
 // from that call on for good), until a run meets no injected failure.
 // After every run the original data must be whole, a failure that left
 // the command undone (or lost a write) must have been shown, in words the
-// command has for what failed, and no file may be left open.
+// command has for what failed, each message must tell the truth about the
+// files ("Left Unchanged": the bytes as they were; "Kept In X": X is the
+// original), and no file may be left open.
 #pragma once
 #include <functional>
 #include <string>

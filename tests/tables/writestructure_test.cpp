@@ -267,6 +267,33 @@ TEST_F(WriteStructureTest, WritesNothingWhenTheTableDoesNotOpen) {
   EXPECT_FALSE(Exists("T.OLD"));
 }
 
+// A clear whose new head fails puts back the bytes it covered (here the
+// old header and the first records, as the new layout has more fields),
+// so "unchanged" is what the file is; when that fails too it says so.
+TEST_F(WriteStructureTest, AFailedClearPutsTheOldBytesBack) {
+  const Bytes original = MakeTable({"NAME,C,10"}, {{"ALICE"}, {"BOB"}});
+  struct Case { const char* name; FileOperation first; int firstNth; FileOperation second; int secondNth; int rc; };
+  const Case cases[] = {
+      {"head not written", FileOpWrite, 1, FileOpCount, 0, ClearNotWritten},
+      {"head written, not flushed", FileOpSync, 1, FileOpCount, 0, ClearNotWritten},
+      {"head not closed", FileOpClose, 2, FileOpCount, 0, ClearNotWritten},
+      {"head not flushed, nor put back", FileOpSync, 1, FileOpWrite, 2, ClearHeadRewritten},
+      {"head not flushed, old length not set again", FileOpSync, 1, FileOpSetLength, 1, ClearHeadRewritten},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditExisting(original, {"NAME,C,10", "CITY,C,20", "ZIP,C,5", "AGE,N,3,0"});
+    FilesFailNth(c.first, c.firstNth);
+    if (c.second != FileOpCount) FilesFailNth(c.second, c.secondNth);
+    int rc = ClearTable();
+    for (int op = 0; op < FileOpCount; ++op) FilesFailNth(FileOperation(op), 0);
+    EXPECT_EQ(rc, c.rc);
+    if (rc == ClearNotWritten) {
+      EXPECT_EQ(dir_.Read("T.DBF"), original);
+    }
+  }
+}
+
 TEST_F(WriteStructureTest, LeavesADirectoryOfATableNameAlone) {
   std::filesystem::create_directory(dir_.File("D.DBF"));
   NewStructure("D.DBF", {"NAME,C,10"});
