@@ -14,3 +14,6 @@ struct LocalTime {
 void GetLocalTime(LocalTime* now);
 // From now on GetLocalTime returns this time; nullptr goes back to the real clock.
 void SetFixedClock(const LocalTime* fixed);
+// Milliseconds on a clock that never goes back, from an arbitrary start,
+// for pacing what is shown while work goes on.
+long long ElapsedMilliseconds();

@@ -41,3 +41,9 @@ void SetFixedClock(const LocalTime* fixed) {
   ClockFixed = fixed != nullptr;
   if (fixed) FixedTime = *fixed;
 }
+
+long long ElapsedMilliseconds() {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}

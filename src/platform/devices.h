@@ -29,6 +29,10 @@ bool IsUnusableDiskName(const char* name);
 // Opens a report stream ("wt": created or emptied) on a device or a disk
 // file. A handle, or -1.
 [[nodiscard]] int ReportOpen(const char* name);
+// Opens a report stream on the program's standard output, as it is (a
+// file, a pipe or a terminal); closing it leaves standard output open.
+// A handle, or -1.
+[[nodiscard]] int ReportOpenStandardOutput();
 // Writes count bytes of text, every "\n" as CR LF. 0, or -1 once any write
 // of the stream has failed.
 int ReportWriteText(int handle, const char* text, size_t count);

@@ -341,6 +341,13 @@ int ReportOpen(const char* name) {
   return fd < 0 ? -1 : ClaimSlot(slot, StreamDevice, fd, 0);
 }
 
+int ReportOpenStandardOutput() {
+  ReportStreamSlot* slot = FreeSlot();
+  if (slot == nullptr || FailThisCall(FileOpCreate)) return -1;
+  int fd = fcntl(1, F_DUPFD_CLOEXEC, 5);
+  return fd < 0 ? -1 : ClaimSlot(slot, StreamDevice, fd, 0);
+}
+
 int ReportWriteText(int handle, const char* text, size_t count) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;

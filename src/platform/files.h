@@ -23,6 +23,7 @@ struct FileInfo {
   bool isDirectory;    // the entry is a directory
   bool readOnly;       // the user may not write it
   uint64_t size;       // bytes
+  bool isSpecial;      // neither a file nor a directory: a FIFO, a device, a socket
 };
 
 // Opens an existing file; -1 when it cannot be opened. Handles are above 4.

@@ -187,13 +187,14 @@ int64_t FileLength(int handle) {
 
 // Existence, kind, write permission and size of a name.
 void FileStatus(const char* path, FileInfo* info) {
-  *info = FileInfo{false, false, false, 0};
+  *info = FileInfo{};
   char systemPath[SystemPathSize];
   struct stat status;
   if (ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) return;
   if (stat(systemPath, &status) != 0) return;
   info->exists = true;
   info->isDirectory = S_ISDIR(status.st_mode);
+  info->isSpecial = !info->isDirectory && !S_ISREG(status.st_mode);
   info->readOnly = access(systemPath, W_OK) != 0;
   info->size = info->isDirectory ? 0 : static_cast<uint64_t>(status.st_size);
 }

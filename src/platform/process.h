@@ -5,6 +5,8 @@
 // Keeps Ctrl+C and Ctrl+Break from ending the program, and a write past
 // the file-size limit from killing it (the write fails with EFBIG).
 void IgnoreInterrupt();
+// True when standard error is a terminal.
+bool StandardErrorIsTerminal();
 // Copies the variable's value into buffer; false when it is not set.
 bool GetEnvironment(const char* name, char* buffer, int size);
 // Adds NAME=value to the environment. 0 or -1.

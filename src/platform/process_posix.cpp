@@ -180,3 +180,5 @@ void EndProgram(int status) {
   std::fflush(nullptr);
   std::exit(status);
 }
+
+bool StandardErrorIsTerminal() { return isatty(2) != 0; }

@@ -68,6 +68,11 @@ int StructureReport() {
     return 0;
   }
   ShowPrintedTable();
+  WriteStructureReport();
+  return 0;
+}
+
+void WriteStructureReport() {
   WritePrintedLine();
   StructureReportHeading();
   unsigned pageLines = HeadingLines;
@@ -81,5 +86,4 @@ int StructureReport() {
     ++pageLines;
   }
   WriteReport("\f");
-  return 0;
 }

@@ -6,5 +6,7 @@
 // The ReportCallback of the P command: writes the current table's
 // structure to ReportStream. Returns 0.
 int StructureReport();
+// The same report of the loaded current table, without the screen.
+void WriteStructureReport();
 // The six heading lines.
 void StructureReportHeading();

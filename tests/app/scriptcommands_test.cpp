@@ -1,0 +1,198 @@
+// The subcommands for scripts, run as the program runs them (in a child
+// process, in a directory of the test's own, on a fixed clock), their
+// output compared with what the full screen writes for the same tables.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/commandline.h"
+#include "platform/clock.h"
+#include "support/harness.h"
+
+namespace {
+
+struct ScriptRun {
+  int status = -1;     // the exit status
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+const LocalTime Clock = {2026, 12, 22, 14, 30, 5, 2};
+
+// Reads a whole file, or "" when it is not there.
+std::string ReadFile(const std::string& path) {
+  std::string bytes;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  char buffer[65536];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, file)) > 0) bytes.append(buffer, n);
+  fclose(file);
+  return bytes;
+}
+
+// Runs talvor with the arguments in directory, standard input empty.
+ScriptRun RunScript(const std::string& directory, std::vector<std::string> arguments) {
+  std::string outPath = directory + "/.stdout", errPath = directory + "/.stderr";
+  fflush(nullptr);
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(99);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    SetFixedClock(&Clock);
+    std::vector<const char*> argv = {"talvor"};
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    int status = ApplyCommandLine(int(argv.size()), argv.data());
+    fflush(nullptr);
+    _exit(status < 0 ? 98 : status);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ScriptRun run;
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadFile(outPath);
+  run.err = ReadFile(errPath);
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  return run;
+}
+
+// The corpus tables of tests/data, in the order the file list shows them.
+const std::vector<std::string> CorpusTables = {"CO45_D90.DBF", "FIELDS60.DBF", "KIRITIMA.DBF", "LUX.DBF",
+                                               "NATURALE.DBF", "PEOPLE.DBF",   "SIDS.DBF",     "STORMS_X.DBF"};
+
+// A small table with one finding of each kind a record can have.
+std::string DamagedTable() {
+  return MakeTable({"NAME,C,6", "BORN,D,8", "OK,L,1", "COUNT,N,4,0"},
+                   {{"ANN", "20240230", "Y", "12"}, {"BOB", "19991231", "x", "1a"}, {"CY", "", "T", "7"}});
+}
+
+TEST(ValidateCommand, WritesTheFullScreensDiskReportForEveryTable) {
+  TempDir dir;
+  for (const std::string& name : CorpusTables) dir.CopyFixture(name);
+  dir.Write("DAMAGED.DBF", DamagedTable());
+  RunResult screen = RunTalvorScript(dir.Path(), "{CTRL-T}VD{ENTER}{ENTER}");
+  std::string expected = dir.Read("TALVOR.TXT");
+  ASSERT_NE(expected.find("DAMAGED.DBF"), std::string::npos) << screen.Describe();
+
+  std::vector<std::string> arguments = {"validate", "-o", "SCRIPT.TXT"};
+  std::vector<std::string> sorted = CorpusTables;
+  sorted.insert(sorted.begin() + 1, "DAMAGED.DBF");
+  arguments.insert(arguments.end(), sorted.begin(), sorted.end());
+  ScriptRun run = RunScript(dir.Path(), arguments);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.Read("SCRIPT.TXT"), expected);
+
+  // Each table alone: the same report on standard output, and a status of
+  // 1 exactly for the tables with findings.
+  for (const std::string& name : sorted) {
+    TempDir alone;
+    alone.Write(name, dir.Read(name));
+    RunTalvorScript(alone.Path(), "VD{ENTER}{ENTER}");
+    ScriptRun one = RunScript(alone.Path(), {"validate", name});
+    bool findings = one.out.find("     REC: [") != std::string::npos;
+    EXPECT_EQ(one.status, findings ? 1 : 0) << name;
+    EXPECT_EQ(one.out, alone.Read("TALVOR.TXT")) << name;
+  }
+}
+
+TEST(ValidateCommand, GivesOneJsonObjectAFinding) {
+  TempDir dir;
+  dir.Write("DAMAGED.DBF", DamagedTable());
+  ScriptRun run = RunScript(dir.Path(), {"validate", "--format=jsonl", "DAMAGED.DBF"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out,
+            "{\"table\":\"DAMAGED.DBF\",\"record\":1,\"type\":\"D\",\"field\":\"BORN\",\"data\":\"20240230\","
+            "\"message\":\"not a date\"}\n"
+            "{\"table\":\"DAMAGED.DBF\",\"record\":2,\"type\":\"L\",\"field\":\"OK\",\"data\":\"x\","
+            "\"message\":\"not a logical value\"}\n"
+            "{\"table\":\"DAMAGED.DBF\",\"record\":2,\"type\":\"N\",\"field\":\"COUNT\",\"data\":\"  1a\","
+            "\"message\":\"not a number\"}\n");
+  dir.Write("SOUND.DBF", MakeTable({"NAME,C,6"}, {{"ANN"}}));
+  run = RunScript(dir.Path(), {"validate", "--format=jsonl", "SOUND.DBF"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "");
+}
+
+TEST(StructureCommand, WritesTheFullScreensReportAndJson) {
+  TempDir dir;
+  dir.CopyFixture("PEOPLE.DBF");
+  RunTalvorScript(dir.Path(), "PD{ENTER}{ENTER}");
+  ScriptRun run = RunScript(dir.Path(), {"structure", "PEOPLE.DBF"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, dir.Read("TALVOR.TXT"));
+
+  dir.Write("T.DBF", MakeTable({"NAME,C,300", "PRICE,N,8,2"}, {{"A", "1"}}));
+  run = RunScript(dir.Path(), {"structure", "--format=json", "T.DBF"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "{\"table\":\"T.DBF\",\"id\":3,\"last_update\":\"2026-12-01\",\"records\":1,\"header_length\":97,"
+            "\"record_length\":309,\"fields\":[{\"name\":\"NAME\",\"type\":\"C\",\"length\":300,\"decimals\":0},"
+            "{\"name\":\"PRICE\",\"type\":\"N\",\"length\":8,\"decimals\":2}]}\n");
+}
+
+// What a refused command line or file gets: one line on standard error
+// naming what was wrong, nothing on standard output, and its status.
+TEST(ScriptCommands, RefuseBadArgumentsAndFilesInOneLine) {
+  TempDir dir;
+  dir.CopyFixture("LUX.DBF");
+  ASSERT_EQ(mkdir(dir.File("DIR.DBF").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(dir.File("PIPE.DBF").c_str(), 0644), 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string named;
+  };
+  const Case cases[] = {
+      {{"validate"}, 2, "no table named"},
+      {{"validate", "--bogus", "LUX.DBF"}, 2, "--bogus"},
+      {{"validate", "--format=xml", "LUX.DBF"}, 2, "xml"},
+      {{"structure", "--format"}, 2, "--format"},
+      {{"export", "LUX.DBF", "LUX.DBF"}, 2, "too many"},
+      {{"validate", "-o"}, 2, "-o"},
+      {{"validate", "NOSUCH.DBF"}, 2, "NOSUCH.DBF: no such file"},
+      {{"structure", "nodir/LUX.DBF"}, 2, "nodir/LUX.DBF: no such directory"},
+      {{"validate", "DIR.DBF"}, 2, "DIR.DBF: is a directory"},
+      {{"validate", "PIPE.DBF"}, 2, "PIPE.DBF: not a regular file"},
+      {{"validate", "-o", "nodir/OUT.TXT", "LUX.DBF"}, 3, "nodir/OUT.TXT"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun run = RunScript(dir.Path(), c.arguments);
+    std::string what = c.arguments[0] + " " + c.arguments.back();
+    EXPECT_EQ(run.status, c.status) << what;
+    EXPECT_EQ(run.out, "") << what;
+    EXPECT_EQ(run.err.rfind("talvor", 0), 0u) << what << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.named), std::string::npos) << what << ": " << run.err;
+  }
+}
+
+TEST(ScriptCommands, AnswerHelpOnStandardOutput) {
+  TempDir dir;
+  ScriptRun all = RunScript(dir.Path(), {"--help"});
+  EXPECT_EQ(all.status, 0);
+  for (const char* name : {"validate", "structure", "export", "pack", "zap", "append"}) {
+    EXPECT_NE(all.out.find(std::string("talvor ") + name + " "), std::string::npos) << name;
+    ScriptRun one = RunScript(dir.Path(), {name, "--help"});
+    EXPECT_EQ(one.status, 0) << name;
+    EXPECT_EQ(one.out.rfind(std::string("Usage: talvor ") + name, 0), 0u) << one.out;
+    EXPECT_EQ(one.err, "");
+  }
+}
+
+}  // namespace
