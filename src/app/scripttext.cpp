@@ -65,9 +65,8 @@ char* PutUtf8(char* out, const unsigned char* bytes, size_t count) {
   return out;
 }
 
-char* PutJsonString(char* out, const unsigned char* bytes, size_t count) {
+char* PutJsonBody(char* out, const unsigned char* bytes, size_t count) {
   static constexpr char Hex[] = "0123456789abcdef";
-  *out++ = '"';
   for (size_t i = 0; i < count; ++i) {
     unsigned char byte = bytes[i];
     if (byte == '"' || byte == '\\') {
@@ -82,28 +81,44 @@ char* PutJsonString(char* out, const unsigned char* bytes, size_t count) {
       out = PutByte(out, byte);
     }
   }
+  return out;
+}
+
+char* PutJsonString(char* out, const unsigned char* bytes, size_t count) {
   *out++ = '"';
+  out = PutJsonBody(out, bytes, count);
+  *out++ = '"';
+  return out;
+}
+
+char* PutCsvBody(char* out, const unsigned char* bytes, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == '"') *out++ = '"';
+    out = PutByte(out, bytes[i]);
+  }
   return out;
 }
 
 char* PutCsvField(char* out, const unsigned char* bytes, size_t count) {
   if (!NeedsCsvQuotes(bytes, count)) return PutUtf8(out, bytes, count);
   *out++ = '"';
-  for (size_t i = 0; i < count; ++i) {
-    if (bytes[i] == '"') *out++ = '"';
-    out = PutByte(out, bytes[i]);
-  }
+  out = PutCsvBody(out, bytes, count);
   *out++ = '"';
   return out;
 }
 
-char* PutSqlString(char* out, const unsigned char* bytes, size_t count) {
-  *out++ = '\'';
+char* PutSqlBody(char* out, const unsigned char* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     if (bytes[i] == 0) continue;
     if (bytes[i] == '\'') *out++ = '\'';
     out = PutByte(out, bytes[i]);
   }
+  return out;
+}
+
+char* PutSqlString(char* out, const unsigned char* bytes, size_t count) {
+  *out++ = '\'';
+  out = PutSqlBody(out, bytes, count);
   *out++ = '\'';
   return out;
 }

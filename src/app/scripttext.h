@@ -22,5 +22,10 @@ char* PutCsvField(char* out, const unsigned char* bytes, size_t count);
 // An SQL string literal of the bytes ('' for '; NUL bytes left out).  At
 // most 6 * count + 2.
 char* PutSqlString(char* out, const unsigned char* bytes, size_t count);
+// The same three without their quotes, for a long text written in pieces
+// (a CSV field so written is always quoted).
+char* PutJsonBody(char* out, const unsigned char* bytes, size_t count);
+char* PutCsvBody(char* out, const unsigned char* bytes, size_t count);
+char* PutSqlBody(char* out, const unsigned char* bytes, size_t count);
 // A plain ASCII text as it stands.
 char* PutText(char* out, const char* text);

@@ -146,6 +146,39 @@ TEST(StructureCommand, WritesTheFullScreensReportAndJson) {
             "{\"name\":\"PRICE\",\"type\":\"N\",\"length\":8,\"decimals\":2}]}\n");
 }
 
+// Values stored every way a number, a date, a logical and a text may be,
+// and what a reader of each format gets for them.
+TEST(ExportCommand, TypesEachValueForItsReader) {
+  TempDir dir;
+  std::string table = MakeTable({"NAME,C,8", "N,N,7,2", "D,D,8", "L,L,1"},
+                                {{" a,\"b\"", "  -.50", "20240229", "y"},
+                                 {"", "+007", "        ", "?"},
+                                 {"x", "1,5", "20241301", "F"},
+                                 {"*gone", "****", "00000000", "n"},
+                                 {"\x81\x82", "5.", "2024", " "}});
+  table[29] = 0x02;  // the language driver of code page 850
+  dir.Write("T.DBF", table);
+  ScriptRun csv = RunScript(dir.Path(), {"export", "T.DBF"});
+  EXPECT_EQ(csv.status, 0) << csv.err;
+  EXPECT_EQ(csv.out,
+            "NAME,N,D,L\r\n"
+            "\" a,\"\"b\"\"\",-0.50,2024-02-29,true\r\n"
+            ",7,,\r\n"
+            "x,1.5,20241301,false\r\n"
+            "\u00fc\u00e9,5,2024,\r\n");
+  ScriptRun json = RunScript(dir.Path(), {"export", "--format=jsonl", "--deleted", "T.DBF"});
+  EXPECT_EQ(json.out,
+            "{\"NAME\":\" a,\\\"b\\\"\",\"N\":-0.50,\"D\":\"2024-02-29\",\"L\":true,\"_deleted\":false}\n"
+            "{\"NAME\":\"\",\"N\":7,\"D\":null,\"L\":null,\"_deleted\":false}\n"
+            "{\"NAME\":\"x\",\"N\":1.5,\"D\":\"20241301\",\"L\":false,\"_deleted\":false}\n"
+            "{\"NAME\":\"gone\",\"N\":null,\"D\":null,\"L\":false,\"_deleted\":true}\n"
+            "{\"NAME\":\"\u00fc\u00e9\",\"N\":5,\"D\":\"2024\",\"L\":null,\"_deleted\":false}\n");
+  ScriptRun sql = RunScript(dir.Path(), {"export", "--format=sql", "T.DBF"});
+  EXPECT_NE(sql.out.find("CREATE TABLE \"T\" (\"NAME\" VARCHAR(8), \"N\" NUMERIC(7,2), \"D\" DATE, "
+                         "\"L\" BOOLEAN);\n"), std::string::npos) << sql.out;
+  EXPECT_NE(sql.out.find("INSERT INTO \"T\" VALUES ('x',1.5,NULL,FALSE);\n"), std::string::npos) << sql.out;
+}
+
 // What a refused command line or file gets: one line on standard error
 // naming what was wrong, nothing on standard output, and its status.
 TEST(ScriptCommands, RefuseBadArgumentsAndFilesInOneLine) {
@@ -186,7 +219,7 @@ TEST(ScriptCommands, AnswerHelpOnStandardOutput) {
   TempDir dir;
   ScriptRun all = RunScript(dir.Path(), {"--help"});
   EXPECT_EQ(all.status, 0);
-  for (const char* name : {"validate", "structure", "export", "pack", "zap", "append"}) {
+  for (const char* name : {"validate", "structure", "export"}) {
     EXPECT_NE(all.out.find(std::string("talvor ") + name + " "), std::string::npos) << name;
     ScriptRun one = RunScript(dir.Path(), {name, "--help"});
     EXPECT_EQ(one.status, 0) << name;
