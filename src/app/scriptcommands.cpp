@@ -39,6 +39,15 @@ constexpr ScriptCommand Commands[] = {
      "without padding, dates as YYYY-MM-DD, logicals as true or false, blanks\n"
      "empty (JSON and SQL null).  Deleted records are left out; --deleted keeps\n"
      "them and adds a _deleted column.\n"},
+    {"pack", RunPackCommand, OptionYes, 1, ScriptOperandsMax, "", "talvor pack [--yes] TABLE...",
+     "Removes the records marked deleted; the old table is kept as .OLD.  An\n"
+     ".OLD file already there is kept, and the table left alone, unless --yes\n"
+     "says it may be replaced.\n"},
+    {"zap", RunZapCommand, OptionYes, 1, ScriptOperandsMax, "", "talvor zap --yes TABLE...",
+     "Empties each table, keeping its fields; no backup is made, so it needs\n"
+     "--yes.\n"},
+    {"append", RunAppendCommand, 0, 2, 2, "", "talvor append TABLE N",
+     "Adds N blank records (1-999999) at the end of the table.\n"},
 };
 
 // The command a name stands for, or nullptr.

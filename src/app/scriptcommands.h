@@ -1,7 +1,7 @@
-// The subcommands for scripts: talvor validate, structure and export.
-// Each works on the tables its arguments name, needs no terminal, writes
-// its data to standard output (or -o FILE) and its messages to standard
-// error, one line each.
+// The subcommands for scripts: talvor validate, structure, export, pack,
+// zap and append.  Each works on the tables its arguments name, needs no
+// terminal, writes its data to standard output (or -o FILE) and its
+// messages to standard error, one line each.
 #pragma once
 #include <cstdint>
 
@@ -74,7 +74,10 @@ void EndScriptTable(ScriptTable* table);
 // written did not get there.
 [[nodiscard]] int CloseScriptOutput(const ScriptArguments& arguments);
 
-/* app/scriptreports.cpp, app/scriptexport.cpp */
+/* app/scriptreports.cpp, app/scriptexport.cpp, app/scriptmaintenance.cpp */
 int RunValidateCommand(const ScriptArguments& arguments);
 int RunStructureCommand(const ScriptArguments& arguments);
 int RunExportCommand(const ScriptArguments& arguments);
+int RunPackCommand(const ScriptArguments& arguments);
+int RunZapCommand(const ScriptArguments& arguments);
+int RunAppendCommand(const ScriptArguments& arguments);

@@ -179,6 +179,76 @@ TEST(ExportCommand, TypesEachValueForItsReader) {
   EXPECT_NE(sql.out.find("INSERT INTO \"T\" VALUES ('x',1.5,NULL,FALSE);\n"), std::string::npos) << sql.out;
 }
 
+// A table with a deleted record between two others and a memo field.
+std::string MaintainedTable() {
+  return MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}, {"*BOB", "41"}, {"CAROL", "7"}});
+}
+
+// pack, zap and append leave the same files behind as the second menu's
+// commands on the same table.
+TEST(MaintenanceCommands, LeaveTheFilesTheFullScreenLeaves) {
+  struct Case {
+    const char* keys;                     // the full screen's keys
+    std::vector<std::string> arguments;   // the same on the command line
+  };
+  const Case cases[] = {
+      {"2P", {"pack", "T.DBF"}},
+      {"2ZY", {"zap", "--yes", "T.DBF"}},
+      {"2A12{ENTER}", {"append", "T.DBF", "12"}},
+  };
+  for (const Case& c : cases) {
+    TempDir screen, script;
+    screen.Write("T.DBF", MaintainedTable());
+    script.Write("T.DBF", MaintainedTable());
+    RunTalvorScript(screen.Path(), c.keys);
+    ScriptRun run = RunScript(script.Path(), c.arguments);
+    EXPECT_EQ(run.status, 0) << c.keys << ": " << run.err;
+    EXPECT_EQ(run.err, "") << c.keys;
+    EXPECT_NE(script.Read("T.DBF"), MaintainedTable()) << c.keys;
+    EXPECT_EQ(script.Read("T.DBF"), screen.Read("T.DBF")) << c.keys;
+    EXPECT_EQ(script.Read("T.OLD"), screen.Read("T.OLD")) << c.keys;
+  }
+}
+
+TEST(MaintenanceCommands, KeepABackupAndTheTableUnlessAllowed) {
+  TempDir dir;
+  dir.Write("T.DBF", MaintainedTable());
+  dir.Write("T.OLD", "an older backup");
+  ScriptRun run = RunScript(dir.Path(), {"pack", "T.DBF"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "talvor: T.DBF: T.OLD exists; --yes lets it be replaced; left alone\n");
+  EXPECT_EQ(dir.Read("T.DBF"), MaintainedTable());
+  EXPECT_EQ(dir.Read("T.OLD"), "an older backup");
+  run = RunScript(dir.Path(), {"pack", "--yes", "T.DBF"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.Read("T.OLD"), MaintainedTable());
+
+  run = RunScript(dir.Path(), {"zap", "T.DBF"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--yes"), std::string::npos);
+  for (const char* count : {"0", "1000000", "12x", "-3"}) {
+    run = RunScript(dir.Path(), {"append", "T.DBF", count});
+    EXPECT_EQ(run.status, 2) << count;
+    EXPECT_NE(run.err.find(count), std::string::npos) << run.err;
+  }
+}
+
+// A write that fails ends with status 3 and the table as it was.
+TEST(MaintenanceCommands, AFailedWriteLeavesTheTableAndEndsWithThree) {
+  for (const char* command : {"pack", "append"}) {
+    TempDir dir;
+    dir.Write("T.DBF", MaintainedTable());
+    std::vector<std::string> arguments = {command, "T.DBF"};
+    if (std::string(command) == "append") arguments.push_back("5");
+    FilesFailNth(FileOpWrite, 1);
+    ScriptRun run = RunScript(dir.Path(), arguments);
+    FilesFailNth(FileOpWrite, 0);
+    EXPECT_EQ(run.status, 3) << command << ": " << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(dir.Read("T.DBF"), MaintainedTable()) << command;
+  }
+}
+
 // What a refused command line or file gets: one line on standard error
 // naming what was wrong, nothing on standard output, and its status.
 TEST(ScriptCommands, RefuseBadArgumentsAndFilesInOneLine) {
@@ -219,7 +289,7 @@ TEST(ScriptCommands, AnswerHelpOnStandardOutput) {
   TempDir dir;
   ScriptRun all = RunScript(dir.Path(), {"--help"});
   EXPECT_EQ(all.status, 0);
-  for (const char* name : {"validate", "structure", "export"}) {
+  for (const char* name : {"validate", "structure", "export", "pack", "zap", "append"}) {
     EXPECT_NE(all.out.find(std::string("talvor ") + name + " "), std::string::npos) << name;
     ScriptRun one = RunScript(dir.Path(), {name, "--help"});
     EXPECT_EQ(one.status, 0) << name;
