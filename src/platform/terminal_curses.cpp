@@ -275,6 +275,44 @@ bool IsPasteMarker(int code) {
   return true;
 }
 
+// The timeout mode reads are in, in milliseconds (-1 waits).
+int ReadDelay = -1;
+
+void SetReadDelay(int milliseconds) {
+  ReadDelay = milliseconds;
+  timeout(milliseconds);
+}
+
+// How long the rest of an escape sequence may take once it has begun.
+constexpr int EscapeRestMilliseconds = 25;
+
+// An ESC that curses matched to no key of the terminal's description: the
+// bytes that came with it are read until they make a key or no key, and a
+// sequence of no key is dropped whole.  1 with a key, 0 when nothing is left.
+int ReadEscapeSequence(KeyPress* key) {
+  char32_t codes[EscapeSequenceLimit] = {27};
+  int length = 1;
+  EscapeRead read = EscapeNeedsMore;
+  while (read == EscapeNeedsMore) {
+    timeout(length == 1 ? 0 : EscapeRestMilliseconds);
+    wint_t code = 0;
+    int result = get_wch(&code);
+    if (result == ERR) break;
+    if (result == KEY_CODE_YES) {
+      ungetch(static_cast<int>(code));  // a key of its own: the sequence ends before it
+      break;
+    }
+    codes[length++] = static_cast<char32_t>(code);
+    read = DecodeEscapeSequence(codes, length, key);
+    if (read == EscapeAlone || read == EscapeCut) unget_wch(static_cast<wchar_t>(code));
+  }
+  timeout(ReadDelay);
+  if (read == EscapeIsKey) return 1;
+  if (length > 1 && read != EscapeAlone) return 0;
+  *key = {27, 1};
+  return 1;
+}
+
 // One get_wch in the current timeout mode: 1 with a key, 0 when the read
 // should be repeated (resize, no key for the program), -1 when nothing came.
 int ReadOneKey(KeyPress* key) {
@@ -282,6 +320,10 @@ int ReadOneKey(KeyPress* key) {
   errno = 0;
   int result = get_wch(&code);
   if (result == ERR) return -1;
+  if (result == OK && code == 27) {
+    int got = ReadEscapeSequence(key);
+    return Terminal.tooSmall ? 0 : got;
+  }
   if (result == KEY_CODE_YES && code == KEY_RESIZE) {
     CheckSize();
     return 0;
@@ -438,6 +480,152 @@ bool KeyOfExtendedName(const char* name, KeyPress* key) {
     return true;
   }
   return false;
+}
+
+// Keys whose escape sequence ends in a letter (ESC [ A, ESC O A, ESC [ 1 ; 5 A),
+// plain and with Ctrl.
+struct LetterKey {
+  char final;          // the sequence's last byte
+  unsigned char scan;  // PC scan code
+  unsigned char ctrl;  // PC scan code with Ctrl, 0 for none
+};
+constexpr LetterKey LetterKeys[] = {
+    {'A', 72, 141},  // Up
+    {'B', 80, 145},  // Down
+    {'C', 77, 116},  // Right
+    {'D', 75, 115},  // Left
+    {'H', 71, 119},  // Home
+    {'F', 79, 117},  // End
+    {'E', 76, 0},    // keypad 5
+};
+
+// Keys whose sequence is ESC [ number ~, plain and with Ctrl.
+struct NumberedKey {
+  unsigned char number;  // the sequence's number
+  unsigned char scan;    // PC scan code
+  unsigned char ctrl;    // PC scan code with Ctrl
+};
+constexpr NumberedKey NumberedKeys[] = {
+    {1, 71, 119},   // Home
+    {2, 82, 146},   // Ins
+    {3, 83, 147},   // Del
+    {4, 79, 117},   // End
+    {5, 73, 132},   // PgUp
+    {6, 81, 118},   // PgDn
+    {7, 71, 119},   // Home (rxvt)
+    {8, 79, 117},   // End (rxvt)
+};
+
+// Function key number (1-12) of ESC [ number ~, 0 for none.
+constexpr unsigned char FunctionOfNumber[25] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // 0-9: the keys above
+    0, 1, 2, 3, 4, 5, 0, 6, 7, 8,  // 11-15 F1-F5, 17-19 F6-F8
+    9, 10, 0, 11, 12,              // 20-21 F9-F10, 23-24 F11-F12
+};
+
+// The SS3 keypad keys that stand for characters in application mode.
+constexpr char KeypadFinals[] = "jklmnopqrstuvwxyX";
+constexpr char KeypadCharacters[] = "*+,-./0123456789=";
+
+// The modifier of a parameter list "" or "1;m" (or "m" when single is
+// allowed): 1 none, 2 Shift, 3 Alt, 5 Ctrl, ...; 0 when the list is no modifier.
+static int ModifierOf(const char32_t* params, int count, bool single) {
+  if (count == 0) return 1;
+  if (count >= 2 && params[0] == '1' && params[1] == ';') {
+    params += 2;
+    count -= 2;
+  } else if (!single) {
+    return 0;
+  }
+  if (count != 1 || params[0] < '1' || params[0] > '8') return 0;
+  return static_cast<int>(params[0] - '0');
+}
+
+// A number of up to three digits followed by nothing or ";m"; false otherwise.
+static bool NumberAndModifier(const char32_t* params, int count, int* number, int* modifier) {
+  int digits = 0;
+  *number = 0;
+  while (digits < count && digits < 3 && params[digits] >= '0' && params[digits] <= '9')
+    *number = *number * 10 + static_cast<int>(params[digits++] - '0');
+  if (digits == 0) return false;
+  *modifier = 1;
+  if (digits == count) return true;
+  if (count != digits + 2 || params[digits] != ';' || params[digits + 1] < '1' || params[digits + 1] > '8')
+    return false;
+  *modifier = static_cast<int>(params[digits + 1] - '0');
+  return true;
+}
+
+// A cursor or editing key with its modifier: Shift changes nothing, Ctrl
+// gives the Ctrl code, other modifiers are no key of the program.
+static bool ModifiedKey(unsigned char scan, unsigned char ctrl, int modifier, KeyPress* key) {
+  if (modifier == 1 || modifier == 2) *key = {0, scan};
+  else if ((modifier == 5 || modifier == 6) && ctrl != 0) *key = {0, ctrl};
+  else return false;
+  return true;
+}
+
+// Function key 1-12 with its modifier: plain, Shift, Ctrl or Alt.
+static bool ModifiedFunctionKey(int function, int modifier, KeyPress* key) {
+  static constexpr int Block[9] = {-1, 0, 1, 4, -1, 2, -1, -1, -1};  // terminfo block of twelve
+  if (modifier < 1 || modifier > 8 || Block[modifier] < 0) return false;
+  int scan = ScanOfFunctionKey(function + 12 * Block[modifier]);
+  if (scan < 0) return false;
+  *key = {0, static_cast<unsigned char>(scan)};
+  return true;
+}
+
+// The key of a complete sequence: final byte, its parameters, and whether
+// it came as SS3.
+static bool KeyOfSequence(char32_t final, const char32_t* params, int count, bool ss3, KeyPress* key) {
+  for (const LetterKey& letter : LetterKeys)
+    if (final == static_cast<char32_t>(letter.final))
+      return ModifiedKey(letter.scan, letter.ctrl, ModifierOf(params, count, ss3), key);
+  if (final >= 'P' && final <= 'S')
+    return ModifiedFunctionKey(static_cast<int>(final - 'P') + 1, ModifierOf(params, count, ss3), key);
+  if (final == 'Z' && !ss3 && count == 0) {
+    *key = {0, 15};  // Shift+Tab
+    return true;
+  }
+  if (ss3 && count == 0 && final == 'M') {
+    *key = {13, 28};  // keypad Enter
+    return true;
+  }
+  const char* keypad = ss3 && count == 0 && final < 0x80 ? strchr(KeypadFinals, static_cast<int>(final)) : nullptr;
+  if (keypad != nullptr && *keypad != 0)
+    return KeyOfCursesCode(static_cast<unsigned char>(KeypadCharacters[keypad - KeypadFinals]), false, key);
+  int number, modifier;
+  if (final != '~' || ss3 || !NumberAndModifier(params, count, &number, &modifier)) return false;
+  for (const NumberedKey& numbered : NumberedKeys)
+    if (number == numbered.number) return ModifiedKey(numbered.scan, numbered.ctrl, modifier, key);
+  if (number < 25 && FunctionOfNumber[number] != 0)
+    return ModifiedFunctionKey(FunctionOfNumber[number], modifier, key);
+  return false;
+}
+
+// ESC [ [ A to ESC [ [ E: the Linux console's F1-F5.
+static EscapeRead DecodeConsoleFunctionKey(const char32_t* codes, int length, KeyPress* key) {
+  if (length < 4) return EscapeNeedsMore;
+  if (codes[3] < 'A' || codes[3] > 'E') return codes[3] < 0x20 || codes[3] > 0x7E ? EscapeCut : EscapeDropped;
+  *key = {0, static_cast<unsigned char>(59 + (codes[3] - 'A'))};
+  return EscapeIsKey;
+}
+
+EscapeRead DecodeEscapeSequence(const char32_t* codes, int length, KeyPress* key) {
+  if (length < 2) return EscapeNeedsMore;
+  const bool ss3 = codes[1] == 'O';
+  if (codes[1] != '[' && !ss3) return EscapeAlone;
+  if (length == 2) return EscapeNeedsMore;
+  if (!ss3 && codes[2] == '[') return DecodeConsoleFunctionKey(codes, length, key);
+  // Parameter bytes 30h-3Fh, then intermediate bytes 20h-2Fh, then one final
+  // byte 40h-7Eh; anything else cuts the sequence short.
+  int last = length - 1;
+  for (int i = 2; i < last; i++)
+    if (codes[i] < 0x20 || codes[i] > 0x3F) return EscapeCut;
+  char32_t byte = codes[last];
+  if (byte < 0x20 || byte > 0x7E) return EscapeCut;
+  if (byte < 0x40) return length >= EscapeSequenceLimit ? EscapeDropped : EscapeNeedsMore;
+  return KeyOfSequence(byte, codes + 2, length - 3, ss3, key) ? EscapeIsKey : EscapeDropped;
 }
 
 bool TerminalAvailable() { return isatty(0) && isatty(1); }
@@ -634,7 +822,7 @@ void TerminalSendNow() {
 
 // Waits for a key as long as it takes.
 static int WaitForKey(KeyPress* key) {
-  timeout(-1);
+  SetReadDelay(-1);
   for (;;) {
     if (StopRequested) return -1;
     int got = ReadOneKey(key);
@@ -654,10 +842,10 @@ static bool TakeReadyKey(KeyPress* key, KeyMoment) {
   if (Terminal.screen == nullptr || StopRequested) return false;
   int got;
   do {
-    timeout(Terminal.inPaste ? PasteWaitMilliseconds : 0);
+    SetReadDelay(Terminal.inPaste ? PasteWaitMilliseconds : 0);
     got = ReadOneKey(key);
   } while (got == 0 || (got < 0 && Terminal.inPaste && errno == EINTR && !StopRequested));
-  timeout(-1);
+  SetReadDelay(-1);
   if (got < 0) Terminal.inPaste = false;
   return got == 1;
 }

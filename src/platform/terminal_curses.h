@@ -46,3 +46,18 @@ bool KeyOfCursesCode(uint32_t code, bool isKeyCode, KeyPress* key, CodePage typi
 // PC key of an extended key known only by its terminfo name ("kLFT5" for
 // Ctrl+Left); false for names the program has no key for.
 bool KeyOfExtendedName(const char* name, KeyPress* key);
+
+// What the bytes read so far after an ESC make, for DecodeEscapeSequence.
+enum EscapeRead : int {
+  EscapeNeedsMore = 0,  // a sequence has begun and is not complete
+  EscapeIsKey = 1,      // a complete sequence of a key, given in *key
+  EscapeDropped = 2,    // a complete sequence of no key: every byte is dropped
+  EscapeAlone = 3,      // the ESC was a key of its own; the last byte is read anew
+  EscapeCut = 4,        // the last byte cannot go on the sequence: the bytes
+                        // before it are dropped, and it is read anew
+};
+// Longest sequence kept; a longer one is dropped.
+constexpr int EscapeSequenceLimit = 32;
+// Decodes codes[0..length), codes[0] being ESC, as the CSI (ESC [) or SS3
+// (ESC O) form of a key, whichever form terminfo names: both mean the key.
+EscapeRead DecodeEscapeSequence(const char32_t* codes, int length, KeyPress* key);

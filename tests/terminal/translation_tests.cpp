@@ -130,6 +130,73 @@ TEST(TerminalKeys, ExtendedNamesOfCtrlCursorKeys) {
   EXPECT_FALSE(KeyOfExtendedName("", &key));
 }
 
+// Feeds a sequence to the decoder one byte at a time, as the backend reads
+// it; gives the first answer that is not "needs more" and how many bytes it took.
+static EscapeRead DecodeByByte(const char* bytes, KeyPress* key, int* taken) {
+  char32_t codes[EscapeSequenceLimit];
+  int length = 0;
+  EscapeRead read = EscapeNeedsMore;
+  for (const char* p = bytes; *p != 0 && read == EscapeNeedsMore && length < EscapeSequenceLimit; p++) {
+    codes[length++] = static_cast<unsigned char>(*p);
+    read = DecodeEscapeSequence(codes, length, key);
+  }
+  *taken = length;
+  return read;
+}
+
+// Both forms of a key are the key, with or without a modifier, under any
+// terminfo; the whole of a sequence of no key is dropped.
+TEST(TerminalKeys, EscapeSequencesInCsiAndSs3Forms) {
+  struct Case { const char* bytes; EscapeRead read; unsigned char character, scan; int taken; } cases[] = {
+      {"\033[A", EscapeIsKey, 0, 72, 3},     {"\033OA", EscapeIsKey, 0, 72, 3},
+      {"\033[B", EscapeIsKey, 0, 80, 3},     {"\033OB", EscapeIsKey, 0, 80, 3},
+      {"\033[C", EscapeIsKey, 0, 77, 3},     {"\033OD", EscapeIsKey, 0, 75, 3},
+      {"\033[H", EscapeIsKey, 0, 71, 3},     {"\033OF", EscapeIsKey, 0, 79, 3},
+      {"\033[1;5D", EscapeIsKey, 0, 115, 6}, {"\033[1;5C", EscapeIsKey, 0, 116, 6},
+      {"\033[1;2A", EscapeIsKey, 0, 72, 6},  {"\033O5A", EscapeIsKey, 0, 141, 4},
+      {"\033[2~", EscapeIsKey, 0, 82, 4},    {"\033[3~", EscapeIsKey, 0, 83, 4},
+      {"\033[5~", EscapeIsKey, 0, 73, 4},    {"\033[6;5~", EscapeIsKey, 0, 118, 6},
+      {"\033[1~", EscapeIsKey, 0, 71, 4},    {"\033[8~", EscapeIsKey, 0, 79, 4},
+      {"\033OP", EscapeIsKey, 0, 59, 3},     {"\033[1;2R", EscapeIsKey, 0, 86, 6},
+      {"\033[11~", EscapeIsKey, 0, 59, 5},   {"\033[17~", EscapeIsKey, 0, 64, 5},
+      {"\033[21~", EscapeIsKey, 0, 68, 5},   {"\033[24~", EscapeIsKey, 0, 134, 5},
+      {"\033[15;5~", EscapeIsKey, 0, 98, 7}, {"\033[[C", EscapeIsKey, 0, 61, 4},
+      {"\033OM", EscapeIsKey, 13, 28, 3},    {"\033Op", EscapeIsKey, '0', 11, 3},
+      {"\033Ok", EscapeIsKey, '+', 13, 3},   {"\033[Z", EscapeIsKey, 0, 15, 3},
+      // complete sequences of no key: dropped whole, never ESC and letters
+      {"\033[1;3B", EscapeDropped, 0, 0, 6}, {"\033[99~", EscapeDropped, 0, 0, 5},
+      {"\033[27;5;66~", EscapeDropped, 0, 0, 10}, {"\033[200~", EscapeDropped, 0, 0, 6},
+      {"\033[?1;2c", EscapeDropped, 0, 0, 7}, {"\033[57B", EscapeDropped, 0, 0, 5},
+      {"\033OZ", EscapeDropped, 0, 0, 3},    {"\033[[Q", EscapeDropped, 0, 0, 4},
+      {"\033[1;6P", EscapeDropped, 0, 0, 6}, {"\033[1234~", EscapeDropped, 0, 0, 7},
+      // ESC before a byte that begins no sequence is the ESC key alone
+      {"\033q", EscapeAlone, 0, 0, 2},       {"\033\033", EscapeAlone, 0, 0, 2},
+      // a byte no sequence holds cuts it short and is read on its own
+      {"\033[1\033[B", EscapeCut, 0, 0, 4},  {"\033[\r", EscapeCut, 0, 0, 3},
+      {"\033[", EscapeNeedsMore, 0, 0, 2},   {"\033[1;5", EscapeNeedsMore, 0, 0, 5},
+  };
+  for (const Case& c : cases) {
+    KeyPress key = {0xEE, 0xEE};
+    int taken = 0;
+    EXPECT_EQ(DecodeByByte(c.bytes, &key, &taken), c.read) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(taken, c.taken) << testing::PrintToString(c.bytes);
+    if (c.read != EscapeIsKey) continue;
+    EXPECT_EQ(key.character, c.character) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(key.scan, c.scan) << testing::PrintToString(c.bytes);
+  }
+}
+
+// A parameter list that never ends is dropped at the limit.
+TEST(TerminalKeys, EndlessEscapeSequenceIsDroppedAtTheLimit) {
+  char bytes[EscapeSequenceLimit + 8] = "\033[";
+  memset(bytes + 2, '1', sizeof bytes - 3);
+  bytes[sizeof bytes - 1] = 0;
+  KeyPress key = {0, 0};
+  int taken = 0;
+  EXPECT_EQ(DecodeByByte(bytes, &key, &taken), EscapeDropped);
+  EXPECT_EQ(taken, EscapeSequenceLimit);
+}
+
 TEST(TerminalAttributes, PcColoursSwapBlueWithRedAndCyanWithBrown) {
   const int ansi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
   for (int c = 0; c < 16; c++) {
