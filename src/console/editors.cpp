@@ -30,6 +30,8 @@ struct FieldEdit {
   char initial[ScreenColumns + 1];  // the text found, for redrawing
   int index;               // 0..width; width is the cell after the field
   bool changed;
+  bool insert;             // typed characters push the rest right (after Ins)
+  uint16_t entryShape;     // the cursor shape found on entry
 };
 
 // Puts the text found on entry back in its own colour.
@@ -47,19 +49,30 @@ void DeleteAtIndex(FieldEdit& edit) {
              edit.width - edit.index);
 }
 
-// Ins: a blank opens at the index and the last character is lost.
-void InsertAtIndex(FieldEdit& edit) {
-  if (edit.index >= edit.width - 1) return;
-  edit.changed = true;
-  memmove(edit.buffer + edit.index + 1, edit.buffer + edit.index, edit.width - edit.index - 1);
-  edit.buffer[edit.index] = ' ';
-  WriteChars(edit.column + edit.index, edit.row, edit.attribute, edit.buffer + edit.index,
-             edit.width - edit.index);
+// Ins and its end: in insert mode the cursor takes the taller shape.
+void SetInsertMode(FieldEdit& edit, bool on) {
+  edit.insert = on;
+  SetCursorShape(on ? static_cast<uint16_t>(edit.entryShape + InsertShapeStep) : edit.entryShape);
 }
 
-// A typed character overwrites; past the end it replaces the last one.
+// In insert mode a typed character opens its place: the characters from
+// the index move one right and the last character of the field is lost.
+void InsertCharacter(FieldEdit& edit, unsigned char character) {
+  memmove(edit.buffer + edit.index + 1, edit.buffer + edit.index, edit.width - edit.index - 1);
+  edit.buffer[edit.index] = static_cast<char>(character);
+  WriteChars(edit.column + edit.index, edit.row, edit.attribute, edit.buffer + edit.index,
+             edit.width - edit.index);
+  edit.index++;
+}
+
+// A typed character overwrites, or is inserted in insert mode; past the
+// end it replaces the last one.
 void TypeCharacter(FieldEdit& edit, unsigned char character) {
   edit.changed = true;
+  if (edit.index < edit.width && edit.insert) {
+    InsertCharacter(edit, character);
+    return;
+  }
   if (edit.index < edit.width) {
     edit.buffer[edit.index++] = static_cast<char>(character);
     PutCharAtCursor(character);
@@ -69,8 +82,10 @@ void TypeCharacter(FieldEdit& edit, unsigned char character) {
   WriteChars(edit.column + edit.width - 1, edit.row, edit.attribute, edit.buffer + edit.width - 1, 1);
 }
 
-// Acts on a key without a character; returns the exit code or KeepEditing.
+// Acts on a key without a character; every one ends insert mode, and Ins
+// then switches it on again.  Returns the exit code or KeepEditing.
 int FieldExtendedKey(FieldEdit& edit, unsigned char scan) {
+  SetInsertMode(edit, scan == ScanIns);
   switch (scan) {
     case ScanRight:
       if (edit.index == edit.width) return ScanRight;
@@ -84,7 +99,7 @@ int FieldExtendedKey(FieldEdit& edit, unsigned char scan) {
     case ScanHome: edit.index = 0; return KeepEditing;
     case ScanEnd: edit.index = edit.width - 1; return KeepEditing;
     case ScanDel: DeleteAtIndex(edit); return KeepEditing;
-    case ScanIns: InsertAtIndex(edit); return KeepEditing;
+    case ScanIns: return KeepEditing;
     case 0: return KeepEditing;  // no key at all; ending with 0 would read as Enter
     default: return scan;
   }
@@ -100,6 +115,7 @@ int FieldKey(FieldEdit& edit) {
       TrimTrailingBlanks(edit.buffer);
       return EditEnterChanged;
     case KeyBackspace:
+      SetInsertMode(edit, false);
       if (edit.index > 0) edit.index--;
       return KeepEditing;
     default:
@@ -114,7 +130,8 @@ int FieldKey(FieldEdit& edit) {
 int EditField(int column, int row, int width, char* buffer, unsigned foreground, unsigned background) {
   if (buffer == nullptr || width < 1) return EditEnterUnchanged;
   if (width > ScreenColumns) width = ScreenColumns;
-  FieldEdit edit = {column, row, width, buffer, EditAttribute(foreground, background), 0, {}, 0, false};
+  FieldEdit edit = {column, row, width, buffer, EditAttribute(foreground, background), 0, {}, 0, false,
+                    false, GetCursorShape()};
   buffer[width] = '\0';
   edit.initialAttribute = ReadScreenText(column, row, width, buffer);
   snprintf(edit.initial, sizeof edit.initial, "%-*.*s", width, width, buffer);
@@ -125,6 +142,7 @@ int EditField(int column, int row, int width, char* buffer, unsigned foreground,
     ReadKey(&LastKey.character, &LastKey.scan);
     const int result = FieldKey(edit);
     if (result == KeepEditing) continue;
+    SetCursorShape(edit.entryShape);
     if (result != EditEnterChanged) RedrawInitial(edit);
     return result;
   }

@@ -54,6 +54,12 @@ TEST_F(GoldenScreens, NewStructureBeingTyped) {
   ExpectScreen("new_structure", "CNNEWONE{ENTER}FCODE{ENTER}N{ENTER}6{ENTER}{SNAP}");
 }
 
+// Ins before typing over the length "  20": the 3 pushes the old digits
+// right, shown with the taller cursor.
+TEST_F(GoldenScreens, LengthTypedInInsertMode) {
+  ExpectScreen("insert_mode", std::string(ShowPeople) + "F{ENTER}{ENTER}{INS}3{SNAP}");
+}
+
 TEST_F(GoldenScreens, WriteAsksWhichOperation) {
   ExpectScreen("write_question", std::string(WidenPeople) + "W{SNAP}");
 }

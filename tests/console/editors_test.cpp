@@ -66,7 +66,20 @@ TEST(EditField, ResultCodesAndBuffer) {
        Untrimmed("ABCDEFGHIJ")},
       {"insert past the end", "ABCDEFGHIJ", Repeat(Scan(ScanRight), 10) + std::vector{Scan(ScanIns), Enter},
        -1, Untrimmed("ABCDEFGHIJ")},
-      {"insert drops the last", "ABCDEFGHIJ", {Scan(ScanRight), Scan(ScanIns), Enter}, 0, Padded("A BCDEFGHI")},
+      {"ins alone changes nothing", "ABCDEFGHIJ", {Scan(ScanRight), Scan(ScanIns), Enter}, -1,
+       Untrimmed("ABCDEFGHIJ")},
+      {"insert drops the last", "ABCDEFGHIJ", {Scan(ScanRight), Scan(ScanIns), Char('x'), Char('y'), Enter}, 0,
+       Padded("AxyBCDEFGH")},
+      {"insert at the last place", "ABCDEFGHIJ", {Scan(ScanEnd), Scan(ScanIns), Char('x'), Char('y'), Enter}, 0,
+       Padded("ABCDEFGHIy")},
+      {"insert ends with an arrow", "NAME", {Scan(ScanIns), Char('x'), Scan(ScanRight), Char('y'), Enter}, 0,
+       Padded("xNyME")},
+      {"insert ends with backspace", "NAME", {Scan(ScanIns), Char('x'), Backspace, Char('y'), Enter}, 0,
+       Padded("yNAME")},
+      {"ins again keeps inserting", "NAME", {Scan(ScanIns), Char('x'), Scan(ScanIns), Char('y'), Enter}, 0,
+       Padded("xyNAME")},
+      {"insert ends with the field", "NAME", {Scan(ScanIns), Char('x'), Scan(ScanUp)}, ScanUp,
+       Untrimmed("xNAME     ")},
       {"delete closes up", "ABCDEFGHIJ", {Scan(ScanRight), Scan(ScanDel), Enter}, 0, Padded("ACDEFGHIJ")},
       {"delete past the end", "ABCDEFGHIJ", Repeat(Scan(ScanRight), 10) + std::vector{Scan(ScanDel), Enter},
        -1, Untrimmed("ABCDEFGHIJ")},
@@ -106,6 +119,30 @@ TEST(EditField, EveryExitButAChangedEnterRedrawsTheInitialText) {
     EXPECT_EQ(TextAt(FieldColumn - 1, FieldRow, 1), "[");
     EXPECT_EQ(TextAt(FieldColumn + FieldWidth, FieldRow, 1), "]");
   }
+}
+
+// Typing overwrites until Ins; insert mode shows the taller cursor, and
+// the entry shape is back when the edit ends.
+TEST(EditField, InsertModeShowsTheTallerCursorUntilAnExtendedKey) {
+  const struct {
+    std::vector<KeyPress> keys;
+    CursorLook look;  // while the last key was read
+  } cases[] = {
+      {{Char('x'), Escape}, CursorNormal},
+      {{Scan(ScanIns), Char('x'), Escape}, CursorBlock},
+      {{Scan(ScanIns), Scan(ScanRight), Escape}, CursorNormal},
+      {{Scan(ScanIns), Backspace, Escape}, CursorNormal},
+  };
+  for (const auto& c : cases) {
+    SetCursorShape(InitialCursorShape);
+    RunEditField("NAME", c.keys);
+    EXPECT_EQ(HeadlessCursorLook(), c.look) << &c - cases;
+    EXPECT_EQ(GetCursorShape(), InitialCursorShape);
+  }
+  // The inserted text shows from the cursor on, the lost last character gone.
+  RunEditField("ABCDEFGHIJ", {Scan(ScanRight), Scan(ScanIns), Char('x'), Scan(ScanUp)});
+  EXPECT_EQ(HeadlessShownCells()[FieldRow * 80 + FieldColumn + 1].character, 'x');
+  EXPECT_EQ(HeadlessShownCells()[FieldRow * 80 + FieldColumn + 9].character, 'I');
 }
 
 TEST(EditField, CursorFollowsTheIndexUpToTheCellAfterTheField) {
