@@ -28,6 +28,9 @@ constexpr int NameBytes = 12;       // the sort key and the name shown
 constexpr int RowCells = FileListRight - FileListLeft + 1;
 constexpr int PageStep = 10;
 constexpr int MaskWidth = 12;
+constexpr int NameFieldWidth = 40;  // the header panel's "DBF File Name"
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // True when entry i exists and holds a name.
 bool IsFilled(int i) {
@@ -124,6 +127,40 @@ void HighlightFirstEntry() {
   ShowHighlightedFile();
 }
 
+// True when two names are the same but for the case of their letters.
+bool SameButForCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b)
+    if (AsciiUpper(*a) != AsciiUpper(*b)) return false;
+  return *a == *b;
+}
+
+// The header panel's name field: a file listed under an alias shows its
+// real name, cut to the field with a trailing "~" when it is longer.
+void ShowNameField(const char* listed) {
+  char shown[NameFieldWidth + 1] = {};
+  char onDisk[256];
+  const bool alias = strchr(listed, '~') != nullptr &&
+                     ListedNameOnDisk(listed, onDisk, sizeof onDisk) == 0 && !SameButForCase(onDisk, listed);
+  const char* name = alias ? onDisk : listed;
+  const size_t length = strnlen(name, NameFieldWidth + 1);
+  memcpy(shown, name, length > NameFieldWidth ? NameFieldWidth : length);
+  if (length > NameFieldWidth) shown[NameFieldWidth - 1] = '~';
+  WriteText(18, 1, SlotAttribute(FieldDisplay), FormatScratch("%-40.40s", shown));
+}
+
+}  // namespace
+
+// Before the name is typed: the field shows the alias the name goes by.
+void ShowAliasInNameField() {
+  char shown[NameFieldWidth + 1] = {};
+  char alias[NameFieldWidth + 1];
+  (void)ReadScreenText(18, 1, NameFieldWidth, shown);
+  snprintf(alias, sizeof alias, "%-40.40s", Structure.CurrentTableName);
+  if (strcmp(shown, alias) != 0) WriteText(18, 1, SlotAttribute(FieldDisplay), alias);
+}
+
+namespace {
+
 // True when the text holds the extension.
 bool Contains(const char* text, const char* part) { return strstr(text, part) != nullptr; }
 
@@ -195,7 +232,7 @@ void ShowHighlightedFile() {
   memset(Structure.CurrentTableName, 0, sizeof Structure.CurrentTableName);
   if (FileList.Entries != nullptr)
     memcpy(Structure.CurrentTableName, FileList.Entries[FileList.HighlightIndex].name, NameBytes);
-  WriteText(18, 1, SlotAttribute(FieldDisplay), FormatScratch("%-40.40s", Structure.CurrentTableName));
+  ShowNameField(Structure.CurrentTableName);
   // A file that will not load (a directory, a device, a vanished or an
   // unreadable file, or no file at all) shows an empty structure, header
   // values included, as no message is given: the previous file's header

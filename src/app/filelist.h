@@ -30,7 +30,11 @@ extern FileListState FileList;  // the right pane's list
 void ScanDirectory();
 void DrawFileList(int firstEntry, bool highlight);
 void DrawFileRow(unsigned colour, int paneRow, int entry);
+// Makes the highlighted entry current; a table listed under an alias shows
+// its real name in the header panel.
 void ShowHighlightedFile();
+// Puts the current name back in the header panel where the real name shows.
+void ShowAliasInNameField();
 // Highlights an entry on the pane's top row, the list drawn from it.
 void HighlightOnTopRow(int entry);
 // Loads the current file: its structure, or in memory-file mode its variables.

@@ -478,6 +478,7 @@ void ClearStructure() {
 void EditTableName() {
   ShowEditHelp();
   EditPosition = PositionName;
+  ShowAliasInNameField();  // the name is typed as the list shows it
   if (EnterTableName()) {
     FileInfo info;
     FileStatus(Structure.CurrentTableName, &info);

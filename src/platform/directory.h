@@ -27,6 +27,10 @@ struct FindRecord {
 // side), "*" the rest of its side, letters in either case.  So "*.*" is
 // every name and "*" only the names without an extension.
 bool NameMatchesPattern(const char* name, const char* pattern);
+// The name on disk of an entry the search listed (an alias stands for a
+// longer one) as code page 437 shows it, cut to size - 1 bytes.  0, or -1
+// when no entry has the name.
+[[nodiscard]] int ListedNameOnDisk(const char* listedName, char* buffer, int size);
 // The packed DOS date and time of a moment (seconds since 1970) in local
 // time; years before 1980 count as 1980, years after 2107 as 2107.
 void PackDosTime(int64_t seconds, uint16_t* date, uint16_t* time);

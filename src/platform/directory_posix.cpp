@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/codepage.h"
 #include "platform/directory.h"
 #include "platform/names.h"
 
@@ -237,6 +238,18 @@ int FindNext(FindRecord* record) {
   record->date = found.date;
   record->size = found.size;
   std::memcpy(record->name, found.name, sizeof record->name);
+  return 0;
+}
+
+// The last part of the path the name resolves to, in the screen's code page.
+int ListedNameOnDisk(const char* listedName, char* buffer, int size) {
+  if (size < 1) return -1;
+  buffer[0] = 0;
+  char systemPath[SystemPathSize];
+  if (listedName == nullptr || ResolveName(listedName, NameExisting, systemPath, sizeof systemPath) != 1)
+    return -1;
+  const char* last = std::strrchr(systemPath, '/');
+  SystemTextToCodePage437(last != nullptr ? last + 1 : systemPath, buffer, size);
   return 0;
 }
 

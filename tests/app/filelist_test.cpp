@@ -117,6 +117,23 @@ TEST(FileListReread, NameStartingWithADigitGoesToTheTop) {
   EXPECT_EQ(run.shots[2].Text(18, 1, 8), "ZED.DBF ");
 }
 
+// The header panel's name: a long real name is cut with "~", a name that
+// differs from its listing only in case shows as listed, and N starts
+// from the alias, the name every typed name goes by.
+TEST(FileListRealNames, CutWithATildeAndAliasForTyping) {
+  TempDir dir;
+  const std::string longName = "a_table_name_of_fifty_characters_for_the_header.dbf";
+  dir.Write(longName, SmallTable());
+  dir.Write("people.dbf", SmallTable());
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}{DOWN}S{SNAP}{UP}SN{SNAP}{ESC}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 4u) << run.Describe();
+  EXPECT_EQ(PaneName(run.shots[0], 0), "A_TABL~1.DBF");
+  EXPECT_EQ(run.shots[0].Text(18, 1, 41), longName.substr(0, 39) + "~ ");
+  EXPECT_EQ(run.shots[1].Text(18, 1, 41), "PEOPLE.DBF" + std::string(31, ' '));
+  EXPECT_EQ(run.shots[2].Text(18, 1, 41), "A_TABL~1.DBF" + std::string(29, ' '));
+  EXPECT_EQ(run.shots[3].Text(18, 1, 13), "A_TABL~1.DBF ");
+}
+
 TEST(FileListTags, TagUntagAllAndLostOnReread) {
   TempDir dir;
   MakeNumberedTables(dir, 4);

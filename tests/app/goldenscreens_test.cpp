@@ -60,6 +60,16 @@ TEST_F(GoldenScreens, LengthTypedInInsertMode) {
   ExpectScreen("insert_mode", std::string(ShowPeople) + "F{ENTER}{ENTER}{INS}3{SNAP}");
 }
 
+// Two long names listed as CUSTOM~1.DBF and CUSTOM~2.DBF: the header
+// panel tells the highlighted one apart by its real name.
+TEST_F(GoldenScreens, RealNameOfATableListedUnderAnAlias) {
+  for (const char* name : {"customer_master_2026.dbf", "customer_master_2027.dbf"}) {
+    dir.CopyFixture("PEOPLE.DBF", name);
+    SetFileDate(dir.File(name), 2026, 3, 15);
+  }
+  ExpectScreen("real_name", "{DOWN}{DOWN}S{SNAP}");
+}
+
 TEST_F(GoldenScreens, WriteAsksWhichOperation) {
   ExpectScreen("write_question", std::string(WidenPeople) + "W{SNAP}");
 }
