@@ -1,12 +1,16 @@
 # The two commands of the README:
 #   make run   builds TALVOR and starts it in demo/ (generated when missing)
-#   make test  builds and runs every test, plain and under the sanitizers
+#   make test  builds and runs every test, plain and under the sanitizers, and
+#              the format tests once more on the plain byte kernels
 #   make fuzz  runs each fuzz target for FUZZ_SECONDS (default 60),
 #              FUZZ_PARALLEL of them at a time (default 1)
 # Both install the Debian packages they need when run as root.
 
 BUILD      := build
 ASAN_BUILD := build-asan
+SCALAR_BUILD := build-scalar
+# The format tests, run once more on the plain references of the byte kernels.
+SCALAR_TESTS := platform tables memfiles indexes records reports
 BENCH_BUILD := build-bench
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
@@ -32,13 +36,19 @@ test: deps
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTALVOR_TESTS=ON -DTALVOR_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@plain=0; sanitized=0; \
+	cmake -S . -B $(SCALAR_BUILD) -G Ninja -DTALVOR_TESTS=ON -DTALVOR_SCALAR=ON
+	cmake --build $(SCALAR_BUILD) -j $(JOBS) --target $(foreach t,$(SCALAR_TESTS),talvor_$(t)_tests)
+	@plain=0; sanitized=0; scalar=0; \
 	(cd $(BUILD) && ctest --output-on-failure -j $(JOBS)) || plain=1; \
 	(cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)) || sanitized=1; \
+	for t in $(SCALAR_TESTS); do \
+	  TALVOR_PYTHON=/usr/bin/python3 $(SCALAR_BUILD)/tests/talvor_$${t}_tests --gtest_brief=1 || scalar=1; \
+	done; \
 	echo "== plain tests: $$( [ $$plain = 0 ] && echo passed || echo FAILED )"; \
 	echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer: $$( [ $$sanitized = 0 ] && echo passed || echo FAILED )"; \
-	[ $$plain = 0 ] && [ $$sanitized = 0 ]
+	echo "== format tests on the plain references of the byte kernels: $$( [ $$scalar = 0 ] && echo passed || echo FAILED )"; \
+	[ $$plain = 0 ] && [ $$sanitized = 0 ] && [ $$scalar = 0 ]
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release -DTALVOR_TESTS=OFF -DTALVOR_BENCH=ON
@@ -59,4 +69,4 @@ install: all
 	cmake --install $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(SCALAR_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

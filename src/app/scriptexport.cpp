@@ -10,9 +10,9 @@
 #include "app/scriptmemo.h"
 #include "app/scriptprogress.h"
 #include "app/scripttext.h"
+#include "platform/kernels.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
-#include "tables/validate.h"
 
 namespace {
 
@@ -196,7 +196,7 @@ char* PutNumber(char* at, const unsigned char* bytes, size_t count) {
 char* PutDate(char* at, const unsigned char* bytes, size_t count) {
   bool eight = count == 8;
   if (AllBlank(bytes, count, false) || (eight && std::memcmp(bytes, "00000000", 8) == 0)) return PutNull(at);
-  if (!eight || !IsValidDateText(bytes)) {
+  if (!eight || !CheckDate(bytes)) {
     TrimValue(&bytes, &count, true);
     return PutRawText(at, bytes, count);
   }

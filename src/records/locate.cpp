@@ -12,7 +12,7 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
-#include "platform/sixteen.h"
+#include "platform/kernels.h"
 #include "platform/terminal.h"
 #include "records/browse.h"
 #include "records/range.h"
@@ -30,9 +30,6 @@ struct LocateValueState {
   bool anyCentury;                 // type D typed as MM/DD/YY: the century is not compared
 };
 LocateValueState LocateValue;
-
-// ASCII capitals for the character comparison; other bytes stay as they are.
-unsigned char Capital(unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; }
 
 // The value entry; returns the editor's result.
 int EnterValue(const BrowseColumn& column) {
@@ -87,7 +84,7 @@ bool ConvertValue(const BrowseColumn& column) {
   if (column.type == 'L' && !NormaliseLogical()) return false;
   if (column.type == 'D') NormaliseDate();
   if (column.type == 'C') {
-    for (char* c = LocateValue.text; *c != 0; ++c) *c = static_cast<char>(Capital(*c));
+    for (char* c = LocateValue.text; *c != 0; ++c) *c = static_cast<char>(CapitalOf(static_cast<unsigned char>(*c)));
   }
   LocateValue.length = std::strlen(LocateValue.text);
   if (IsNumberType(column.type))
@@ -122,62 +119,6 @@ bool AskForValue(const BrowseColumn& column) {
   }
 }
 
-// Eight copies of a byte.
-constexpr uint64_t EightBytes(unsigned char byte) { return uint64_t(byte) * 0x0101010101010101u; }
-
-// 80h in the first byte of the word that is zero (lowest first), perhaps
-// in later ones too; 0 when none is.
-uint64_t FirstZeroByte(uint64_t word) { return (word - EightBytes(1)) & ~word & EightBytes(0x80); }
-
-// The bytes of the text at from as a word whose lowest byte is the first.
-uint64_t WordAt(const unsigned char* from) {
-  uint64_t word;
-  std::memcpy(&word, from, 8);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
-// 80h in the first byte of the word that is zero, first or lower (and
-// perhaps in later ones); 0 when none is.
-uint64_t FirstStop(uint64_t word, unsigned char first, unsigned char lower) {
-  return FirstZeroByte(word) | FirstZeroByte(word ^ EightBytes(first)) | FirstZeroByte(word ^ EightBytes(lower));
-}
-
-// A bit for each of the sixteen bytes at from that is zero, first or
-// lower, the first byte's lowest.
-unsigned StopBits(const unsigned char* from, unsigned char first, unsigned char lower) {
-  SixteenBytes v = LoadSixteen(from);
-  return SixteenMask(SixteenBytes(v == 0) | SixteenBytes(v == first) | SixteenBytes(v == lower));
-}
-
-// The first byte at or after from (before end) that is zero or turns into
-// first in capitals, else end.  Sixteen bytes are looked at together (eight
-// in a text shorter than that); the last of a text are the ones before its end.
-const unsigned char* FindZeroOrFirst(const unsigned char* from, const unsigned char* end, unsigned char first) {
-  const unsigned char lower = first >= 'A' && first <= 'Z' ? first + 32 : first;
-  if (end - from >= ptrdiff_t(SixteenStep)) {
-    for (; end - from > ptrdiff_t(SixteenStep); from += SixteenStep) {
-      unsigned found = StopBits(from, first, lower);
-      if (found != 0) return from + std::countr_zero(found);
-    }
-    const unsigned char* start = end - SixteenStep;
-    unsigned found = StopBits(start, first, lower) & (~0u << (from - start));
-    return found != 0 ? start + std::countr_zero(found) : end;
-  }
-  if (end - from < 8) {
-    while (from < end && *from != 0 && *from != first && *from != lower) ++from;
-    return from;
-  }
-  for (; end - from > 8; from += 8) {
-    uint64_t found = FirstStop(WordAt(from), first, lower);
-    if (found != 0) return from + std::countr_zero(found) / 8;
-  }
-  // The bytes before from in the last eight were looked at already.
-  const unsigned char* start = end - 8;
-  uint64_t found = FirstStop(WordAt(start), first, lower) & (~uint64_t(0) << (8 * (from - start)));
-  return found != 0 ? start + std::countr_zero(found) / 8 : end;
-}
-
 // Type C: the field in capitals, up to its first zero byte, contains the
 // value (empty matches all).  The value is in capitals already and holds no
 // zero byte, so only its first byte is searched for, and a comparison that
@@ -191,68 +132,10 @@ bool TextContains(const unsigned char* field, size_t inside) {
        at = FindZeroOrFirst(at + 1, end, value[0])) {
     if (size_t(end - at) < m) return false;
     size_t k = 1;
-    while (k < m && Capital(at[k]) == value[k]) ++k;
+    while (k < m && CapitalOf(at[k]) == value[k]) ++k;
     if (k == m) return true;
   }
   return false;
-}
-
-// The value's first byte in capitals and in small letters, sixteen times
-// over.  A field holding neither cannot hold the value, so most records of
-// a search are passed after a load or two, without the search for zero
-// bytes that the exact comparison makes.  A letter is found in either case
-// as the byte with 20h set, the small letter: no other byte becomes it.
-struct FirstByteProbe {
-  SixteenBytes fold, target;
-};
-
-FirstByteProbe ProbeForValue() {
-  unsigned char first = static_cast<unsigned char>(LocateValue.text[0]);
-  bool letter = first >= 'A' && first <= 'Z';
-  return {SixteenOf(letter ? 0x20 : 0), SixteenOf(letter ? first + 32 : first)};
-}
-
-// FFh for each of the sixteen bytes at from that is the value's first byte.
-SixteenBytes FirstBytes(const FirstByteProbe& probe, const unsigned char* from) {
-  return SixteenBytes((LoadSixteen(from) | probe.fold) == probe.target);
-}
-
-// False when no byte of the field is the value's first, in either case:
-// the field cannot hold the value.  A field shorter than sixteen bytes is
-// loaded with the bytes after it, which must lie before end; where they
-// do not, true, and the exact comparison decides.
-bool MayHoldValue(const FirstByteProbe& probe, const unsigned char* field, uint32_t inside,
-                  const unsigned char* end) {
-  if (inside >= SixteenStep) {
-    // The loads overlap at the field's end; one mask for them all, as a
-    // match is rare.
-    SixteenBytes found = FirstBytes(probe, field + inside - SixteenStep);
-    for (uint32_t k = 0; k + SixteenStep < inside; k += SixteenStep) found |= FirstBytes(probe, field + k);
-    return SixteenMask(found) != 0;
-  }
-  if (end - field < ptrdiff_t(SixteenStep)) return true;
-  return (SixteenMask(FirstBytes(probe, field)) & ((1u << inside) - 1)) != 0;
-}
-
-// Of the fields at field and every length bytes after it, at most most of
-// them, the count that cannot hold the value before the first that may.
-int64_t PassRecordsWithoutValue(const FirstByteProbe probe, const unsigned char* field, int64_t most,
-                                uint32_t length, uint32_t inside, const unsigned char* end) {
-  int64_t passed = 0;
-  if (inside >= SixteenStep && inside <= 2 * SixteenStep) {
-    // The usual field, of two loads that may overlap.
-    const uint32_t second = inside - SixteenStep;
-    while (passed < most && SixteenMask(FirstBytes(probe, field) | FirstBytes(probe, field + second)) == 0) {
-      ++passed;
-      field += length;
-    }
-    return passed;
-  }
-  while (passed < most && !MayHoldValue(probe, field, inside, end)) {
-    ++passed;
-    field += length;
-  }
-  return passed;
 }
 
 // The key polls still to come that find no key (see TakeQuietKeyPoll).
@@ -397,7 +280,7 @@ uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, 
     const uint32_t at = inside > 0 ? column.recordOffset : 0;
     // An empty value is held by every field; the probe is for the others.
     const bool probed = text && LocateValue.length > 0;
-    const FirstByteProbe probe = ProbeForValue();
+    const TextProbe probe = ProbeOfText(reinterpret_cast<const unsigned char*>(LocateValue.text), probed ? LocateValue.length : 1);
     const uint32_t length = header.recordLength;
     const unsigned char* record = records;
     const unsigned char* end = records + count * length;
@@ -406,7 +289,7 @@ uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, 
         // While the polls are quiet and the counter is not due, the records
         // that cannot hold the value pass in a run, their polls taken together.
         int64_t most = std::min({count - i, int64_t(nextShown - n), QuietPolls()});
-        int64_t passed = most > 0 ? PassRecordsWithoutValue(probe, record + at, most, length, inside, end) : 0;
+        int64_t passed = most > 0 ? FieldsWithoutText(probe, record + at, most, length, inside, end) : 0;
         if (passed > 0) {
           TakeQuietPolls(passed);
           i += passed;
@@ -421,7 +304,7 @@ uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, 
       if (EscapePressed()) return 0;
       bool shown = n == nextShown;
       if (shown) nextShown += step;
-      if (text && !shown ? (!probed || MayHoldValue(probe, record + at, inside, end)) &&
+      if (text && !shown ? (!probed || FieldsWithoutText(probe, record + at, 1, length, inside, end) == 0) &&
                                TextContains(record + at, inside)
                          : LookAtRecord(column, n, record, shown)) {
         KeepRecord(record);

@@ -16,7 +16,7 @@
 #include "console/windows.h"
 #include "platform/decimal.h"
 #include "platform/devices.h"
-#include "platform/sixteen.h"
+#include "platform/kernels.h"
 #include "platform/terminal.h"
 #include "records/range.h"
 #include "records/selection.h"
@@ -313,24 +313,6 @@ constexpr unsigned char Blanks[BlockBytes + 1] = "                ";
 // Sixteen bytes of a line or of a record.
 inline void StoreSixteen(char* to, SixteenBytes v) { std::memcpy(to, &v, sizeof v); }
 
-// True when any of count bytes is a zero byte or a line feed: sixteen at a
-// time, the last sixteen ending at the end.
-inline bool ZeroOrLineFeedIn(const unsigned char* bytes, size_t count) {
-  if (count < SixteenStep) {
-    for (size_t i = 0; i < count; ++i)
-      if (bytes[i] == 0 || bytes[i] == '\n') return true;
-    return false;
-  }
-  const SixteenBytes zero = SixteenOf(0), feed = SixteenOf('\n');
-  auto marks = [&](const unsigned char* at) {
-    SixteenBytes v = LoadSixteen(at);
-    return SixteenBytes(v == zero) | SixteenBytes(v == feed);
-  };
-  SixteenBytes found = marks(bytes + count - SixteenStep);
-  for (size_t i = 0; i + SixteenStep < count; i += SixteenStep) found |= marks(bytes + i);
-  return SixteenMask(found) != 0;
-}
-
 // The listing's line of a record holding no zero byte and no line feed is
 // built by a plan made once a report.  First come the blocks, left to
 // right, each sixteen bytes of the record or sixteen blanks at its place
@@ -480,7 +462,7 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
     if (!WriteMultipleHeading()) return false;
   }
   size_t length = Structure.Header.recordLength;
-  bool plain = !ZeroOrLineFeedIn(record, length);
+  bool plain = !HoldsZeroOrLineFeed(record, length);
   bool noZeros = plain || std::memchr(record, 0, length) == nullptr;
   if (plain && Plan.usable && n <= MaxSevenDigits) {
     Pending.used = size_t(PutCopiedLine(Pending.text + Pending.used, ShowNumber(n), record) - Pending.text);
@@ -514,7 +496,7 @@ int64_t QueueCopiedLines(uint32_t n, const unsigned char* records, int64_t count
   size_t used = Pending.used;
   while (done < most) {
     const unsigned char* record = records + done * int64_t(length);
-    if (ZeroOrLineFeedIn(record, length)) break;
+    if (HoldsZeroOrLineFeed(record, length)) break;
     used = size_t(PutCopiedLine(Pending.text + used, number, record) - Pending.text);
     if (used >= OutputBlockBytes) {
       Pending.used = used;
@@ -571,8 +553,6 @@ void StartReportPages() {
 }
 
 }  // namespace
-
-bool HoldsZeroOrLineFeed(const unsigned char* bytes, size_t count) { return ZeroOrLineFeedIn(bytes, count); }
 
 void SingleRecordReport() {
   ReportStream = ReportOpen("LPT1");

@@ -12,10 +12,6 @@ extern uint16_t ReportLineCount;    // lines counted on the current page
 extern uint16_t ReportPageNumber;   // number printed in the next heading, from 1
 extern uint16_t ReportHeadingDone;  // 0xFFFF once a heading has been printed
 
-// True when the bytes hold a zero byte or a line feed (a record whose line
-// cannot be copied as it stands).
-bool HoldsZeroOrLineFeed(const unsigned char* bytes, size_t count);
-
 // The P command of the browse window: asks for the report type and runs it.
 void PrintRecordReport();
 // Every field of the record in RecordBuffer, one a line, to LPT1.

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/kernels.h"
 #include "tables/dbf.h"
 #include "tables/writestructure.h"
 
@@ -230,63 +231,11 @@ void PlanGapsAndSteps(uint32_t oldRecordLength, uint32_t newRecordLength) {
   }
 }
 
-constexpr uint32_t ShortCopyLimit = 128;  // bytes; longer runs go to memcpy
-
-// Copies count bytes between two buffers that do not overlap: the runs of
-// a record are short, and for them a few unaligned loads and stores (the
-// last ones overlapping the ones before) cost less than a call of memcpy.
-inline void CopyRun(unsigned char* to, const unsigned char* from, uint32_t count) {
-  if (count >= 16) {
-    if (count > ShortCopyLimit) {
-      std::memcpy(to, from, count);
-      return;
-    }
-    for (uint32_t at = 0; at + 16 < count; at += 16) std::memcpy(to + at, from + at, 16);
-    std::memcpy(to + count - 16, from + count - 16, 16);
-  } else if (count >= 8) {
-    uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + count - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + count - 8, &tail, 8);
-  } else if (count >= 4) {
-    uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + count - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + count - 4, &tail, 4);
-  } else {
-    for (uint32_t at = 0; at < count; ++at) to[at] = from[at];
-  }
-}
-
-// Fills count bytes with blanks the same way.
-inline void FillBlanks(unsigned char* to, uint32_t count) {
-  static const unsigned char Blanks[16] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                           ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-  if (count >= 16) {
-    if (count > ShortCopyLimit) {
-      std::memset(to, ' ', count);
-      return;
-    }
-    for (uint32_t at = 0; at + 16 < count; at += 16) std::memcpy(to + at, Blanks, 16);
-    std::memcpy(to + count - 16, Blanks, 16);
-  } else if (count >= 8) {
-    std::memcpy(to, Blanks, 8);
-    std::memcpy(to + count - 8, Blanks, 8);
-  } else if (count >= 4) {
-    std::memcpy(to, Blanks, 4);
-    std::memcpy(to + count - 4, Blanks, 4);
-  } else {
-    for (uint32_t at = 0; at < count; ++at) to[at] = ' ';
-  }
-}
-
 // Builds the new record at to from the old one: the gaps blank, the runs
 // copied, then the other fields converted into their blanks.
 void ConvertRecord(const unsigned char* old, unsigned char* to) {
   for (int i = 0; i < GapCount; ++i) FillBlanks(to + Gaps[i].at, Gaps[i].length);
-  for (int i = 0; i < RunCount; ++i) CopyRun(to + Runs[i].to, old + Runs[i].from, Runs[i].length);
+  for (int i = 0; i < RunCount; ++i) CopyShort(to + Runs[i].to, old + Runs[i].from, Runs[i].length);
   for (int i = 0; i < StepCount; ++i) {
     const FieldStep& step = Steps[i];
     ConvertField(FieldMap[step.row], old, to, step.oldLength, step.newLength);

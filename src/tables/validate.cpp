@@ -13,22 +13,15 @@
 #include "platform/clock.h"
 #include "platform/decimal.h"
 #include "platform/files.h"
-#include "platform/sixteen.h"
+#include "platform/kernels.h"
 #include "tables/dbf.h"
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
 constexpr uint16_t MinHeaderLength = 64;
 constexpr uint16_t MaxHeaderLength = 32800;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
-constexpr size_t DateTextBytes = 8;
 constexpr size_t LineBytes = 512;
-constexpr size_t WordBytes = 8;
-typedef uint64_t TwoWords __attribute__((vector_size(16)));
 const char* const FlagTag = "DEL-FLAG  ";
 
 // The part of a finding's line that stays the same for every finding of a
@@ -122,17 +115,9 @@ static_assert(FinishedRoom(FinishedDataMax) <= BatchSlackBytes, "a finished line
 // as CR LF; returns the end.  Data of 8 to 16 bytes without either byte,
 // the usual number or date, is copied as two words.
 inline char* PutFinishedData(char* out, const unsigned char* data, size_t count) {
-  if (count >= WordBytes && count <= 2 * WordBytes) {
-    uint64_t head, tail;
-    std::memcpy(&head, data, 8);
-    std::memcpy(&tail, data + count - 8, 8);
-    const TwoWords words = {head, tail};
-    const SixteenBytes bytes = SixteenBytes(words);
-    if (SixteenMask(SixteenBytes(bytes == 0) | SixteenBytes(bytes == '\n')) == 0) {
-      std::memcpy(out, &head, 8);
-      std::memcpy(out + count - 8, &tail, 8);
-      return out + count;
-    }
+  if (count >= WordBytes && count <= 2 * WordBytes && !HoldsZeroOrLineFeed(data, count)) {
+    CopyShort(reinterpret_cast<unsigned char*>(out), data, uint32_t(count));
+    return out + count;
   }
   for (size_t i = 0; i < count && data[i] != 0; ++i) {
     if (data[i] == '\n') *out++ = '\r';
@@ -281,33 +266,6 @@ void CheckHeaderValues(const DbfHeader& header) {
   if (UpdateDateInvalid(header)) ReportHeaderFinding("UPDATE-DAT", "DBF File Update Date Invalid");
 }
 
-// Eight copies of a byte, as one little-endian word of the date's bytes.
-constexpr uint64_t EightBytes(unsigned char byte) { return uint64_t(byte) * 0x0101010101010101u; }
-
-// Eight bytes of text as a word whose lowest byte is the first.
-uint64_t WordAt(const unsigned char* text) {
-  uint64_t word = 0;
-  std::memcpy(&word, text, WordBytes);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word;
-}
-
-// 80h in each byte of the word that equals c, 0 in the others.
-uint64_t BytesEqual(uint64_t word, unsigned char c) {
-  uint64_t t = word ^ EightBytes(c);
-  return ~(((t & EightBytes(0x7F)) + EightBytes(0x7F)) | t) & EightBytes(0x80);
-}
-
-// 80h in each byte of the word that can stand in a number (a digit, "."
-// or "-"), 0 in the others.  No sum carries into the next byte.
-uint64_t NumberBytes(uint64_t word) {
-  uint64_t low = word & EightBytes(0x7F);
-  uint64_t fromZero = low + EightBytes(0x80 - '0');
-  uint64_t pastNine = low + EightBytes(0x7F - '9');
-  uint64_t digits = fromZero & ~pastNine & ~word & EightBytes(0x80);
-  return digits | BytesEqual(word, '.') | BytesEqual(word, '-');
-}
-
 // The byte checks of numeric and logical fields, one lookup each.
 enum ByteClass : unsigned char { NumberByte = 1, LogicalByte = 2 };
 struct ByteClassTable {
@@ -329,360 +287,6 @@ constexpr ByteClassTable MakeFlagMarks() {
   return table;
 }
 constexpr ByteClassTable FlagMarks = MakeFlagMarks();
-
-// Days of a month of the Gregorian calendar.
-constexpr unsigned DaysInMonth(unsigned year, unsigned month) {
-  constexpr unsigned Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month != 2) return Days[month - 1];
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return leap ? 29 : 28;
-}
-
-// Each 16-bit lane of the word of eight digit values: ten times its first
-// digit plus its second (no lane carries).
-inline uint64_t DigitPairs(uint64_t digits) {
-  constexpr uint64_t EvenBytes = 0x00FF00FF00FF00FFu;
-  return (digits & EvenBytes) * 10 + ((digits >> 8) & EvenBytes);
-}
-
-// Every byte of the word 30h-39h: its high half 3, and still 3 once 6 is added.
-inline bool AllDigits(uint64_t bytes) {
-  constexpr uint64_t HighHalves = EightBytes(0xF0);
-  return ((bytes & HighHalves) == EightBytes('0')) &
-         (((bytes + EightBytes(6)) & HighHalves) == EightBytes('0'));
-}
-
-// The date check on the calendar: the eight digits are read as one word,
-// their values summed pairwise inside it.
-bool DateTextValidByCalendar(const unsigned char* text) {
-  uint64_t bytes = WordAt(text);
-  if (bytes == EightBytes(' ')) return true;
-  if (!AllDigits(bytes)) return false;
-  uint64_t pairs = DigitPairs(bytes - EightBytes('0'));
-  unsigned year = unsigned(pairs & 0xFFFF) * 100 + unsigned((pairs >> 16) & 0xFFFF);
-  unsigned month = unsigned((pairs >> 32) & 0xFFFF), day = unsigned(pairs >> 48);
-  // Other programs write eight zeros for a date left empty.
-  if (year == 0 && month == 0 && day == 0) return true;
-  return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
-}
-
-// The last day of each month outside leap years, its two digit values as
-// a big-endian pair (31 as 0301h), by the month's two digit values read
-// the same way (December as 0102h); 0 where no month has the index.
-constexpr size_t MonthKeys = 0x0909 + 1;
-struct MonthEndTable {
-  uint16_t of[MonthKeys];
-};
-constexpr MonthEndTable MakeMonthEnds() {
-  MonthEndTable table = {};
-  for (unsigned month = 1; month <= 12; ++month) {
-    unsigned days = DaysInMonth(1, month);
-    table.of[(month / 10) << 8 | month % 10] = static_cast<uint16_t>((days / 10) << 8 | days % 10);
-  }
-  return table;
-}
-constexpr MonthEndTable MonthEnds = MakeMonthEnds();
-
-// Four bytes of text as a word whose highest byte is the first.
-inline uint32_t BigWordAt(const unsigned char* text) {
-  uint32_t word = 0;
-  std::memcpy(&word, text, sizeof word);
-  if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
-  return word;
-}
-
-// Whether the date is surely valid without the calendar: eight digits, a
-// year not 0, a month, a day no later than the month's end in a year not
-// leap.  False leaves it to the calendar (blanks, zeros, 29 February, and
-// every finding).  The month and the day are looked at as their digit
-// values side by side, which keep the order of the numbers they make.
-inline bool DateTextSurelyValid(const unsigned char* text) {
-  // A byte below "0" leaves its high bit set, one past "9" sets it with 76h added.
-  uint64_t digits = WordAt(text) - EightBytes('0');
-  if (((digits | (digits + EightBytes(0x76))) & EightBytes(0x80)) != 0) return false;
-  if ((digits & 0xFFFFFFFFu) == 0) return false;  // the year's four digits are all 0
-  uint32_t monthDay = BigWordAt(text + 4) - 0x30303030u;
-  return (monthDay & 0xFFFFu) - 1 < MonthEnds.of[monthDay >> 16];
-}
-
-// The date check: most dates are settled without the calendar.
-inline bool DateTextValid(const unsigned char* text) {
-  return DateTextSurelyValid(text) || DateTextValidByCalendar(text);
-}
-
-// Marks the records whose date of eight bytes at dates (the first record's;
-// the others recordLength apart) is not valid, one record at a time.
-void MarkDateFindingsByRecord(const unsigned char* dates, int64_t count, uint16_t recordLength,
-                              unsigned char bit, unsigned char* marks) {
-  for (int64_t i = 0; i < count; ++i, dates += recordLength)
-    if (!DateTextSurelyValid(dates)) marks[i] |= !DateTextValidByCalendar(dates) * bit;
-}
-
-#if defined(__x86_64__)
-// The dates of several records side by side in one vector, each record's
-// eight bytes a word of it: DateTextSurelyValid's test for all of them at
-// once.  Within a word the digit values are made pairs (16-bit lanes: the
-// year's two halves, the month, the day); the month is moved into the day's
-// lane to give the bound the day must stay below.  A byte of the result is
-// FFh where the record's date is surely valid, 0 where the calendar decides.
-
-// Each record's last day of its month plus one, from the month moved into
-// the day's lane (months out of 1 to 12 fail their own test, whatever they give).
-inline __m128i DayBoundsOfMonths(__m128i months) {
-  // Months of 31 days are those whose lowest bit differs from their bit 3.
-  const __m128i longMonth = _mm_and_si128(_mm_xor_si128(months, _mm_srli_epi16(months, 3)),
-                                          _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0));
-  // Above every year half (at most 99), above 12 for the month, 31 for the day.
-  __m128i bounds = _mm_add_epi16(longMonth, _mm_set_epi16(31, 13, 100, 100, 31, 13, 100, 100));
-  // February: two days fewer.  The other lanes, at most 99 in a date of digits, never equal FFFFh.
-  const __m128i february = _mm_cmpeq_epi16(months, _mm_set_epi16(2, -1, -1, -1, 2, -1, -1, -1));
-  return _mm_add_epi16(bounds, _mm_add_epi16(february, february));
-}
-
-// Two records' dates, at first and at first + recordLength: sixteen bits,
-// eight a record, set where its date is surely valid.
-inline unsigned SurelyValidDatePair(const unsigned char* first, uint16_t recordLength) {
-  const __m128i text = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + recordLength)));
-  const __m128i digits = _mm_sub_epi8(text, _mm_set1_epi8('0'));
-  const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digits, _mm_set1_epi8(9)), digits);
-  // Times 0A01h, a lane's high byte is ten times its first digit plus its second.
-  const __m128i pairs = _mm_srli_epi16(_mm_mullo_epi16(digits, _mm_set1_epi16(0x0A01)), 8);
-  const __m128i bounds = DayBoundsOfMonths(_mm_slli_epi64(pairs, 16));
-  const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(bounds, pairs),
-                                        _mm_cmpgt_epi16(pairs, _mm_set_epi16(0, 0, -1, -1, 0, 0, -1, -1)));
-  // A year of four zeros; four zeros of month and day fail the month's test anyway.
-  const __m128i zeros = _mm_cmpeq_epi32(digits, _mm_setzero_si128());
-  return unsigned(_mm_movemask_epi8(_mm_andnot_si128(zeros, _mm_and_si128(isDigit, inRange))));
-}
-
-// MarkDateFindingsByRecord's marks, two records at a time.
-void MarkDateFindingsInPairs(const unsigned char* dates, int64_t count, uint16_t recordLength,
-                             unsigned char bit, unsigned char* marks) {
-  int64_t i = 0;
-  for (; i + 2 <= count; i += 2, dates += 2 * recordLength) {
-    const unsigned sure = SurelyValidDatePair(dates, recordLength);
-    if (sure == 0xFFFF) continue;
-    for (int r = 0; r < 2; ++r)
-      if (((sure >> (8 * r)) & 0xFF) != 0xFF)
-        marks[i + r] |= !DateTextValidByCalendar(dates + r * recordLength) * bit;
-  }
-  MarkDateFindingsByRecord(dates, count - i, recordLength, bit, marks + i);
-}
-
-// Four records' dates, recordLength apart, with the wider vectors: 32 bits,
-// eight a record, set where its date is surely valid.
-__attribute__((target("avx2"))) inline unsigned SurelyValidDateQuad(const unsigned char* first,
-                                                                    uint16_t recordLength) {
-  auto word = [&](int r) {
-    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(first + r * recordLength));
-  };
-  const __m256i text = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(word(0), word(1))),
-                                               _mm_unpacklo_epi64(word(2), word(3)), 1);
-  const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
-  const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
-  const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x010A));  // 10, 1
-  // The last day of each month plus one by the month's value; each 16-bit
-  // lane's high byte looks up index 0, whose 0 leaves the lane the low byte's.
-  const __m256i monthEnds = _mm256_setr_epi8(0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31, 32, 0, 0, 0,
-                                             0, 32, 29, 32, 31, 32, 31, 32, 32, 31, 32, 31, 32, 0, 0, 0);
-  const __m256i dayBounds = _mm256_shuffle_epi8(monthEnds, _mm256_slli_epi64(pairs, 16));
-  const __m256i bounds = _mm256_blend_epi16(_mm256_set1_epi64x(0x000D00640064), dayBounds, 0x88);
-  const __m256i inRange = _mm256_and_si256(_mm256_cmpgt_epi16(bounds, pairs),
-                                           _mm256_cmpgt_epi16(pairs, _mm256_set1_epi64x(0x0000FFFFFFFF)));
-  const __m256i zeros = _mm256_cmpeq_epi32(digits, _mm256_setzero_si256());
-  return unsigned(_mm256_movemask_epi8(_mm256_andnot_si256(zeros, _mm256_and_si256(isDigit, inRange))));
-}
-
-// MarkDateFindingsByRecord's marks, four records at a time.
-__attribute__((target("avx2"))) void MarkDateFindingsInQuads(const unsigned char* dates, int64_t count,
-                                                             uint16_t recordLength, unsigned char bit,
-                                                             unsigned char* marks) {
-  int64_t i = 0;
-  for (; i + 4 <= count; i += 4, dates += 4 * recordLength) {
-    const unsigned sure = SurelyValidDateQuad(dates, recordLength);
-    if (sure == 0xFFFFFFFFu) continue;
-    for (int r = 0; r < 4; ++r)
-      if (((sure >> (8 * r)) & 0xFF) != 0xFF)
-        marks[i + r] |= !DateTextValidByCalendar(dates + r * recordLength) * bit;
-  }
-  MarkDateFindingsByRecord(dates, count - i, recordLength, bit, marks + i);
-}
-#endif
-
-// The numeric check on one word of the text: valid marks the bytes of the
-// text in it (80h each), *inNumber is set once a number byte is seen.  False
-// when a byte is neither a blank nor a number byte, or a blank follows a
-// number byte.
-inline bool NumericWordValid(uint64_t word, uint64_t valid, bool* inNumber) {
-  uint64_t blanks = BytesEqual(word, ' ') & valid;
-  uint64_t number = NumberBytes(word) & valid;
-  if ((blanks | number) != valid) return false;
-  if (*inNumber) return blanks == 0;
-  if (number == 0) return true;
-  *inNumber = true;
-  // No blank after the first number byte (the lowest bits are the first byte).
-  uint64_t first = number & (~number + 1);
-  return (blanks & ~(first - 1)) == 0;
-}
-
-// Marks of the blanks and of the number bytes (a digit, "." or "-") among
-// sixteen bytes.
-inline SixteenBytes BlankBytes(SixteenBytes bytes) { return SixteenBytes(bytes == ' '); }
-inline SixteenBytes NumberOrBlankBytes(SixteenBytes bytes) {
-  // "-", "." and the digits are 2Dh to 39h but for "/" (2Fh): one range test.
-  static_assert('-' == 0x2D && '.' == 0x2E && '/' == 0x2F && '9' == 0x39, "the bytes of a number");
-  // Moved so that "-" is the lowest signed byte: the range is one signed comparison.
-  typedef signed char SixteenSigned __attribute__((vector_size(16)));
-  const SixteenSigned moved = SixteenSigned(bytes + (0x80 - '-'));
-  SixteenBytes numberRange = SixteenBytes(moved <= -0x80 + ('9' - '-'));
-  return BlankBytes(bytes) | (numberRange & ~SixteenBytes(bytes == '/'));
-}
-
-// 17 to 64 bytes of text: a bit for each blank and for each byte that is a
-// blank or a number byte, gathered sixteen bytes at a time, the last
-// sixteen ending at the text's end (bytes seen twice give the same bits
-// twice).
-constexpr size_t MaskedTextBytes = 64;
-inline bool NumericMasksValid(const unsigned char* text, size_t count) {
-  uint64_t blanks = 0, known = 0;
-  size_t i = 0;
-  for (; i + SixteenStep <= count; i += SixteenStep) {
-    SixteenBytes bytes = LoadSixteen(text + i);
-    blanks |= uint64_t(SixteenMask(BlankBytes(bytes))) << i;
-    known |= uint64_t(SixteenMask(NumberOrBlankBytes(bytes))) << i;
-  }
-  if (i < count) {
-    SixteenBytes bytes = LoadSixteen(text + count - SixteenStep);
-    blanks |= uint64_t(SixteenMask(BlankBytes(bytes))) << (count - SixteenStep);
-    known |= uint64_t(SixteenMask(NumberOrBlankBytes(bytes))) << (count - SixteenStep);
-  }
-  uint64_t all = count == MaskedTextBytes ? ~uint64_t(0) : (uint64_t(1) << count) - 1;
-  // Every byte one or the other, and the blanks all ahead of the rest.
-  return known == all && (blanks & (blanks + 1)) == 0;
-}
-
-constexpr size_t PairBytes = 2 * WordBytes;
-
-// Text of 8 to 16 bytes as its first and last eight bytes side by side
-// (the middle seen twice when shorter than 16): every byte must be a blank
-// or a number byte, and the blanks must all come first.
-inline bool NumericPairValid(const unsigned char* text, size_t count) {
-  // Made from two registers: two stores and a load of all sixteen would
-  // wait for the stores to reach the cache.
-  uint64_t head, tail;
-  std::memcpy(&head, text, WordBytes);
-  std::memcpy(&tail, text + count - WordBytes, WordBytes);
-  const TwoWords words = {head, tail};
-  const SixteenBytes bytes = SixteenBytes(words);
-  if (SixteenMask(NumberOrBlankBytes(bytes)) != 0xFFFF) return false;
-  unsigned pair = SixteenMask(BlankBytes(bytes));
-  unsigned blanks = (pair & 0xFF) | (pair >> 8) << (count - WordBytes);
-  return (blanks & (blanks + 1)) == 0;
-}
-
-// The numeric check of the last count (up to sixteen) of the sixteen bytes
-// at from, the bytes before them skipped.
-inline bool NumericEndValid(const unsigned char* from, unsigned skipped) {
-  const SixteenBytes bytes = LoadSixteen(from);
-  unsigned known = SixteenMask(NumberOrBlankBytes(bytes)) >> skipped;
-  unsigned blanks = SixteenMask(BlankBytes(bytes)) >> skipped;
-  return known == 0xFFFFu >> skipped && (blanks & (blanks + 1)) == 0;
-}
-
-// Marks the records whose numeric field ends sixteen bytes from from (the
-// first record's; the others recordLength apart) and fails its check, the
-// skipped bytes before the field left out, one record at a time.
-void MarkNumericFindingsByRecord(const unsigned char* from, unsigned skipped, int64_t count,
-                                 uint16_t recordLength, unsigned char bit, unsigned char* marks) {
-  for (int64_t i = 0; i < count; ++i, from += recordLength)
-    if (!NumericEndValid(from, skipped)) marks[i] |= bit;
-}
-
-#if defined(__x86_64__)
-// Numeric fields of four records at once with the wider vectors, each
-// record's sixteen bytes (the field's end last) half a vector.  A byte
-// fails where it is neither a blank nor a number byte, or is a blank right
-// after a number byte: with every byte one or the other, no such blank
-// leaves the blanks all first.  The bytes before the field are kept out:
-// the skipped ones are not its bytes, and its first byte follows none of
-// them.  (With sixteen bytes a vector, one record at a time is as quick.)
-
-// Marks the records of four whose sixteen bits of failed bytes (the first
-// record's lowest) are not all clear.
-inline void MarkFailedQuad(uint64_t failed, unsigned char bit, unsigned char* marks) {
-  constexpr uint64_t Low15 = 0x7FFF7FFF7FFF7FFFu;
-  const uint64_t any = (((failed & Low15) + Low15) | failed) & ~Low15;  // bit 15 of each record's bits
-  // Bits 0, 16, 32 and 48 moved side by side to 56 to 59 (the other products fall below or out).
-  constexpr uint64_t Gather = (uint64_t(1) << 56) | (uint64_t(1) << 41) | (uint64_t(1) << 26) | (1u << 11);
-  const uint32_t records = uint32_t(((any >> 15) * Gather) >> 56);
-  const uint32_t bytes = ((records * 0x00204081u) & 0x01010101u) * bit;  // a record's bit to its byte
-  uint32_t four;
-  std::memcpy(&four, marks, sizeof four);
-  four |= bytes;
-  std::memcpy(marks, &four, sizeof four);
-}
-
-// The failed bytes of two records' sixteen bytes, recordLength apart: 32
-// bits, the first record's lowest.
-__attribute__((target("avx2"))) inline unsigned NumericPairFailures(const unsigned char* from,
-                                                                    uint16_t recordLength, __m256i kept,
-                                                                    __m256i keptAfterFirst) {
-  const __m256i bytes = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + recordLength)), 1);
-  const __m256i blanks = _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' '));
-  // As NumberOrBlankBytes: "-" moved to the lowest signed byte, "/" left out.
-  const __m256i moved = _mm256_add_epi8(bytes, _mm256_set1_epi8(char(0x80 - '-')));
-  const __m256i numberRange = _mm256_cmpgt_epi8(_mm256_set1_epi8(char(-0x80 + ('9' - '-') + 1)), moved);
-  const __m256i numbers = _mm256_andnot_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('/')), numberRange);
-  const __m256i unknown = _mm256_andnot_si256(_mm256_or_si256(blanks, numbers), kept);
-  // Each record's bytes one place on, within its own half.
-  const __m256i afterNumber = _mm256_and_si256(_mm256_slli_si256(numbers, 1), keptAfterFirst);
-  return unsigned(_mm256_movemask_epi8(_mm256_or_si256(unknown, _mm256_and_si256(blanks, afterNumber))));
-}
-
-// MarkNumericFindingsByRecord's marks, four records at a time.
-__attribute__((target("avx2"))) void MarkNumericFindingsInQuads(const unsigned char* from, unsigned skipped,
-                                                                    int64_t count, uint16_t recordLength,
-                                                                    unsigned char bit, unsigned char* marks) {
-  const __m256i place = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
-                                         0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i kept = _mm256_cmpgt_epi8(place, _mm256_set1_epi8(char(int(skipped) - 1)));
-  const __m256i keptAfterFirst = _mm256_cmpgt_epi8(place, _mm256_set1_epi8(char(skipped)));
-  int64_t i = 0;
-  for (; i + 4 <= count; i += 4, from += 4 * recordLength) {
-    const uint64_t failed = NumericPairFailures(from, recordLength, kept, keptAfterFirst) |
-                            uint64_t(NumericPairFailures(from + 2 * recordLength, recordLength, kept,
-                                                         keptAfterFirst)) << 32;
-    MarkFailedQuad(failed, bit, marks + i);
-  }
-  for (; i < count; ++i, from += recordLength)
-    if (!NumericEndValid(from, skipped)) marks[i] |= bit;
-}
-#endif
-
-// All blanks; or blanks, then only digits, "." and "-" to the end.
-inline bool NumericTextValid(const unsigned char* text, size_t count) {
-  if (count >= WordBytes && count <= PairBytes) return NumericPairValid(text, count);
-  if (count < WordBytes) {
-    size_t i = count;
-    while (i > 0 && (ByteClasses.of[text[i - 1]] & NumberByte) != 0) --i;
-    while (i > 0 && text[i - 1] == ' ') --i;
-    return i == 0;
-  }
-  if (count <= MaskedTextBytes) return NumericMasksValid(text, count);
-  // Longer text a word at a time from its start, the last word ending at
-  // the text's end (its bytes already seen left out).
-  bool inNumber = false;
-  size_t i = 0;
-  for (; i + WordBytes <= count; i += WordBytes)
-    if (!NumericWordValid(WordAt(text + i), EightBytes(0x80), &inNumber)) return false;
-  size_t rest = count - i;
-  if (rest == 0) return true;
-  return NumericWordValid(WordAt(text + count - WordBytes), EightBytes(0x80) << (8 * (WordBytes - rest)),
-                          &inNumber);
-}
 
 // Bytes of a check that fit in the record buffer from offset on.
 uint32_t InsideBuffer(uint64_t offset, uint64_t count) {
@@ -716,9 +320,9 @@ uint64_t PrepareChecks() {
 inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
   const unsigned char* bytes = record + check.offset;
   switch (check.type) {
-    case 'D': return check.whole && DateTextValid(bytes);
+    case 'D': return check.whole && CheckDate(bytes);
     case 'L': return check.whole && (ByteClasses.of[bytes[0]] & LogicalByte) != 0;
-    default: return NumericTextValid(bytes, check.span);
+    default: return CheckNumber(bytes, check.span);
   }
 }
 
@@ -806,23 +410,6 @@ constexpr int64_t MarkedRecordsMax = 1024;
 // may read sixteen at a time from any record of a part.
 unsigned char FindingMarks[MarkedRecordsMax + SixteenStep];
 
-// The loop marking dates of the validation running, the widest the machine has.
-void (*MarkDateFindings)(const unsigned char*, int64_t, uint16_t, unsigned char,
-                         unsigned char*) = MarkDateFindingsByRecord;
-// The loop marking numeric fields that end sixteen bytes on, the same way.
-void (*MarkNumericFindings)(const unsigned char*, unsigned, int64_t, uint16_t, unsigned char,
-                            unsigned char*) = MarkNumericFindingsByRecord;
-bool BaselineVectorsOnly = false;  // set by UseBaselineValidationVectors
-
-// Chooses the widest loops the machine runs, once per validation.
-void ChooseMarkingLoops() {
-#if defined(__x86_64__)
-  const bool wide = !BaselineVectorsOnly && __builtin_cpu_supports("avx2");
-  MarkDateFindings = wide ? MarkDateFindingsInQuads : MarkDateFindingsInPairs;
-  MarkNumericFindings = wide ? MarkNumericFindingsInQuads : MarkNumericFindingsByRecord;
-#endif
-}
-
 // Marks the records whose field of check fails it, with one loop for each
 // kind of check.
 void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigned char* records,
@@ -830,18 +417,18 @@ void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigne
   const unsigned char* bytes = records + check.offset;
   bool numeric = check.type != 'D' && check.type != 'L';
   if (check.type == 'D' && check.whole) {
-    MarkDateFindings(bytes, count, recordLength, bit, FindingMarks);
+    MarkDates(bytes, count, recordLength, bit, FindingMarks);
   } else if (check.type == 'L' && check.whole) {
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
       FindingMarks[i] |= ((ByteClasses.of[*bytes] & LogicalByte) == 0) * bit;
   } else if (numeric && check.span <= SixteenStep && check.offset + check.span >= SixteenStep) {
     // Sixteen bytes ending at the field's end lie in the record.
     const unsigned skipped = unsigned(SixteenStep - check.span);
-    MarkNumericFindings(bytes - skipped, skipped, count, recordLength, bit, FindingMarks);
-  } else if (numeric && check.span >= WordBytes && check.span <= PairBytes) {
+    MarkNumberEnds(bytes - skipped, skipped, count, recordLength, bit, FindingMarks);
+  } else if (numeric && check.span >= WordBytes && check.span <= 2 * WordBytes) {
     const size_t span = check.span;
     for (int64_t i = 0; i < count; ++i, bytes += recordLength)
-      if (!NumericPairValid(bytes, span)) FindingMarks[i] |= bit;
+      if (!CheckNumber(bytes, span)) FindingMarks[i] |= bit;
   } else {
     for (int64_t i = 0; i < count; ++i)
       FindingMarks[i] |= !FieldValid(check, records + i * recordLength) * bit;
@@ -856,19 +443,6 @@ void MarkRecordsWithFindings(const unsigned char* records, int64_t count, uint16
     MarkFieldFindings(Checks[c], MarkOfCheck(c), records, count, recordLength);
 }
 
-// The first marked record from from on, or end when there is none before it.
-int64_t NextMarkedRecord(int64_t from, int64_t end) {
-  const SixteenBytes none = {};
-  for (int64_t i = from; i < end; i += SixteenStep) {
-    unsigned marked = SixteenMask(SixteenBytes(LoadSixteen(FindingMarks + i) != none));
-    if (marked != 0) {
-      int64_t at = i + std::countr_zero(marked);
-      return at < end ? at : end;
-    }
-  }
-  return end;
-}
-
 // How many stop tests, from the one of the record numbered number (index i
 // of a part of partCount) on, are settled without asking, and settles them:
 // with no stop test all of them, with a key poll as many quiet polls as the
@@ -879,7 +453,7 @@ int64_t SettleStopTests(const TableProgress* progress, bool quietPolls, uint32_t
   bool asks = progress != nullptr && progress->stop != nullptr;
   sig_atomic_t quiet = quietPolls ? TerminalQuietPolls : 0;
   if (asks && quiet <= 0) return 0;
-  int64_t most = NextMarkedRecord(i + 1, partCount) - i;
+  int64_t most = FindNonZero(FindingMarks, i + 1, partCount) - i;
   if (shown - number < uint64_t(most)) most = int64_t(shown - number);
   if (UINT32_MAX - number < uint64_t(most)) most = int64_t(UINT32_MAX - number);
   if (!asks) return most;
@@ -981,13 +555,7 @@ void WriteTableLine(const char* when) {
 
 }  // namespace
 
-void UseBaselineValidationVectors(bool baseline) { BaselineVectorsOnly = baseline; }
-
-bool IsValidDateText(const unsigned char* text) { return DateTextValid(text); }
-
 bool IsValidLogical(unsigned char value) { return ByteClasses.of[value] & LogicalByte; }
-
-bool IsValidNumericText(const unsigned char* text, size_t count) { return NumericTextValid(text, count); }
 
 size_t FormatValidationLine(char* line, size_t size, uint32_t record, char type,
                             const char* tag, const unsigned char* data, size_t count) {
@@ -1024,7 +592,6 @@ int ValidateTableFile(const char* when, const TableProgress* progress, const Rep
   if (handle < 0) handle = OpenForReading(Structure.CurrentTableName);
   if (handle < 0) return ValidationNotOpened;
   Sink = sink;
-  ChooseMarkingLoops();
   const DbfHeader header = Structure.Header;
   WriteTableLine(when);
   CheckHeaderValues(header);

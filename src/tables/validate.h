@@ -23,19 +23,10 @@ enum ValidationResult : int {
 [[nodiscard]] int ValidateTableFile(const char* when, const TableProgress* progress,
                                     const ReportSink* sink);
 
-// The record checks look at several records at once with the widest
-// vectors the machine has; baseline true keeps them to the narrower ones
-// every machine of the kind has, so that a test reaches both.
-void UseBaselineValidationVectors(bool baseline);
-
-// Field checks; no side effects.
-// Eight blanks, eight zeros, or a calendar date YYYYMMDD (Gregorian leap years).
-bool IsValidDateText(const unsigned char* text);
+// Field checks; no side effects (the date and number checks are the byte
+// kernels CheckDate and CheckNumber).
 // Blank, "?", or one of T F Y N in either case.
 bool IsValidLogical(unsigned char value);
-// All blanks; or, read from the end, digits, "." and "-" up to a blank with
-// only blanks before it.
-bool IsValidNumericText(const unsigned char* text, size_t count);
 
 // Formats one finding as its report line into line (size bytes); the data
 // ends at count bytes or a zero byte. Returns the line's length.

@@ -110,25 +110,6 @@ TEST(RecordReport, MultipleRecordListingOfACutTableAsOfItsZeroFilledCopy) {
 // twice, the second time with a zero byte in a field left out of the
 // listing, list the same lines; a line feed in a field goes out as CR LF,
 // as every line feed of the report does.
-// Every byte value at every place of records of several lengths: the scan
-// sixteen bytes at a time finds what a byte-by-byte search finds.
-TEST(RecordReport, ZeroOrLineFeedFoundWhereverItIs) {
-  for (size_t length : {1u, 7u, 15u, 16u, 17u, 31u, 32u, 70u}) {
-    for (size_t at = 0; at < length; ++at) {
-      for (int byte = 0; byte < 256; ++byte) {
-        std::string record(length, 'a');
-        record[at] = char(byte);
-        auto bytes = reinterpret_cast<const unsigned char*>(record.data());
-        bool expected = std::memchr(bytes, 0, length) != nullptr || std::memchr(bytes, '\n', length) != nullptr;
-        ASSERT_EQ(HoldsZeroOrLineFeed(bytes, length), expected) << length << " " << at << " " << byte;
-      }
-    }
-  }
-  // Only the bytes counted are looked at.
-  const unsigned char after[] = {'a', 'b', 0, '\n'};
-  EXPECT_FALSE(HoldsZeroOrLineFeed(after, 2));
-}
-
 TEST(RecordReport, MultipleRecordLinesAreTheSameWhicheverWayTheyAreBuilt) {
   const std::vector<std::string> fields = {"ID,C,3", "LONGNAME,C,2", "WHEN,D,8", "QTY,N,7,2", "OK,L,1",
                                            "NOTE,M,10", "RAW,I,4", "TEXT,C,40", "Z,C,1"};

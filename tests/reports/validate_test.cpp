@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../support/harness.h"
+#include "support/byterules.h"
 #include "reports/validatereport.h"
 #include "console/screen.h"
 #include "platform/clock.h"
@@ -20,6 +21,7 @@
 #include "records/selection.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
+#include "platform/kernels.h"
 #include "tables/validate.h"
 
 namespace {
@@ -86,127 +88,12 @@ class ValidateTest : public ::testing::Test {
   char oldDirectory_[4096];
 };
 
-TEST(FieldChecks, NumericText) {
-  struct Case { const char* text; bool valid; };
-  const Case cases[] = {
-      {"    ", true},   {"  12", true},   {" 12.50", true}, {"-3", true},     {"1-2.3.", true},
-      {"12  ", false},  {"1 2", false},   {"1,234", false}, {"+12", false},   {"1e5", false},
-      {" \x80" "1", false}, {"", true},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(IsValidNumericText(reinterpret_cast<const unsigned char*>(c.text), std::strlen(c.text)),
-              c.valid)
-        << "[" << c.text << "]";
-}
 
-// The numeric check reads eight bytes at a time; it must agree with the
-// rule read byte by byte from the end on every length and mix of bytes.
-TEST(FieldChecks, NumericTextAgreesWithTheByteRule) {
-  auto byteRule = [](const unsigned char* text, size_t count) {
-    size_t i = count;
-    while (i > 0 && text[i - 1] != ' ') {
-      unsigned char c = text[i - 1];
-      if (!((c >= '0' && c <= '9') || c == '.' || c == '-')) return false;
-      --i;
-    }
-    for (; i > 0; --i)
-      if (text[i - 1] != ' ') return false;
-    return true;
-  };
-  // Bytes next to the accepted ones, and ones whose high bit is set.
-  const unsigned char alphabet[] = {' ', '0', '9', '.', '-', '/', ':', '+', 0, 0xB0, 0xA0, 0xAD};
-  unsigned seed = 12345;
-  int valid = 0;
-  for (int round = 0; round < 200000; ++round) {
-    unsigned char text[40];
-    size_t count = round % 34;
-    // Mostly blanks then digits, as numbers are stored, with one stray byte now and then.
-    size_t blanks = count == 0 ? 0 : (seed >> 8) % (count + 1);
-    for (size_t i = 0; i < count; ++i) {
-      seed = seed * 1103515245 + 12345;
-      text[i] = i < blanks ? ' ' : alphabet[1 + (seed >> 16) % 4];
-      if ((seed >> 24) % 7 == 0) text[i] = alphabet[(seed >> 4) % sizeof alphabet];
-    }
-    bool expected = byteRule(text, count);
-    valid += expected;
-    ASSERT_EQ(IsValidNumericText(text, count), expected)
-        << "[" << std::string(reinterpret_cast<const char*>(text), count) << "] " << count;
-  }
-  EXPECT_GT(valid, 20000);
-  EXPECT_LT(valid, 180000);
-}
-
-TEST(FieldChecks, DateTextAndLogical) {
-  struct Case { const char* text; bool valid; };
-  const Case dates[] = {{"        ", true},  {"19891225", true},  {"00000000", true},
-                        {"20231399", false}, {"20991345", false}, {"20260431", false},
-                        {"20260430", true},  {"20270229", false}, {"20280229", true},
-                        {"19000229", false}, {"20000229", true},  {"20261200", false},
-                        {"00001225", false}, {"1989-1-2", false}, {"1989122 ", false},
-                        {" 1989122", false}};
-  for (const Case& c : dates)
-    EXPECT_EQ(IsValidDateText(reinterpret_cast<const unsigned char*>(c.text)), c.valid) << c.text;
-  const unsigned char zeros[8] = {};
-  EXPECT_FALSE(IsValidDateText(zeros));
-  for (unsigned char c : std::string(" ?TFYNtfyn")) EXPECT_TRUE(IsValidLogical(c)) << c;
-  for (unsigned char c : std::string("X01*\x00", 5)) EXPECT_FALSE(IsValidLogical(c)) << int(c);
-}
-
-// The checks written byte by byte.
-bool NumberRule(const unsigned char* text, size_t count) {
-  size_t i = 0;
-  while (i < count && text[i] == ' ') ++i;
-  for (; i < count; ++i)
-    if (!((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-')) return false;
-  return true;
-}
-bool DateRule(const unsigned char* text) {
-  std::string s(reinterpret_cast<const char*>(text), 8);
-  if (s == "        " || s == "00000000") return true;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(4, 2)), day = std::stoi(s.substr(6, 2));
-  const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return year >= 1 && month >= 1 && month <= 12 && day >= 1 &&
-         day <= (month == 2 && leap ? 29 : days[month - 1]);
-}
-bool LogicalRule(unsigned char c) { return c != 0 && std::string(" ?TFYNtfyn").find(char(c)) != std::string::npos; }
-
-// Every byte value at every place of a valid numeric, date and logical
-// text: the word-at-a-time checks must agree with the checks written byte
-// by byte.
-TEST(FieldChecks, EveryByteAtEveryPlaceAgreesWithTheByteRules) {
-  auto numberRule = NumberRule;
-  auto dateRule = DateRule;
-  const std::string numbers[] = {"7", "   -1.5", "12345678", "  123456", "       123.45", "-1234567890123456",
-                                  "                 0", std::string(60, ' ') + "1234",
-                                  std::string(66, ' ') + "-1.5"};
-  const char* const dates[] = {"20000229", "19991231", "        ", "00000000", "20261130"};
-  int changedResults = 0;
-  for (int byte = 0; byte < 256; ++byte) {
-    for (const std::string& text : numbers) {
-      for (size_t at = 0; at < text.size(); ++at) {
-        std::string t = text;
-        t[at] = char(byte);
-        auto bytes = reinterpret_cast<const unsigned char*>(t.data());
-        bool expected = numberRule(bytes, t.size());
-        changedResults += !expected;
-        ASSERT_EQ(IsValidNumericText(bytes, t.size()), expected) << "[" << t << "] byte " << byte;
-      }
-    }
-    for (const char* date : dates) {
-      for (size_t at = 0; at < 8; ++at) {
-        std::string t = date;
-        t[at] = char(byte);
-        auto bytes = reinterpret_cast<const unsigned char*>(t.data());
-        ASSERT_EQ(IsValidDateText(bytes), dateRule(bytes)) << "[" << t << "] byte " << byte;
-      }
-    }
+// The logical check, for every byte value.
+TEST(FieldChecks, LogicalAgreesWithTheByteRuleForEveryByte) {
+  for (int byte = 0; byte < 256; ++byte)
     ASSERT_EQ(IsValidLogical(static_cast<unsigned char>(byte)), LogicalRule(static_cast<unsigned char>(byte)))
         << byte;
-  }
-  EXPECT_GT(changedResults, 0);
 }
 
 TEST(FieldChecks, LineWidensForLongRecordNumbersAndCutsTheTag) {
@@ -683,11 +570,11 @@ TEST_F(ValidateTest, FieldsOfRecordsSideBySideGiveTheFindingsOfTheByteRulesInEve
     };
     for (bool baseline : {false, true}) {
       SCOPED_TRACE(std::string(f.layout) + (baseline ? ", baseline vectors" : ", widest vectors"));
-      UseBaselineValidationVectors(baseline);
+      UseKernelWidth(baseline ? KernelsSixteen : KernelsWidest);
       EXPECT_EQ(firstDifference(Validate("T.DBF")), "");
       EXPECT_EQ(CurrentRecordNumber, records.size() + 1);
     }
-    UseBaselineValidationVectors(false);
+    UseKernelWidth(KernelsWidest);
   }
 }
 
