@@ -1,6 +1,6 @@
 // Start-up benchmarks on the headless terminal: the time from the banner's
-// key to the first main screen in a directory of 512 tables (target: under
-// 50 ms), and the peak memory of a process that starts up among large
+// key to the first main screen in a directory of 512 and of 10,000 tables
+// (target: under 50 ms), and the peak memory of a process that starts up among large
 // tables (target: under 16 MiB, whatever the tables' sizes).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -101,25 +101,27 @@ struct ChildRun {
   }
 } TheChildRun;
 
-void StartUpIn512Tables(benchmark::State& state) {
-  std::string dir = MakeDirectory("talvor-bench-512");
+void StartUpAmongTables(benchmark::State& state) {
+  const int tables = static_cast<int>(state.range(0));
+  std::string dir = MakeDirectory("talvor-bench-tables");
   std::vector<unsigned char> header = TableHeader(8, 20);
   bool ok = !dir.empty();
-  for (int i = 0; ok && i < 512; i++) {
+  for (int i = 0; ok && i < tables; i++) {
     char name[32];
     snprintf(name, sizeof name, "/T%04d.DBF", i);
     ok = WriteTable(dir + name, header, static_cast<off_t>(header.size() + 20 * 81));
   }
-  if (!ok || chdir(dir.c_str()) != 0) state.SkipWithError("cannot make the 512 tables");
+  if (!ok || chdir(dir.c_str()) != 0) state.SkipWithError("cannot make the tables");
   if (StartOnce() != 0 || !ScreenShows("T0000.DBF") || !ScreenShows("FIELD7"))
     state.SkipWithError("the first table is not on the first screen");
   for (auto _ : state) {
     if (StartOnce() != 0) state.SkipWithError("start-up failed");
   }
+  state.counters["target_ms"] = 50;
   if (chdir("/") != 0) state.SkipWithError("cannot leave the directory");
   RemoveDirectory(dir);
 }
-BENCHMARK(StartUpIn512Tables)->Unit(benchmark::kMillisecond);
+BENCHMARK(StartUpAmongTables)->Arg(512)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // Runs the child start-up once; its peak resident size in KiB, or -1.
 long ChildPeakKilobytes(const std::string& dir) {

@@ -205,11 +205,13 @@ bool AllocateStores() {
   void* entries = nullptr;
   void* screen = nullptr;
   void* mem = nullptr;
-  bool ok = AllocateStore(&entries, sizeof(FileEntry) * FileListCapacity,
+  bool ok = AllocateStore(&entries, sizeof(FileEntry) * FileListFirstCapacity,
                           "Unable To Allocate Memory For DBF File List\n") &&
             AllocateStore(&screen, ScreenSaveBufferSize, "Unable To Allocate DUP Screen Buffer.\n") &&
             AllocateStore(&mem, MemStorageSize, "Unable To Allocate MemFile Data Storage.\n");
   FileList.Entries = static_cast<FileEntry*>(entries);
+  FileList.Capacity = entries != nullptr ? FileListFirstCapacity : 0;
+  FileList.Count = 0;
   ScreenSaveBuffer = static_cast<unsigned char*>(screen);
   MemStorage = static_cast<unsigned char*>(mem);
   if (!ok) ReleaseStores();
@@ -297,6 +299,7 @@ void ReleaseStores() {
   ReleaseMemory(ScreenSaveBuffer);
   ReleaseMemory(MemStorage);
   FileList.Entries = nullptr;
+  FileList.Capacity = FileList.Count = 0;
   ScreenSaveBuffer = nullptr;
   MemStorage = nullptr;
 }

@@ -4,6 +4,7 @@
 #include "app/filelist.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -18,9 +19,10 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "platform/directory.h"
+#include "platform/process.h"
 #include "tables/dbf.h"
 
-constinit FileListState FileList = {nullptr, 0, 0, "*.DBF", "", 0};
+constinit FileListState FileList = {nullptr, 0, 0, 0, 0, "*.DBF", "", 0};
 
 namespace {
 
@@ -33,9 +35,20 @@ constexpr int NameFieldWidth = 40;  // the header panel's "DBF File Name"
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // True when entry i exists and holds a name.
-bool IsFilled(int i) {
-  return FileList.Entries != nullptr && i >= 0 && i < FileListCapacity &&
-         FileList.Entries[i].name[0] != '\0';
+bool IsFilled(int i) { return FileList.Entries != nullptr && i >= 0 && i < FileList.Count; }
+
+// Doubles the list's storage, the entries kept; false when memory runs out.
+bool GrowFileList() {
+  if (FileList.Capacity > INT_MAX / 2) return false;
+  const int capacity = FileList.Capacity * 2;
+  auto* grown = static_cast<FileEntry*>(AllocateMemory(sizeof(FileEntry) * static_cast<size_t>(capacity)));
+  if (grown == nullptr) return false;
+  memset(grown, 0, sizeof(FileEntry) * static_cast<size_t>(capacity));
+  memcpy(grown, FileList.Entries, sizeof(FileEntry) * static_cast<size_t>(FileList.Count));
+  ReleaseMemory(FileList.Entries);
+  FileList.Entries = grown;
+  FileList.Capacity = capacity;
+  return true;
 }
 
 // Fills an entry from a directory record: 12 name bytes, size, date, untagged.
@@ -66,7 +79,7 @@ void AfterHighlightMove(int oldIndex) {
 // Sets every listed entry's tag and redraws the pane.
 void TagAll(unsigned char tag) {
   if (FileList.Entries == nullptr) return;
-  for (int i = 0; i < FileListCapacity && IsFilled(i); i++) FileList.Entries[i].tag = tag;
+  for (int i = 0; i < FileList.Count; i++) FileList.Entries[i].tag = tag;
   DrawFileList(FileList.HighlightIndex - FileList.FileListRow, true);
 }
 
@@ -105,8 +118,7 @@ void MoveDown() {
 // PgDn: ten entries on, or the last one, shown on the top row.
 void PageDown() {
   if (!IsFilled(FileList.HighlightIndex)) return;
-  FileList.HighlightIndex = std::min(FileList.HighlightIndex + PageStep, FileListCapacity - 1);
-  for (int i = 0; i < PageStep && !IsFilled(FileList.HighlightIndex); i++) FileList.HighlightIndex--;
+  FileList.HighlightIndex = std::min(FileList.HighlightIndex + PageStep, FileList.Count - 1);
   FileList.FileListRow = 0;
   DrawFileList(FileList.HighlightIndex, true);
 }
@@ -166,21 +178,23 @@ bool Contains(const char* text, const char* part) { return strstr(text, part) !=
 
 }  // namespace
 
-// Re-reads the directory entries that match the mask, sorted by name.
+// Re-reads the directory entries that match the mask, sorted by name; the
+// list grows to hold them all, and ends where memory does.
 void ScanDirectory() {
   if (FileList.Entries == nullptr) return;
-  memset(FileList.Entries, 0, sizeof(FileEntry) * FileListCapacity);
+  memset(FileList.Entries, 0, sizeof(FileEntry) * static_cast<size_t>(FileList.Capacity));
+  FileList.Count = 0;
+  FileList.HighlightIndex = 0;
+  FileList.FileListRow = 0;
   char pattern[sizeof FileList.FileMask];
   SearchPattern(pattern, sizeof pattern);
   FindRecord record;
   if (FindFirst(&record, pattern) != 0) return;
-  int count = 0;
   do {
-    FillEntry(&FileList.Entries[count++], record);
-  } while (count < FileListCapacity && FindNext(&record) == 0);
-  std::sort(FileList.Entries, FileList.Entries + count, NameBefore);
-  FileList.HighlightIndex = 0;
-  FileList.FileListRow = 0;
+    if (FileList.Count == FileList.Capacity && !GrowFileList()) break;
+    FillEntry(&FileList.Entries[FileList.Count++], record);
+  } while (FindNext(&record) == 0);
+  std::sort(FileList.Entries, FileList.Entries + FileList.Count, NameBefore);
 }
 
 // Redraws the 11 pane rows from an entry, the highlighted row in its colour.
@@ -188,8 +202,7 @@ void DrawFileList(int firstEntry, bool highlight) {
   ScrollUp(FileListLeft, PaneTopRow, FileListRight, PaneTopRow + LastPaneRow, 0, SlotAttribute(MainScreen));
   for (int row = 0; row < PaneRowCount; row++) {
     int entry = firstEntry + row;
-    if (entry >= FileListCapacity) break;
-    if (!IsFilled(entry)) continue;
+    if (!IsFilled(entry)) break;
     bool lit = highlight && row == FileList.FileListRow;
     DrawFileRow(SlotAttribute(lit ? DbfFilesHighlighted : DbfFiles), row, entry);
   }
@@ -197,7 +210,7 @@ void DrawFileList(int firstEntry, bool highlight) {
 
 // One entry row: tag, name, size and date, kept inside the pane.
 void DrawFileRow(unsigned colour, int paneRow, int entry) {
-  if (FileList.Entries == nullptr || entry < 0 || entry >= FileListCapacity) return;
+  if (FileList.Entries == nullptr || entry < 0 || entry >= FileList.Capacity) return;
   if (paneRow < 0 || paneRow > LastPaneRow) return;
   const FileEntry& file = FileList.Entries[entry];
   char date[16];
@@ -299,7 +312,7 @@ bool EnterMask() {
 // Index of the entry with exactly this name, or -1.
 int FindInFileList(const char* name) {
   if (FileList.Entries == nullptr || name == nullptr) return -1;
-  for (int i = 0; i < FileListCapacity && IsFilled(i); i++)
+  for (int i = 0; i < FileList.Count; i++)
     if (strcmp(FileList.Entries[i].name, name) == 0) return i;
   return -1;
 }

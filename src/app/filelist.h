@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "console/dates.h"
 
-constexpr int FileListCapacity = 512;
+constexpr int FileListFirstCapacity = 512;  // entries allocated at start-up; a scan grows the list
 constexpr unsigned char TagOn = 0x04;
 constexpr unsigned char TagOff = 0x20;
 
@@ -16,8 +16,10 @@ struct FileEntry {
 };
 
 struct FileListState {
-  FileEntry* Entries;      // FileListCapacity entries, allocated at start-up
-  int HighlightIndex;      // 0-511
+  FileEntry* Entries;      // Capacity entries: allocated at start-up, grown by a scan
+  int Capacity;            // entries allocated
+  int Count;               // entries listed, sorted by name
+  int HighlightIndex;      // 0 to Count - 1, 0 when the list is empty
   int FileListRow;         // 0-10
   char FileMask[13];       // at most 12 characters
   char NotedName[13];      // RememberHighlight's name
@@ -27,6 +29,7 @@ struct FileListState {
 /* app/filelist.cpp */
 extern FileListState FileList;  // the right pane's list
 
+// Re-reads the list: every matching entry of the directory, sorted by name.
 void ScanDirectory();
 void DrawFileList(int firstEntry, bool highlight);
 void DrawFileRow(unsigned colour, int paneRow, int entry);

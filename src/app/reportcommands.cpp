@@ -54,9 +54,8 @@ void ShowUnreadable(const char* name) {
 
 bool RunOverTaggedFiles(ReportCallback callback, int openStream) {
   bool tagged = false;
-  for (int i = 0; FileList.Entries != nullptr && i < FileListCapacity; ++i) {
+  for (int i = 0; FileList.Entries != nullptr && i < FileList.Count; ++i) {
     const FileEntry& entry = FileList.Entries[i];
-    if (entry.name[0] == '\0') break;
     if (entry.tag != TagOn) continue;
     tagged = true;
     if (LoadListedFile(entry.name)) callback();

@@ -277,31 +277,46 @@ TEST(FileListOddEntries, DirectoryNamedLikeATable) {
 
 namespace {
 
-// More matching entries than the list holds: 512 are listed, the list
-// ends cleanly at its last entry and nothing runs past it.
-TEST(FileListFull, MoreThanCapacityListsTheFirst512) {
+// Far more tables than the list first holds: every one is listed, the
+// page keys reach the last and come back to the first, and tag-all tags
+// the last as well.
+TEST(FileListLarge, TenThousandTablesAreAllListedPagedAndTagged) {
   TempDir dir;
   char name[16];
-  for (int i = 0; i < 530; i++) {
-    snprintf(name, sizeof name, "T%03d.DBF", i);
+  for (int i = 0; i < 10000; i++) {
+    snprintf(name, sizeof name, "T%04d.DBF", i);
     dir.Write(name, "");
   }
-  std::string keys;
-  for (int i = 0; i < 60; i++) keys += "{PGDN}";
-  RunResult run = RunTalvorScript(dir.Path(), keys + "{SNAP}{DOWN}{DOWN}{SNAP}{CTRL-T}{SNAP}");
-  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
-  EXPECT_NE(PaneName(run.shots[0], 0), "");
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  std::string down, up;
+  for (int i = 0; i < 1000; i++) down += "{PGDN}", up += "{PGUP}";
+  RunResult run = RunTalvorScript(dir.Path(), down + "{SNAP}{DOWN}{DOWN}{SNAP}{CTRL-T}{SNAP}" + up + "{UP}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 4u) << run.Describe();
+  EXPECT_EQ(PaneName(run.shots[0], 0), "T9999.DBF") << run.shots[0].Dump();
   EXPECT_EQ(PaneName(run.shots[0], 1), "");
   EXPECT_EQ(run.shots[1].Row(7), run.shots[0].Row(7));  // Down past the last does nothing
   EXPECT_EQ(run.shots[2].Character(46, 7), 0x04);
-  // Paging back 51 times from entry 511 lands on entry 1, then on entry 0.
-  std::string back;
-  for (int i = 0; i < 51; i++) back += "{PGUP}";
-  RunResult up = RunTalvorScript(dir.Path(), keys + back + "{SNAP}{PGUP}{SNAP}");
-  ASSERT_EQ(up.shots.size(), 2u) << up.Describe();
-  EXPECT_NE(PaneName(up.shots[0], 0), "");
-  EXPECT_EQ(PaneName(up.shots[1], 1), PaneName(up.shots[0], 0));
-  EXPECT_LT(PaneName(up.shots[1], 0), PaneName(up.shots[1], 1));
+  EXPECT_EQ(PaneName(run.shots[3], 0), "T0000.DBF");
+  EXPECT_EQ(HighlightedPaneRow(run.shots[3]), 0);
+  EXPECT_EQ(run.shots[3].Character(46, 7), 0x04);
+  EXPECT_EQ(run.shots[3].Character(46, 17), 0x04);  // T0010.DBF
+}
+
+// A run over the tagged tables goes over every one of them, the 513th and
+// those after it included: deleting them all leaves no table behind.
+TEST(FileListLarge, TagAllThenDeleteRemovesEveryTable) {
+  TempDir dir;
+  char name[16];
+  for (int i = 0; i < 600; i++) {
+    snprintf(name, sizeof name, "T%03d.DBF", i);
+    dir.Write(name, SmallTable());
+  }
+  RunResult run = RunTalvorScript(dir.Path(), "{CTRL-T}2DY{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  int left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+    left += entry.path().extension() == ".DBF" ? 1 : 0;
+  EXPECT_EQ(left, 0) << run.shots[0].Dump();
 }
 
 }  // namespace

@@ -170,6 +170,8 @@ class RunReportTest : public ::testing::Test {
     std::memset(entries_, 0, sizeof entries_);
     savedEntries_ = FileList.Entries;
     FileList.Entries = entries_;
+    FileList.Capacity = FileListFirstCapacity;
+    FileList.Count = 0;
     FileList.HighlightIndex = 0;
     FileList.FileListRow = 0;
     ListKind = TableMode;
@@ -182,11 +184,13 @@ class RunReportTest : public ::testing::Test {
   }
   void TearDown() override {
     FileList.Entries = savedEntries_;
+    FileList.Capacity = FileList.Count = 0;
     HeadlessSetKeys(nullptr, 0);
     ASSERT_EQ(chdir(oldDirectory_), 0);
   }
   void AddEntry(const char* name) {
     FileEntry& entry = entries_[count_++];
+    FileList.Count = count_;
     std::strcpy(entry.name, name);
     entry.tag = TagOff;
   }
@@ -204,7 +208,7 @@ class RunReportTest : public ::testing::Test {
   }
   static std::vector<std::string> Seen;
   TempDir dir_;
-  FileEntry entries_[FileListCapacity];
+  FileEntry entries_[FileListFirstCapacity];
   FileEntry* savedEntries_ = nullptr;
   int count_ = 0;
   char oldDirectory_[4096];

@@ -18,17 +18,19 @@ namespace {
 using namespace structures_test;
 using Bytes = std::string;
 
-FileEntry TestEntries[FileListCapacity];
+FileEntry TestEntries[FileListFirstCapacity];
 
 class WriteStructureTest : public TableDirTest {
  protected:
   void SetUp() override {
     TableDirTest::SetUp();
     FileList.Entries = TestEntries;
+    FileList.Capacity = FileListFirstCapacity;
     std::snprintf(FileList.FileMask, sizeof FileList.FileMask, "*.DBF");
   }
   void TearDown() override {
     FileList.Entries = nullptr;
+    FileList.Capacity = FileList.Count = 0;
     TableDirTest::TearDown();
   }
   // A new structure named so, with the layout, as C, N and F leave it.
