@@ -86,11 +86,18 @@ int AskForPath() {
   return result;
 }
 
+// True for an entry too short to name a directory: one character names
+// none, but for the home directory ~ and the root / or \.
+bool TooShortForAPath(const char* entry) {
+  if (entry[0] == '\0') return true;
+  return entry[1] == '\0' && std::strchr("~/\\", entry[0]) == nullptr;
+}
+
 // Makes the typed path current; false when there is nothing to change to.
 // An entry ended by a key other than Enter keeps its trailing blanks, and
 // names no directory.
 bool ChangeToEntry(int result) {
-  if (result == EditEscape || std::strlen(ScratchText) < 2) return false;
+  if (result == EditEscape || TooShortForAPath(ScratchText)) return false;
   PrepareEntry(ScratchText);
   return ChangeDirectory(ScratchText) == 0;
 }

@@ -184,6 +184,22 @@ TEST_F(PathTest, EntriesThatReachADirectory) {
   }
 }
 
+// The three entries of one character that name a directory.
+TEST_F(PathTest, HomeAndRootAlone) {
+  const std::string home = std::filesystem::canonical(dir.Path()).string() + "/Data";
+  struct Case { const char* keys; std::string reached; } cases[] = {
+      {"~{ENTER}", home}, {"/{ENTER}", "/"}, {"\\{ENTER}", "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    RunOptions options;
+    options.environment = {{"HOME", dir.File("Data")}};
+    RunResult run = RunTalvorScript(dir.Path(), std::string("D") + c.keys + "{SNAP}", options);
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(DirectoryLine(run.shots[0]), c.reached.size() > 55 ? c.reached.substr(c.reached.size() - 55) : c.reached);
+  }
+}
+
 TEST_F(PathTest, EntriesThatChangeNothing) {
   struct Case { const char* label; const char* keys; };
   const Case cases[] = {
