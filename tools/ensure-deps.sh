@@ -7,7 +7,7 @@ set -e
 need=""
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "ok installed"; }
 for p in g++ cmake ninja-build libncurses-dev libgtest-dev libbenchmark-dev tmux groff-base \
-         python3 python3-dbfread python3-dbf faketime tzdata sqlite3; do
+         python3 python3-dbfread python3-dbf faketime tzdata sqlite3 dash zsh; do
   have_pkg "$p" || need="$need $p"
 done
 # `make fuzz` alone needs clang and its sanitizer and libFuzzer runtimes.

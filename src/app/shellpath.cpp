@@ -26,11 +26,9 @@ constexpr int PathRow = 12;
 constexpr int PathWidth = 55;
 constexpr int ScratchClearBytes = 85;
 
-// The prompts the interpreter shows while TALVOR waits for it.
-constexpr const char* PromptAssignments[] = {
-    "PROMPT={TALVOR} $P$G",  // interpreters that read PROMPT
-    "PS1={TALVOR} \\w\\$ ",  // POSIX shells
-};
+// The prompt of interpreters that read PROMPT; PS1 is set for each kind of
+// POSIX shell as the interpreter starts.
+constexpr const char* PromptAssignment = "PROMPT={TALVOR} $P$G";
 
 // Hands the terminal over: the screen saved, the plain terminal cleared
 // with the way back on it, the typing cursor shown.
@@ -41,7 +39,7 @@ void LeaveScreenForShell() {
   TerminalClearPlain();
   TerminalWritePlain("Type EXIT to return to TALVOR\n");
   SetCursorShape(StartupCursorShape);
-  for (const char* assignment : PromptAssignments) (void)PutEnvironment(assignment);
+  (void)PutEnvironment(PromptAssignment);
 }
 
 // Takes the terminal back: the saved screen, the drive and the directory
@@ -113,7 +111,7 @@ void DosShell() {
     bool haveNoted = GetCurrentDirectory(noted, sizeof noted) == 0;
     LeaveScreenForShell();
     // An interpreter that does not start is not reported: the screen simply comes back.
-    (void)RunProgram(interpreter);
+    (void)RunCommandInterpreter(interpreter);
     ComeBackFromShell(noted, haveNoted);
   }
   if (Loop.ActiveMenu == 2) ShowFirstMenu();

@@ -21,6 +21,12 @@ void ProcessSetFallbackShell(const char* path);
 // Runs a program with its own name as the only argument and waits for it,
 // with the terminal handed over. -1 when it cannot be started.
 int RunProgram(const char* path);
+// Runs the command interpreter as RunProgram does, its prompt showing
+// {TALVOR} and the current directory: PS1 is set in the escapes of the
+// shell it is (bash, zsh, or a POSIX shell such as dash), and bash and zsh,
+// whose start-up files set PS1 again, read the user's own files and then
+// the prompt from files made for the run.
+int RunCommandInterpreter(const char* path);
 // The directory that holds the running program's file, cut to size - 1
 // characters. 0, or -1 when it cannot be found or does not fit.
 [[nodiscard]] int GetProgramDirectory(char* buffer, int size);

@@ -4,6 +4,7 @@
 // format core that registers one links with the platform alone.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,9 +26,15 @@ constexpr const char* FallbackShell = "/bin/sh";  // the interpreter every POSIX
 constinit const char* ProgramDirectoryOverride = nullptr;  // set by tests only
 constinit const char* FallbackShellOverride = nullptr;     // set by tests only
 
+// How the child is started: its arguments, and variables set in it alone.
+struct ChildStart {
+  const char* arguments[4];  // argv, its first the program, ended by nullptr
+  const char* variables[6];  // name and value pairs, ended by nullptr
+};
+
 // In the child: default signal handling and mask, then the program
 // (looked up on PATH when search is set).
-[[noreturn]] void ExecChild(const char* systemPath, bool search, int reportFd) {
+[[noreturn]] void ExecChild(const char* systemPath, bool search, const ChildStart& start, int reportFd) {
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
@@ -35,7 +42,8 @@ constinit const char* FallbackShellOverride = nullptr;     // set by tests only
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
-  char* const argv[] = {const_cast<char*>(systemPath), nullptr};
+  for (int i = 0; start.variables[i] != nullptr; i += 2) setenv(start.variables[i], start.variables[i + 1], 1);
+  char* const* argv = const_cast<char* const*>(start.arguments);
   if (search) execvp(systemPath, argv);
   else execv(systemPath, argv);
   int error = errno;
@@ -58,12 +66,12 @@ int WaitChild(pid_t child, int reportFd) {
 }
 
 // Forks and runs the program; -1 when it cannot be started.
-int ForkAndWait(const char* systemPath, bool search) {
+int ForkAndWait(const char* systemPath, bool search, const ChildStart& start) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   std::fflush(nullptr);
   pid_t child = fork();
-  if (child == 0) ExecChild(systemPath, search, report[1]);
+  if (child == 0) ExecChild(systemPath, search, start, report[1]);
   close(report[1]);
   int rc = child < 0 ? -1 : WaitChild(child, report[0]);
   close(report[0]);
@@ -119,28 +127,155 @@ int FindCommandInterpreter(char* buffer, int size) {
 
 void ProcessSetFallbackShell(const char* path) { FallbackShellOverride = path; }
 
-// Runs a program with the terminal handed over; the interrupt keys reach
-// the child and not this process while it runs.  A bare name that is not
-// in the current directory is looked up on PATH (COMSPEC=bash).
-int RunProgram(const char* path) {
-  char systemPath[SystemPathSize];
-  if (path == nullptr || path[0] == 0) return -1;
-  bool search = false;
-  if (ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) {
-    if (std::strpbrk(path, "/\\:") != nullptr || std::strlen(path) >= sizeof systemPath) return -1;
-    std::strcpy(systemPath, path);
-    search = true;
-  }
+namespace {
+
+// The system path of a program name; a bare name that is not in the
+// current directory is left to a search of PATH (*search).  False when
+// the name cannot name a program.
+bool ProgramPath(const char* path, char* systemPath, bool* search) {
+  *search = false;
+  if (path == nullptr || path[0] == 0) return false;
+  if (ResolveName(path, NameExisting, systemPath, SystemPathSize) == 1) return true;
+  if (std::strpbrk(path, "/\\:") != nullptr || std::strlen(path) >= SystemPathSize) return false;
+  std::strcpy(systemPath, path);
+  *search = true;
+  return true;
+}
+
+// Runs the child with the terminal handed over; the interrupt keys reach
+// the child and not this process while it runs.
+int RunHandedOver(const char* systemPath, bool search, const ChildStart& start) {
   struct sigaction ignore = {}, oldInterrupt = {}, oldQuit = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   TerminalSuspend();
   sigaction(SIGINT, &ignore, &oldInterrupt);
   sigaction(SIGQUIT, &ignore, &oldQuit);
-  int rc = ForkAndWait(systemPath, search);
+  int rc = ForkAndWait(systemPath, search, start);
   sigaction(SIGINT, &oldInterrupt, nullptr);
   sigaction(SIGQUIT, &oldQuit, nullptr);
   TerminalResume();
+  return rc;
+}
+
+}  // namespace
+
+// A bare name that is not in the current directory is looked up on PATH
+// (COMSPEC=bash).
+int RunProgram(const char* path) {
+  char systemPath[SystemPathSize];
+  bool search;
+  if (!ProgramPath(path, systemPath, &search)) return -1;
+  return RunHandedOver(systemPath, search, ChildStart{{systemPath, nullptr}, {nullptr}});
+}
+
+namespace {
+
+// The shells whose own start-up files set the prompt over PS1.
+enum ShellKind : int {
+  ShellOther = 0,  // dash, sh and the rest: PS1 from the environment, expanded
+  ShellBash = 1,   // reads /etc/bash.bashrc and ~/.bashrc, which set PS1
+  ShellZsh = 2,    // reads the .zshrc of ZDOTDIR or HOME, with % escapes
+};
+
+// The prompts, each in its shell's own escapes: the current directory after the mark.
+constexpr const char* OtherPrompt = "{TALVOR} $PWD$ ";
+constexpr const char* BashPrompt = "{TALVOR} \\w\\$ ";
+constexpr const char* ZshPrompt = "{TALVOR} %~%# ";
+
+// The first executable of that name on PATH; false when there is none.
+bool FindOnPath(const char* name, char* out, size_t size) {
+  const char* path = std::getenv("PATH");
+  for (const char* part = path; part != nullptr && *part != 0;) {
+    const char* end = std::strchr(part, ':');
+    size_t length = end != nullptr ? static_cast<size_t>(end - part) : std::strlen(part);
+    int written = std::snprintf(out, size, "%.*s/%s", static_cast<int>(length), part, name);
+    if (written > 0 && static_cast<size_t>(written) < size && access(out, X_OK) == 0) return true;
+    part = end != nullptr ? end + 1 : nullptr;
+  }
+  return false;
+}
+
+// Which shell a program is, by the name of the file it finally runs
+// (/bin/sh is often a link to dash or bash).
+ShellKind KindOfShell(const char* systemPath, bool search) {
+  char found[SystemPathSize];
+  char real[PATH_MAX];
+  if (search && !FindOnPath(systemPath, found, sizeof found)) return ShellOther;
+  if (realpath(search ? found : systemPath, real) == nullptr) return ShellOther;
+  const char* base = std::strrchr(real, '/');
+  base = base != nullptr ? base + 1 : real;
+  if (std::strcmp(base, "bash") == 0) return ShellBash;
+  if (std::strcmp(base, "zsh") == 0) return ShellZsh;
+  return ShellOther;
+}
+
+// Writes a small file; false when it cannot be written whole.
+bool WriteSetupFile(const char* directory, const char* name, const char* text, char* path, size_t size) {
+  if (std::snprintf(path, size, "%s/%s", directory, name) >= static_cast<int>(size)) return false;
+  int fd = open(path, O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  size_t length = std::strlen(text);
+  bool whole = write(fd, text, length) == static_cast<ssize_t>(length);
+  return close(fd) == 0 && whole;
+}
+
+// The start-up files that make a shell read the user's own and then set
+// the prompt, in a private temporary directory.
+struct ShellSetup {
+  char directory[SystemPathSize];  // "" when none was made
+  char files[2][SystemPathSize];   // the files written, "" for none
+};
+
+// bash: an --rcfile that reads ~/.bashrc (the system's file is read before
+// either) and then sets PS1.  zsh: a ZDOTDIR whose .zshenv and .zshrc read
+// the user's own from HOME and then set PS1.
+bool MakeShellSetup(ShellKind kind, ShellSetup* setup) {
+  *setup = ShellSetup{};
+  const char* temporary = std::getenv("TMPDIR");
+  std::snprintf(setup->directory, sizeof setup->directory, "%s/talvor-shell.XXXXXX",
+                temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp");
+  if (mkdtemp(setup->directory) == nullptr) {
+    setup->directory[0] = 0;
+    return false;
+  }
+  if (kind == ShellBash)
+    return WriteSetupFile(setup->directory, "bashrc",
+                          "[ -f ~/.bashrc ] && . ~/.bashrc\nPS1='{TALVOR} \\w\\$ '\n",
+                          setup->files[0], SystemPathSize);
+  return WriteSetupFile(setup->directory, ".zshenv", "[[ -f ~/.zshenv ]] && . ~/.zshenv\n",
+                        setup->files[0], SystemPathSize) &&
+         WriteSetupFile(setup->directory, ".zshrc",
+                        "unset ZDOTDIR\n[[ -f ~/.zshrc ]] && . ~/.zshrc\nPS1='{TALVOR} %~%# '\n",
+                        setup->files[1], SystemPathSize);
+}
+
+// Removes the start-up files and their directory.
+void RemoveShellSetup(const ShellSetup& setup) {
+  for (const char* file : setup.files)
+    if (file[0] != 0) unlink(file);
+  if (setup.directory[0] != 0) rmdir(setup.directory);
+}
+
+}  // namespace
+
+// The shell starts with PS1 in its own escapes; bash and zsh, whose
+// start-up files set the prompt again, read the user's files first and
+// then the prompt, from files made for the run.
+int RunCommandInterpreter(const char* path) {
+  char systemPath[SystemPathSize];
+  bool search;
+  if (!ProgramPath(path, systemPath, &search)) return -1;
+  const ShellKind kind = KindOfShell(systemPath, search);
+  const char* prompt = kind == ShellBash ? BashPrompt : kind == ShellZsh ? ZshPrompt : OtherPrompt;
+  ChildStart start = {{systemPath, nullptr}, {"PS1", prompt, nullptr}};
+  ShellSetup setup = {};
+  if (kind != ShellOther && MakeShellSetup(kind, &setup)) {
+    if (kind == ShellBash) start = {{systemPath, "--rcfile", setup.files[0], nullptr}, {"PS1", prompt, nullptr}};
+    else start = {{systemPath, nullptr}, {"PS1", prompt, "ZDOTDIR", setup.directory, nullptr}};
+  }
+  int rc = RunHandedOver(systemPath, search, start);
+  RemoveShellSetup(setup);
   return rc;
 }
 

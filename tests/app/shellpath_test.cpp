@@ -69,7 +69,7 @@ TEST_F(ShellTest, ComesBackToTheSameScreenWithTheListReadAgain) {
   EXPECT_EQ(HighlightedPaneRow(after), 2) << "BETA.DBF stays highlighted";
   EXPECT_EQ(after.Text(18, 1, 8), "BETA.DBF");
   EXPECT_NE(run.plainOutput.find("Type EXIT to return to TALVOR\n"), std::string::npos) << run.plainOutput;
-  EXPECT_EQ(dir.Read("called.txt"), script + "|0|{TALVOR} $P$G|{TALVOR} \\w\\$ \n");
+  EXPECT_EQ(dir.Read("called.txt"), script + "|0|{TALVOR} $P$G|{TALVOR} $PWD$ \n");
 }
 
 TEST_F(ShellTest, FromTheSecondMenuComesBackToTheFirst) {
