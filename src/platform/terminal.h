@@ -81,3 +81,10 @@ inline bool TakeQuietKeyPoll() {
   TerminalQuietPolls = TerminalQuietPolls - 1;
   return true;
 }
+// The quiet polls left, and taking count of them at once, as count calls
+// of TakeQuietKeyPoll would.
+inline int64_t QuietKeyPolls() { return TerminalQuietPolls > 0 ? TerminalQuietPolls : 0; }
+inline void TakeQuietKeyPolls(int64_t count) {
+  const sig_atomic_t left = TerminalQuietPolls;
+  TerminalQuietPolls = left > count ? sig_atomic_t(left - count) : 0;
+}

@@ -29,7 +29,7 @@ void WriteFindings(const char* text, size_t count) { WriteReportBytes(text, coun
 void WriteFinishedLines(const char* text, size_t count) { WriteReportLines(text, count); }
 void LendFinishedLines(const char* text, size_t count) { LendReportLines(text, count); }
 
-constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed, true};
+constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed, QuietKeyPolls, TakeQuietKeyPolls};
 constexpr ReportSink ReportLines = {WriteFindings, WriteFinishedLines, LendFinishedLines};
 
 // Shows the table being checked on the main screen.

@@ -6,15 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/terminal.h"
-
 // Either member may be null, and so may the pointer an operation takes.
 struct TableProgress {
   void (*show)(uint32_t record);  // a record done, at the operation's interval
   bool (*stop)();                 // true: end the operation early
-  // stop is nothing but a key poll: a poll the terminal knows to be quiet
-  // may stand in for it.
-  bool stopPollsKeys = false;
+  // Optional, for a stop test that is nothing but a key poll: how many
+  // tests from now on surely say no (polls the terminal knows to be
+  // quiet), and taking count of them in place of as many tests.
+  int64_t (*quietTests)() = nullptr;
+  void (*takeQuietTests)(int64_t count) = nullptr;
 };
 
 // Receives the report's text in order; a null sink or member drops it.
@@ -37,7 +37,10 @@ inline void ShowTableProgress(const TableProgress* progress, uint32_t record) {
 // True when the stop test asks to end.
 inline bool TableStopRequested(const TableProgress* progress) {
   if (progress == nullptr || progress->stop == nullptr) return false;
-  if (progress->stopPollsKeys && TakeQuietKeyPoll()) return false;
+  if (progress->quietTests != nullptr && progress->quietTests() > 0) {
+    progress->takeQuietTests(1);
+    return false;
+  }
   return progress->stop();
 }
 

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/kernels.h"
 #include "tables/dbf.h"
+#include "tables/scan.h"
 
 namespace {
 
@@ -44,8 +45,6 @@ struct FieldCheck {
   FindingMiddle middle;  // of the field's finding lines
 };
 
-FieldCheck Checks[DescriptorSlotCount];  // the checked fields of the table being validated
-int CheckCount = 0;                      // entries of Checks in use
 const ReportSink* Sink = nullptr;        // where the validation running writes its lines
 
 // Lines for a sink that takes finished lines wait here, their line feeds
@@ -81,8 +80,6 @@ void FlushBatch() {
   if (BatchUsed != 0) Sink->writeLines(Batch, BatchUsed);
   BatchUsed = 0;
 }
-
-FindingMiddle FlagMiddle;  // of the delete flag's finding lines
 
 // Makes the fixed middle of the finding lines of a field of type and name.
 void MakeFindingMiddle(char type, const char* tag, FindingMiddle* middle) {
@@ -295,22 +292,41 @@ uint32_t InsideBuffer(uint64_t offset, uint64_t count) {
   return uint32_t(count < room ? count : room);
 }
 
+// Records of a run are first marked, one check at a time over all of
+// them, then gone through in order: the marked ones have their findings
+// reported from their marks.
+constexpr int64_t MarkedRecordsMax = 1024;
+
+// A validation under way: the checked fields and the marks of the records
+// being looked at.
+struct ValidationJob {
+  FieldCheck checks[DescriptorSlotCount];  // the checked fields, in record order
+  int checkCount;                          // entries of checks in use
+  FindingMiddle flagMiddle;                // of the delete flag's finding lines
+  // Nonzero: the record has a finding.  Sixteen bytes more, so that a
+  // search may read sixteen at a time from any record of a part.
+  unsigned char marks[MarkedRecordsMax + SixteenStep];
+};
+
+// The check of a field of the type, or false when the type is not checked.
+bool MakeFieldCheck(const FieldDescriptor& field, uint64_t offset, FieldCheck* check) {
+  bool checked = field.type == 'D' || field.type == 'L' || IsNumberType(field.type);
+  if (!checked || offset >= RecordBufferBytes) return false;
+  uint64_t span = field.type == 'D' ? DateTextBytes : field.type == 'L' ? 1 : field.length;
+  uint32_t inside = InsideBuffer(offset, span);
+  *check = {field.type, inside == span, field.name, uint32_t(offset), inside, InsideBuffer(offset, field.length), {}};
+  MakeFindingMiddle(field.type, field.name, &check->middle);
+  return true;
+}
+
 // Builds the list of checked fields and returns the end of the last field.
-uint64_t PrepareChecks() {
-  CheckCount = 0;
-  MakeFindingMiddle('X', FlagTag, &FlagMiddle);
+uint64_t PrepareChecks(ValidationJob* job) {
+  job->checkCount = 0;
+  MakeFindingMiddle('X', FlagTag, &job->flagMiddle);
   uint64_t offset = 1;
   for (int i = 0; i < Structure.FieldCount && i < DescriptorSlotCount; ++i) {
     const FieldDescriptor& field = Structure.Descriptors[i];
-    bool checked = field.type == 'D' || field.type == 'L' || IsNumberType(field.type);
-    if (checked && offset < RecordBufferBytes) {
-      uint64_t span = field.type == 'D' ? DateTextBytes : field.type == 'L' ? 1 : field.length;
-      uint32_t inside = InsideBuffer(offset, span);
-      FieldCheck& check = Checks[CheckCount++];
-      check = {field.type, inside == span, field.name, uint32_t(offset), inside,
-               InsideBuffer(offset, field.length), {}};
-      MakeFindingMiddle(field.type, field.name, &check.middle);
-    }
+    if (MakeFieldCheck(field, offset, &job->checks[job->checkCount])) ++job->checkCount;
     offset += FieldLength(field);
   }
   return offset;
@@ -327,21 +343,11 @@ inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
 }
 
 // Reports the delete flag's finding, if it has one.
-inline void CheckDeleteFlag(const unsigned char* record) {
+inline void CheckDeleteFlag(const ValidationJob& job, const unsigned char* record) {
   unsigned char flag = record[0];
   if (flag != ' ' && flag != '*') {
     const unsigned char* data = flag == 0x1A ? reinterpret_cast<const unsigned char*>("0x1A") : &flag;
-    ReportFieldFinding('X', FlagTag, FlagMiddle, data, flag == 0x1A ? 4 : 1);
-  }
-}
-
-// Checks one record: its delete flag, then its fields.
-inline void CheckRecord(const unsigned char* record) {
-  CheckDeleteFlag(record);
-  for (int i = 0; i < CheckCount; ++i) {
-    const FieldCheck& check = Checks[i];
-    if (!FieldValid(check, record))
-      ReportFieldFinding(check.type, check.name, check.middle, record + check.offset, check.dataLength);
+    ReportFieldFinding('X', FlagTag, job.flagMiddle, data, flag == 0x1A ? 4 : 1);
   }
 }
 
@@ -353,16 +359,65 @@ inline unsigned char MarkOfCheck(int c) {
   return c < MarkedChecks ? static_cast<unsigned char>(2u << c) : LaterChecksMark;
 }
 
-// Reports the findings of a record its mark says it has, in CheckRecord's order.
-inline void ReportMarkedRecord(const unsigned char* record, unsigned char mark) {
-  if ((mark & 1) != 0) CheckDeleteFlag(record);
-  for (int i = 0; i < CheckCount; ++i) {
-    const FieldCheck& check = Checks[i];
+// Reports the findings of a record its mark says it has: the delete flag's,
+// then the fields' in record order.
+inline void ReportMarkedRecord(const ValidationJob& job, const unsigned char* record, unsigned char mark) {
+  if ((mark & 1) != 0) CheckDeleteFlag(job, record);
+  for (int i = 0; i < job.checkCount; ++i) {
+    const FieldCheck& check = job.checks[i];
     bool failed = i < MarkedChecks ? (mark & MarkOfCheck(i)) != 0
                                    : (mark & LaterChecksMark) != 0 && !FieldValid(check, record);
     if (failed)
       ReportFieldFinding(check.type, check.name, check.middle, record + check.offset, check.dataLength);
   }
+}
+
+// Marks the records whose field of check fails it, with one kernel for
+// each kind and place of field; a new type gets its branch here.
+void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const RecordRun& run, unsigned char* marks) {
+  const unsigned char* bytes = run.records + check.offset;
+  const uint32_t length = run.length;
+  bool numeric = check.type != 'D' && check.type != 'L';
+  if (check.type == 'D' && check.whole) {
+    MarkDates(bytes, run.count, length, bit, marks);
+  } else if (check.type == 'L' && check.whole) {
+    for (int64_t i = 0; i < run.count; ++i, bytes += length)
+      marks[i] |= ((ByteClasses.of[*bytes] & LogicalByte) == 0) * bit;
+  } else if (numeric && check.span <= SixteenStep && check.offset + check.span >= SixteenStep) {
+    // Sixteen bytes ending at the field's end lie in the record.
+    const unsigned skipped = unsigned(SixteenStep - check.span);
+    MarkNumberEnds(bytes - skipped, skipped, run.count, length, bit, marks);
+  } else {
+    for (int64_t i = 0; i < run.count; ++i)
+      marks[i] |= !FieldValid(check, run.records + i * length) * bit;
+  }
+}
+
+// Marks the records of a part (at most MarkedRecordsMax) that have any finding.
+void MarkRecordsWithFindings(ValidationJob* job, const RecordRun& part) {
+  const unsigned char* flag = part.records;
+  for (int64_t i = 0; i < part.count; ++i, flag += part.length) job->marks[i] = FlagMarks.of[*flag];
+  for (int c = 0; c < job->checkCount; ++c) MarkFieldFindings(job->checks[c], MarkOfCheck(c), part, job->marks);
+}
+
+// The scan's step: the records of a run marked a part at a time, and the
+// marked ones reported, each under its own number.
+bool CheckRun(void* context, const RecordRun& run, int64_t* done) {
+  ValidationJob* job = static_cast<ValidationJob*>(context);
+  for (int64_t start = 0; start < run.count; start += MarkedRecordsMax) {
+    const int64_t count = run.count - start < MarkedRecordsMax ? run.count - start : MarkedRecordsMax;
+    const RecordRun part = {run.records + start * run.length, count, uint32_t(run.first + start), run.length,
+                            run.end, run.whole};
+    MarkRecordsWithFindings(job, part);
+    for (int64_t i = FindNonZero(job->marks, 0, count); i < count; i = FindNonZero(job->marks, i + 1, count)) {
+      CurrentRecordNumber = part.first + uint32_t(i);
+      ReportMarkedRecord(*job, part.records + i * run.length, job->marks[i]);
+    }
+  }
+  // The stop test after the run may ask which record was checked last.
+  CurrentRecordNumber = run.first + uint32_t(run.count - 1);
+  *done = run.count;
+  return true;
 }
 
 // Number of records the file holds whole; reports FILE-SIZE when the file
@@ -380,162 +435,23 @@ uint32_t RecordsInFile(int handle, const DbfHeader& header) {
   return uint32_t((size - header.headerLength) / header.recordLength);
 }
 
-// The next record number the counter shows: the first multiple of the
-// step at or after record.
-uint64_t NextShownRecord(uint64_t record) {
-  return (record + ValidationCounterStep - 1) / ValidationCounterStep * ValidationCounterStep;
-}
-
-// Checks record CurrentRecordNumber, with the counter before and the stop
-// test after it, and counts it done; false when the checks are to stop.
-// *shown is the next record the counter shows.
-inline bool CheckNumberedRecord(const unsigned char* record, const TableProgress* progress,
-                                uint64_t* shown) {
-  if (CurrentRecordNumber == *shown) {
-    ShowTableProgress(progress, CurrentRecordNumber);
-    *shown += ValidationCounterStep;
-  }
-  CheckRecord(record);
-  if (TableStopRequested(progress)) return false;
-  if (CurrentRecordNumber == UINT32_MAX) return false;  // the count cannot go one past it
-  ++CurrentRecordNumber;
-  return true;
-}
-
-// Records of a run are first marked, one check at a time over all of
-// them, then gone through in order: the marked ones have their findings
-// reported from their marks.
-constexpr int64_t MarkedRecordsMax = 1024;
-// Nonzero: the record has a finding.  Sixteen bytes more, so that a search
-// may read sixteen at a time from any record of a part.
-unsigned char FindingMarks[MarkedRecordsMax + SixteenStep];
-
-// Marks the records whose field of check fails it, with one loop for each
-// kind of check.
-void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const unsigned char* records,
-                       int64_t count, uint16_t recordLength) {
-  const unsigned char* bytes = records + check.offset;
-  bool numeric = check.type != 'D' && check.type != 'L';
-  if (check.type == 'D' && check.whole) {
-    MarkDates(bytes, count, recordLength, bit, FindingMarks);
-  } else if (check.type == 'L' && check.whole) {
-    for (int64_t i = 0; i < count; ++i, bytes += recordLength)
-      FindingMarks[i] |= ((ByteClasses.of[*bytes] & LogicalByte) == 0) * bit;
-  } else if (numeric && check.span <= SixteenStep && check.offset + check.span >= SixteenStep) {
-    // Sixteen bytes ending at the field's end lie in the record.
-    const unsigned skipped = unsigned(SixteenStep - check.span);
-    MarkNumberEnds(bytes - skipped, skipped, count, recordLength, bit, FindingMarks);
-  } else if (numeric && check.span >= WordBytes && check.span <= 2 * WordBytes) {
-    const size_t span = check.span;
-    for (int64_t i = 0; i < count; ++i, bytes += recordLength)
-      if (!CheckNumber(bytes, span)) FindingMarks[i] |= bit;
-  } else {
-    for (int64_t i = 0; i < count; ++i)
-      FindingMarks[i] |= !FieldValid(check, records + i * recordLength) * bit;
-  }
-}
-
-// Marks the records (at most MarkedRecordsMax) that have any finding.
-void MarkRecordsWithFindings(const unsigned char* records, int64_t count, uint16_t recordLength) {
-  const unsigned char* flag = records;
-  for (int64_t i = 0; i < count; ++i, flag += recordLength) FindingMarks[i] = FlagMarks.of[*flag];
-  for (int c = 0; c < CheckCount; ++c)
-    MarkFieldFindings(Checks[c], MarkOfCheck(c), records, count, recordLength);
-}
-
-// How many stop tests, from the one of the record numbered number (index i
-// of a part of partCount) on, are settled without asking, and settles them:
-// with no stop test all of them, with a key poll as many quiet polls as the
-// terminal grants.  Only records neither shown nor marked follow the first,
-// and never the last record number, whose test ends the checks.
-int64_t SettleStopTests(const TableProgress* progress, bool quietPolls, uint32_t number, uint64_t shown,
-                        int64_t i, int64_t partCount) {
-  bool asks = progress != nullptr && progress->stop != nullptr;
-  sig_atomic_t quiet = quietPolls ? TerminalQuietPolls : 0;
-  if (asks && quiet <= 0) return 0;
-  int64_t most = FindNonZero(FindingMarks, i + 1, partCount) - i;
-  if (shown - number < uint64_t(most)) most = int64_t(shown - number);
-  if (UINT32_MAX - number < uint64_t(most)) most = int64_t(UINT32_MAX - number);
-  if (!asks) return most;
-  // As many as TakeQuietKeyPoll would grant, one record after another.
-  int64_t taken = quiet < most ? quiet : most;
-  TerminalQuietPolls = sig_atomic_t(quiet - taken);
-  return taken;
-}
-
-// Checks a run of records in place; false when the checks are to stop.
-// The counter, the findings and the stop tests come record by record as
-// CheckNumberedRecord gives them; between the records shown or marked, the
-// stop tests that quiet polls settle are taken together.
-bool CheckRun(const unsigned char* records, int64_t count, uint16_t recordLength,
-              const TableProgress* progress) {
-  uint64_t shown = NextShownRecord(CurrentRecordNumber);
-  const bool quietPolls = progress != nullptr && progress->stop != nullptr && progress->stopPollsKeys;
-  for (int64_t start = 0; start < count; start += MarkedRecordsMax) {
-    const unsigned char* part = records + start * recordLength;
-    const int64_t partCount = count - start < MarkedRecordsMax ? count - start : MarkedRecordsMax;
-    MarkRecordsWithFindings(part, partCount, recordLength);
-    // The record number in a register, stored wherever it may be read.
-    uint32_t number = CurrentRecordNumber;
-    for (int64_t i = 0; i < partCount;) {
-      const unsigned char* record = part + i * recordLength;
-      if (number == shown) {
-        CurrentRecordNumber = number;
-        ShowTableProgress(progress, number);
-        shown += ValidationCounterStep;
-      }
-      if (FindingMarks[i] != 0) {
-        CurrentRecordNumber = number;
-        ReportMarkedRecord(record, FindingMarks[i]);
-      }
-      int64_t settled = SettleStopTests(progress, quietPolls, number, shown, i, partCount);
-      if (settled == 0) {
-        CurrentRecordNumber = number;
-        if (TableStopRequested(progress) || number == UINT32_MAX) {
-          // The buffer holds the last record checked, as reading into it would.
-          std::memcpy(RecordBuffer, record, recordLength);
-          return false;
-        }
-        settled = 1;
-      }
-      number += uint32_t(settled);
-      i += settled;
-    }
-    CurrentRecordNumber = number;
-  }
-  std::memcpy(RecordBuffer, records + (count - 1) * recordLength, recordLength);
-  return true;
-}
-
 // Reads and checks records 1 to last, until a key is waiting; false when
 // a read failed.  Records are checked in place in the file access's window
 // when no check reaches past the record; otherwise each is read into
-// RecordBuffer, whose bytes past the record stay zero.
-bool CheckRecords(int handle, const DbfHeader& header, uint32_t last,
-                  const TableProgress* progress) {
-  uint64_t end = PrepareChecks();
+// RecordBuffer, whose bytes past the record stay zero.  CurrentRecordNumber
+// ends on the record after the last, or on the one the checks stopped after.
+bool CheckRecords(int handle, const DbfHeader& header, uint32_t last, const TableProgress* progress) {
+  ValidationJob job;
+  uint64_t end = PrepareChecks(&job);
   uint64_t used = end > header.recordLength ? end : header.recordLength;
   // Bytes past the record are never read: they stay zero for every record.
   std::memset(RecordBuffer, 0, used < RecordBufferBytes ? used : RecordBufferBytes);
-  bool inPlace = end <= header.recordLength;
-  for (CurrentRecordNumber = 1; CurrentRecordNumber <= last;) {
-    const unsigned char* records = nullptr;
-    int64_t count = !inPlace ? 0
-                             : ReadRecordsInPlace(handle, header.recordLength, CurrentRecordNumber,
-                                                  header.headerLength, last - CurrentRecordNumber + 1,
-                                                  &records);
-    if (count > 0) {
-      if (!CheckRun(records, count, header.recordLength, progress)) return true;
-      continue;
-    }
-    // No finding may come from bytes a failed read did not fill.
-    if (count < 0) return false;
-    if (ReadRecord(handle, header.recordLength, CurrentRecordNumber, RecordBuffer, header.headerLength) < 0)
-      return false;
-    uint64_t shown = NextShownRecord(CurrentRecordNumber);
-    if (!CheckNumberedRecord(RecordBuffer, progress, &shown)) return true;
-  }
-  return true;
+  RecordScan scan = {handle, header.headerLength, header.recordLength, 1, last, 0, end <= header.recordLength,
+                     false, false, true, ShowBeforeRecord, ValidationCounterStep, RecordBuffer, progress, 1};
+  int rc = RunRecordScan(&scan, CheckRun, &job);
+  bool stopped = rc == ScanStopped || scan.next > UINT32_MAX;
+  CurrentRecordNumber = uint32_t(stopped ? scan.next - 1 : scan.next);
+  return rc != ScanReadFailed;
 }
 
 // The table line: the name and when it was validated.

@@ -193,10 +193,9 @@ TEST_F(FormatProgressTest, MarkedRunsDoAsRecordByRecordChecksWhereverTheyStop) {
          Trace.asked.push_back(CurrentRecordNumber);
          TerminalQuietPolls = QuietGranted;
          return StopAt != 0 && CurrentRecordNumber >= StopAt;
-       },
-       false},
+       }},
       {}};
-  const TableProgress quiet = {progress[0].show, progress[0].stop, true};
+  const TableProgress quiet = {progress[0].show, progress[0].stop, QuietKeyPolls, TakeQuietKeyPolls};
   const ReportSink sink = {[](const char* text, size_t n) { Trace.report.append(text, n); }};
   auto validate = [&](const TableProgress* with) {
     Trace = {};
@@ -246,7 +245,7 @@ TEST_F(FormatProgressTest, ValidationOfATableThatDoesNotOpenWritesNothing) {
 TEST(TableStop, AQuietPollStandsInOnlyForAKeyPoll) {
   static int asked = 0;
   asked = 0;
-  const TableProgress keys = {nullptr, [] { return ++asked > 0; }, true};
+  const TableProgress keys = {nullptr, [] { return ++asked > 0; }, QuietKeyPolls, TakeQuietKeyPolls};
   const TableProgress other = {nullptr, [] { return ++asked > 0; }};
   TerminalQuietPolls = 1;
   EXPECT_TRUE(TableStopRequested(&other));
