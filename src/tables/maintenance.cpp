@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "tables/dbf.h"
 #include "tables/restructure.h"
+#include "tables/scan.h"
 #include "tables/writestructure.h"
 
 namespace {
@@ -82,48 +83,42 @@ bool WriteHeaderRegion(int source, int target, uint16_t headerLength) {
   return WriteBlock(target, headerLength, 1, Region) == headerLength;
 }
 
-// Writes record i when it is live; PackFailed, MaintenanceStopped or MaintenanceDone.
-int CopyIfLive(int target, const unsigned char* record, uint32_t i, uint32_t interval,
-               const TableProgress* progress, uint32_t* written) {
-  const DbfHeader& header = Structure.Header;
-  if (record[0] != DeletedFlag) {
-    if (WriteRecord(target, header.recordLength, *written + 1, record, header.headerLength) !=
-        header.recordLength) {
-      return PackFailed;
+// A pack under way: where the live records go and how many went.
+struct PackJob {
+  int target;             // the new table
+  uint64_t headerLength;  // bytes before its first record
+  uint32_t written;       // live records written so far
+};
+
+// The scan's step: writes the live records of the run; false when a write failed.
+bool CopyLiveRun(void* context, const RecordRun& run, int64_t* done) {
+  PackJob* job = static_cast<PackJob*>(context);
+  for (int64_t k = 0; k < run.count; ++k) {
+    const unsigned char* record = run.records + k * run.length;
+    if (record[0] == DeletedFlag) continue;
+    if (WriteRecord(job->target, run.length, job->written + 1, record, job->headerLength) != run.length) {
+      *done = k;
+      return false;
     }
-    ++*written;
+    ++job->written;
   }
-  return GoOn(progress, i, interval) ? MaintenanceDone : MaintenanceStopped;
+  *done = run.count;
+  return true;
 }
 
 // Copies every live record the backup holds; the count in *written.  A
 // record wholly past the end of the file is not there to copy; one the
 // file ends inside is copied as read, its missing bytes zero.  Records
 // the file holds whole are copied from the read-ahead window in place.
-int CopyLiveRecords(int source, int target, const TableProgress* progress,
-                    uint32_t* written) {
+int CopyLiveRecords(int source, int target, const TableProgress* progress, uint32_t* written) {
   const DbfHeader& header = Structure.Header;
-  uint32_t interval = ProgressInterval(header.recordCount);
-  *written = 0;
-  for (uint64_t i = 1; i <= header.recordCount;) {
-    const unsigned char* records = nullptr;
-    int64_t count = ReadRecordsInPlace(source, header.recordLength, int64_t(i), header.headerLength,
-                                       header.recordCount - uint32_t(i) + 1, &records);
-    if (count < 0) return PackFailed;
-    for (int64_t k = 0; k < count; ++k, ++i) {
-      int rc = CopyIfLive(target, records + k * header.recordLength, uint32_t(i), interval, progress,
-                          written);
-      if (rc != MaintenanceDone) return rc;
-    }
-    if (count > 0) continue;
-    int64_t got = ReadRecord(source, header.recordLength, int64_t(i), Record, header.headerLength);
-    if (got < 0) return PackFailed;
-    if (got == 0) break;
-    int rc = CopyIfLive(target, Record, uint32_t(i), interval, progress, written);
-    if (rc != MaintenanceDone) return rc;
-    ++i;
-  }
-  return MaintenanceDone;
+  PackJob job = {target, header.headerLength, 0};
+  RecordScan scan = {source, header.headerLength, header.recordLength, 1, header.recordCount, 0, true, false,
+                     false, true, ShowAfterRecord, ProgressInterval(header.recordCount), Record, progress, 1};
+  int rc = RunRecordScan(&scan, CopyLiveRun, &job);
+  *written = job.written;
+  if (rc == ScanStopped) return MaintenanceStopped;
+  return rc == ScanDone || rc == ScanFileEnded ? MaintenanceDone : PackFailed;
 }
 
 // Region, records and final header into the new table, flushed to the disk.

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/kernels.h"
 #include "tables/dbf.h"
+#include "tables/scan.h"
 #include "tables/writestructure.h"
 
 FieldMapEntry FieldMap[FieldMapSize] = {};
@@ -317,20 +318,26 @@ bool WriteBuiltRecords(RecordBlock* block) {
   return true;
 }
 
-// Converts count records from old on, numbered from *i, into the block,
-// showing each multiple of the interval.  The next multiple is kept, not
-// found by a division for every record.
-void ConvertIntoBlock(RecordBlock* block, const unsigned char* old, uint32_t oldLength, uint32_t count,
-                      uint64_t* i, uint32_t interval, uint64_t* nextShown, const TableProgress* progress) {
-  unsigned char* to = NextInBlock(*block);
-  for (uint32_t k = 0; k < count; ++k, ++*i, old += oldLength, to += block->length) {
-    ConvertRecord(old, to);
-    if (*i == *nextShown) {
-      ShowTableProgress(progress, uint32_t(*i));
-      *nextShown += interval;
-    }
-  }
-  block->held += count;
+// A copy under way: the block being built, and the scan whose runs must
+// not pass the block's room.
+struct CopyJob {
+  RecordBlock block;
+  RecordScan* scan;
+};
+
+// The scan's step: converts the run into the block, and writes the block
+// once it is full, which is at the run's end; false when the write failed.
+bool ConvertRun(void* context, const RecordRun& run, int64_t* done) {
+  CopyJob* job = static_cast<CopyJob*>(context);
+  RecordBlock& block = job->block;
+  unsigned char* to = NextInBlock(block);
+  const unsigned char* old = run.records;
+  for (int64_t k = 0; k < run.count; ++k, old += run.length, to += block.length) ConvertRecord(old, to);
+  block.held += uint32_t(run.count);
+  *done = run.count;
+  if (block.held == block.perBlock && !WriteBuiltRecords(&block)) return false;
+  job->scan->runMost = block.perBlock - block.held;
+  return true;
 }
 
 // The record loop; the number of records copied before the first failure.
@@ -340,32 +347,16 @@ void ConvertIntoBlock(RecordBlock* block, const unsigned char* old, uint32_t old
 uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   const DbfHeader& stored = StoredStructure.Header;
   const DbfHeader& header = Structure.Header;
-  uint32_t interval = ProgressInterval(header.recordCount);
-  uint32_t oldSpan = stored.recordLength > 0 ? stored.recordLength : 1;  // the flag at least
   PlanByteRuns(stored.recordLength, header.recordLength);
   PlanGapsAndSteps(stored.recordLength, header.recordLength);
-  RecordBlock block = StartBlocks(target, header);
-  uint64_t nextShown = interval;
-  for (uint64_t i = 1; i <= header.recordCount;) {
-    if (block.held == block.perBlock && !WriteBuiltRecords(&block)) return block.first - 1;
-    uint32_t room = block.perBlock - block.held;
-    uint64_t left = header.recordCount - i + 1;
-    const unsigned char* records = nullptr;
-    int64_t count = ReadRecordsInPlace(source, stored.recordLength, int64_t(i), stored.headerLength,
-                                       left < room ? uint32_t(left) : room, &records);
-    if (count > 0) {
-      ConvertIntoBlock(&block, records, stored.recordLength, uint32_t(count), &i, interval, &nextShown,
-                       progress);
-      continue;
-    }
-    int64_t got = count < 0 ? -1 : ReadRecord(source, stored.recordLength, int64_t(i), OldRecord,
-                                              stored.headerLength);
-    if (got <= 0) break;  // a read failed, or the file changed: its size counted the records
-    if (got < oldSpan) std::memset(OldRecord + got, 0, oldSpan - got);
-    ConvertIntoBlock(&block, OldRecord, stored.recordLength, 1, &i, interval, &nextShown, progress);
-  }
-  (void)WriteBuiltRecords(&block);  // a failed write leaves first at the block it failed in
-  return block.first - 1;
+  RecordScan scan = {source, stored.headerLength, stored.recordLength, 1, header.recordCount, 0, true, false,
+                     false, false, ShowAfterRecord, ProgressInterval(header.recordCount), OldRecord, progress, 1};
+  CopyJob job = {StartBlocks(target, header), &scan};
+  scan.runMost = job.block.perBlock;
+  scan.keepLast = false;  // the block may have been written over the window
+  int rc = RunRecordScan(&scan, ConvertRun, &job);
+  if (rc != ScanEnded) (void)WriteBuiltRecords(&job.block);  // a failed write leaves first at its block
+  return job.block.first - 1;
 }
 
 // The records the new file really holds, for a header written after a failure.

@@ -61,7 +61,7 @@ int64_t StretchLength(const ScanState& state, uint64_t number, int64_t left) {
 
 // Leaves the last record done in the caller's buffer.
 void KeepRecord(const RecordScan& scan, const unsigned char* record) {
-  if (record != scan.record) std::memcpy(scan.record, record, scan.recordLength);
+  if (scan.keepLast && record != scan.record) std::memcpy(scan.record, record, scan.recordLength);
 }
 
 // Gives the run to the operation a stretch at a time; a ScanResult.

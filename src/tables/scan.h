@@ -53,6 +53,7 @@ struct RecordScan {
   unsigned char* record;          // the caller's, recordLength bytes: a record read alone, the last done
   const TableProgress* progress;  // the counter and the stop test; may be null
   uint64_t next;                  // set by the scan: the record after the last one done
+  bool keepLast = true;           // the last record done is copied into record
 };
 
 // Goes through the records first..last with step, one run after another;
