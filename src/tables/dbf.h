@@ -6,6 +6,7 @@
 
 constexpr int DbfHeaderSize = 32;
 constexpr int DescriptorSize = 32;
+constexpr int DescriptorNameSize = 11;     // read as 11 bytes though 10 is the most we enter
 constexpr int DescriptorSlotCount = 1024;  // slots 0-1023; one spare after them
 constexpr int MaxRecordLength = 65535;
 constexpr unsigned char DescriptorTerminator = 0x0D;
@@ -23,7 +24,7 @@ enum OpenFileMode : int {
 };
 
 struct DbfHeader {
-  unsigned char idByte;        // 03h, 83h with a memo file; others kept
+  unsigned char idByte;        // 03h, 83h with a memo file; the dialect's (tables/dialect.h)
   unsigned char updateYear;    // years since 1900
   unsigned char updateMonth;   // 1-12
   unsigned char updateDay;     // 1-31
@@ -34,12 +35,12 @@ struct DbfHeader {
 };
 
 struct FieldDescriptor {
-  char name[11];               // up to 10 characters, zero padded
-  char type;                   // C D L M N, others "Unknown"
+  char name[33];               // up to 10 characters (32 in dBASE 7), zero padded
+  char type;                   // a letter of the field type table (tables/fieldtypes.h)
   unsigned char rest1[4];      // kept as read
   unsigned char length;        // bytes (low byte for type C)
   unsigned char decimals;      // places for N; the high length byte for C
-  unsigned char rest2[14];     // kept as read
+  unsigned char rest2[14];     // kept as read (Visual FoxPro: flags first; dBASE 7: its bytes 35-47)
 };
 
 struct StructureTable {
@@ -73,12 +74,13 @@ inline bool IsNumberType(char type) { return type == 'N' || type == 'F'; }
 // the record length, the comparison of W and the restructure's pairing all
 // count these.
 int CountLayoutFields();
-// Reads the descriptor blocks of an open table into slots (room for
-// DescriptorSlotCount + 1) up to the 0Dh block, at most DescriptorSlotCount;
-// the slot after the last is cleared.  Blocks past the end of the file
-// read as empty slots.  The number of descriptors read, or -1 when a read
-// failed (the slots are then not to be used).
-int ReadDescriptorList(int handle, FieldDescriptor* slots);
+// Reads the descriptors of an open table of the header's dialect into
+// slots (room for DescriptorSlotCount + 1) up to the 0Dh, at most as many as
+// the dialect has room for; the slot after the last is cleared.
+// Descriptors past the end of the file read as empty slots.  The number of
+// descriptors read, or -1 when a read failed (the slots are then not to be
+// used).
+int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slots);
 // The records of a header whose first byte lies inside a file of size
 // bytes, at most its count: a record wholly past the end is not there to
 // copy, one the file ends inside is (its missing bytes read as zeros).
@@ -87,8 +89,9 @@ uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size);
 // Fills the structure from the current table; *exists (when given) tells
 // whether a file of its name is there at all, loaded or not.
 [[nodiscard]] bool LoadStructure(bool* exists = nullptr);
-// Block 1 into header (zeros unless all 32 bytes came back): 0, -1 for a
-// file too short, ReadFailed when the read failed.
+// Block 1 into header (zeros unless all 32 bytes came back; a dBASE II
+// header decoded from its own layout): 0, -1 for a file too short,
+// ReadFailed when the read failed.
 constexpr int ReadFailed = -2;
 [[nodiscard]] int ReadTableHeader(int handle, DbfHeader* header);
 // The memo file ensured (whatever comes of it), then WriteTableHead.

@@ -9,7 +9,8 @@
 //   32 * (n + 1)  1     0Dh, the end of the descriptor list
 //   header length       the records, record k at header length + (k - 1) * record length
 // Header:
-//   0  1  id byte: 03h plain, 83h with a memo file, other values kept
+//   0  1  id byte: 03h plain, 83h with a memo file; the dialects of other
+//         values and their layouts are in dialect.cpp
 //   1  3  last update: years since 1900, month, day
 //   4  4  record count
 //   8  2  header length
@@ -29,6 +30,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tables/dbf.h"
+#include "tables/dialect.h"
 
 StructureTable Structure;
 int ListKind = TableMode;
@@ -164,9 +166,10 @@ void EncodeHeader(const DbfHeader& header, unsigned char* bytes) {
   std::memcpy(bytes + 12, header.rest, sizeof header.rest);
 }
 
-// Descriptor bytes into a slot.
+// Descriptor bytes into a slot; the name's bytes past 11 stay zero.
 void DecodeDescriptor(const unsigned char* bytes, FieldDescriptor* descriptor) {
-  std::memcpy(descriptor->name, bytes, sizeof descriptor->name);
+  std::memset(descriptor->name, 0, sizeof descriptor->name);
+  std::memcpy(descriptor->name, bytes, DescriptorNameSize);
   descriptor->type = char(bytes[11]);
   std::memcpy(descriptor->rest1, bytes + 12, sizeof descriptor->rest1);
   descriptor->length = bytes[16];
@@ -176,7 +179,7 @@ void DecodeDescriptor(const unsigned char* bytes, FieldDescriptor* descriptor) {
 
 // A slot as its 32 bytes.
 void EncodeDescriptor(const FieldDescriptor& descriptor, unsigned char* bytes) {
-  std::memcpy(bytes, descriptor.name, sizeof descriptor.name);
+  std::memcpy(bytes, descriptor.name, DescriptorNameSize);
   bytes[11] = static_cast<unsigned char>(descriptor.type);
   std::memcpy(bytes + 12, descriptor.rest1, sizeof descriptor.rest1);
   bytes[16] = descriptor.length;
@@ -190,16 +193,25 @@ unsigned FieldLength(const FieldDescriptor& descriptor) {
   return descriptor.length;
 }
 
+// One descriptor of the dialect's layout into a slot: false when the read failed.
+bool ReadDescriptor(int handle, const DialectLayout& layout, int slot, FieldDescriptor* descriptor) {
+  unsigned char bytes[Dbase7DescriptorSize] = {};  // past the end: an empty slot
+  int size = layout.descriptorSize;
+  if (ReadRecord(handle, size, slot + 1, bytes, uint64_t(layout.headerSize)) < 0) return false;
+  if (size == Dbase7DescriptorSize) DecodeWideDescriptor(bytes, descriptor);
+  else if (size == Dbase2DescriptorSize) DecodeDbase2Descriptor(bytes, descriptor);
+  else DecodeDescriptor(bytes, descriptor);
+  return true;
+}
+
 // The loader and the stored layout of W read the list the same way, so an
 // unedited table always compares equal to its file.
-int ReadDescriptorList(int handle, FieldDescriptor* slots) {
-  unsigned char block[DescriptorSize];
+int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slots) {
+  const DialectLayout& layout = LayoutOfDialect(DialectOf(header));
   int slot = 0;
-  for (; slot < DescriptorSlotCount; ++slot) {
-    std::memset(block, 0, sizeof block);  // past the end: an empty slot
-    if (ReadBlock(handle, DescriptorSize, slot + 2, block) < 0) return -1;
-    DecodeDescriptor(block, &slots[slot]);
-    if (block[0] == DescriptorTerminator) break;
+  for (; slot < layout.descriptorCapacity; ++slot) {
+    if (!ReadDescriptor(handle, layout, slot, &slots[slot])) return -1;
+    if (static_cast<unsigned char>(slots[slot].name[0]) == DescriptorTerminator) break;
   }
   slots[slot] = FieldDescriptor{};
   return slot;
@@ -238,7 +250,7 @@ bool LoadStructure(bool* exists) {
   // A file too short for its header loads as far as it goes; a read that
   // fails loads nothing, so no command works on a structure made of zeros.
   bool read = ReadTableHeader(handle, &Structure.Header) != ReadFailed;
-  int fields = read ? ReadDescriptorList(handle, Structure.Descriptors) : -1;
+  int fields = read ? ReadDescriptorList(handle, Structure.Header, Structure.Descriptors) : -1;
   if (handle > 4) (void)CloseFile(handle);  // only read
   if (fields < 0) {
     std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
@@ -254,7 +266,8 @@ int ReadTableHeader(int handle, DbfHeader* header) {
   unsigned char bytes[DbfHeaderSize] = {};
   int64_t got = ReadBlock(handle, DbfHeaderSize, 1, bytes);
   if (got != DbfHeaderSize) std::memset(bytes, 0, sizeof bytes);
-  DecodeHeader(bytes, header);
+  if (RecogniseDialect(bytes) == DialectDbase2) DecodeDbase2Header(bytes, header);
+  else DecodeHeader(bytes, header);
   if (got < 0) return ReadFailed;
   return got == DbfHeaderSize ? 0 : -1;
 }

@@ -75,7 +75,7 @@ bool RemoveBackupFile(const char* backup) {
 bool ReadStoredStructure(int handle) {
   bool read = ReadTableHeader(handle, &StoredStructure.Header) != ReadFailed;
   if (!read) std::memset(&StoredStructure.Header, 0, sizeof StoredStructure.Header);
-  int fields = read ? ReadDescriptorList(handle, StoredStructure.Descriptors) : -1;
+  int fields = read ? ReadDescriptorList(handle, StoredStructure.Header, StoredStructure.Descriptors) : -1;
   StoredStructure.FieldCount = uint16_t(fields < 0 ? 0 : fields);
   return fields >= 0;
 }
