@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
+#include "tables/dialect.h"
 #include "tables/maintenance.h"
 #include "tables/writestructure.h"
 
@@ -78,6 +79,9 @@ bool ShowCommonResult(int kind, int rc) {
     case MemoNotDeleted: ShowMemoError("Unable To Delete %s."); return true;
     case TableNotCreated: ShowError("Unable To Create %s.", table); return true;
     case MemoNotCreated: ShowMemoError("Unable To Create %s."); return true;
+    case DialectNotWritten:
+      ShowError("%s Tables Are Not Written So, Table Left Unchanged.", LayoutOfDialect(CurrentDialect()).name);
+      return true;
     case ExtendFailed: ShowError("Unable To Extend DBF File.", table); return true;
     case TableNotOpened: ShowError("Unable To Open DBF File For Append.", table); return true;
     default: return false;

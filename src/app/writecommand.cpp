@@ -15,6 +15,7 @@
 #include "console/windows.h"
 #include "platform/files.h"
 #include "tables/dbf.h"
+#include "tables/dialect.h"
 #include "tables/restructure.h"
 #include "tables/writestructure.h"
 
@@ -89,6 +90,17 @@ bool RefuseUnwritableLayout() {
   }
   if (message != nullptr) (void)MessageBox(ErrorBoxTitle, message);
   return message != nullptr;
+}
+
+// A table whose dialect keeps its descriptors in another layout than the
+// one written here (dBASE 7, dBASE II) is never written over.  Says so;
+// true when refused.
+bool RefuseUnwrittenDialect() {
+  int dialect = DialectOf(StoredStructure.Header);
+  if (LayoutOfDialect(dialect).written) return false;
+  ShowWriteError(dialect == DialectDbase7 ? "Restructure Of dBASE 7 Tables Is Not Supported."
+                                          : "dBASE II Tables Are Not Written, Structure Not Written.");
+  return true;
 }
 
 // The existing backup is deleted only when the user agrees; false to stop.
@@ -228,6 +240,10 @@ void WriteStructure() {
   // table's would restructure this one's records with the wrong lengths.
   if (!LoadStoredStructure()) {
     ShowWriteError("Unable To Read DBF File, Structure Not Written.");
+    EndWriteStructure();
+    return;
+  }
+  if (RefuseUnwrittenDialect()) {
     EndWriteStructure();
     return;
   }

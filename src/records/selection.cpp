@@ -10,6 +10,7 @@
 #include "console/screen.h"
 #include "console/windows.h"
 #include "records/browse.h"
+#include "tables/dialect.h"
 
 BrowseColumn BrowseColumnTable[BrowseColumnCapacity];
 uint16_t SelectedCount;
@@ -38,9 +39,10 @@ unsigned RestingColour(int slot) {
 
 // Opens the current table for reading and writing, or for reading alone
 // when writing is refused, so that a protected table can still be browsed.
+// A dBASE II table is only read: its header is not the one written here.
 bool OpenCurrentTable() {
   TableReadOnly = false;
-  TableHandle = OpenShared(Structure.CurrentTableName, 1);
+  TableHandle = CurrentDialect() == DialectDbase2 ? -1 : OpenShared(Structure.CurrentTableName, 1);
   if (TableHandle == -1) {
     TableHandle = OpenForReading(Structure.CurrentTableName);
     TableReadOnly = true;

@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "tables/dbf.h"
+#include "tables/dialect.h"
 #include "tables/restructure.h"
 #include "tables/scan.h"
 #include "tables/writestructure.h"
@@ -40,6 +41,16 @@ int CheckTable() {
   if (!info.exists || info.isDirectory) return TableNotFound;
   Structure.CurrentFileSize = info.size;
   return info.readOnly ? TableReadOnly : MaintenanceDone;
+}
+
+// dBASE II's header is another layout than the one written here, and
+// dBASE 7's descriptors and binary fields are not made anew: a pack, which
+// copies the header's bytes as they are, may still go on for dBASE 7.
+int CheckDialectKept(bool makesStructure) {
+  int dialect = CurrentDialect();
+  if (dialect == DialectDbase2) return DialectNotWritten;
+  if (makesStructure && !LayoutOfDialect(dialect).written) return DialectNotWritten;
+  return MaintenanceDone;
 }
 
 // A file under the backup name goes only when the caller agreed.
@@ -268,7 +279,8 @@ int CheckFreeSpace(uint64_t needed) {
 int PackTableFile(bool replaceBackup, const TableProgress* progress) {
   char backup[BackupNameSize];
   if (!BackupName(TableName(), backup, sizeof backup)) return NoBackupName;
-  int rc = CheckTable();
+  int rc = CheckDialectKept(false);
+  if (rc == MaintenanceDone) rc = CheckTable();
   if (rc == MaintenanceDone) rc = ClearBackupName(backup, replaceBackup);
   if (rc == MaintenanceDone) rc = CheckFreeSpace(Structure.CurrentFileSize);
   if (rc != MaintenanceDone) return rc;
@@ -282,7 +294,8 @@ int PackTableFile(bool replaceBackup, const TableProgress* progress) {
 
 int AppendBlankRecords(int32_t count, const TableProgress* progress) {
   if (count < 1) return MaintenanceDone;
-  int rc = CheckTable();
+  int rc = CheckDialectKept(true);
+  if (rc == MaintenanceDone) rc = CheckTable();
   uint32_t records = static_cast<uint32_t>(count);
   // The table grows in place: only the new records take room on the disk.
   if (rc == MaintenanceDone) rc = CheckFreeSpace(uint64_t{records} * Structure.Header.recordLength);
@@ -300,6 +313,7 @@ int DeleteTableFiles() {
 }
 
 int ZapTableFile() {
+  if (CheckDialectKept(true) != MaintenanceDone) return DialectNotWritten;
   int rc = DeleteTableFiles();
   if (rc == TableReadOnly || rc == TableNotDeleted) return rc;
   Structure.Header.recordCount = 0;

@@ -28,6 +28,7 @@ enum MaintenanceResult : int {
   MemoNotDeleted,         // delete, zap: the memo file is still there
   TableNotCreated,        // zap: the empty table could not be written
   MemoNotCreated,         // zap: the fresh memo file of a table with memo fields was not made
+  DialectNotWritten,      // pack, append, zap: the table's dialect is not written so; left alone
 };
 // Added to a pack's result when the original could not be put back under
 // the table's name: its data is then whole in the backup only.
@@ -42,6 +43,7 @@ constexpr int DataOnlyInBackup = 0x100;
 // show progress for record numbers that are multiples of ProgressInterval
 // and stop, leaving the table as it was, when the stop test says so.
 [[nodiscard]] int PackTableFile(bool replaceBackup, const TableProgress* progress);
+// Zap and append refuse dBASE 7 and dBASE II tables, pack dBASE II ones.
 // Adds count records of the format's empty value (every byte a blank) at
 // the end of the current table; a failure sets the file back as it was.
 [[nodiscard]] int AppendBlankRecords(int32_t count, const TableProgress* progress);

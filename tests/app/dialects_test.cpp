@@ -1,0 +1,90 @@
+// Tables of the later dialects as a user meets them: what the commands
+// that rewrite a table refuse, with the file left as it was, and what they
+// keep whole.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app_support.h"
+#include "support/harness.h"
+
+namespace {
+
+using Bytes = std::string;
+
+// The dialect fixture under its own name, with the distinct colours.
+void MakeDialectDirectory(TempDir& dir, const char* fixture) {
+  dir.CopyFixture(std::string("dialects/") + fixture, fixture);
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+}
+
+bool ScreenShows(const ScreenShot& shot, const std::string& text) {
+  for (int row = 0; row < 25; ++row)
+    if (shot.Row(row).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A dBASE II table of one C field and two records.
+Bytes Dbase2Table() {
+  Bytes bytes(521, '\0');
+  const char head[8] = {0x02, 2, 0, 7, 14, 84, 6, 0};
+  bytes.replace(0, 8, head, 8);
+  bytes.replace(8, 4, "NAME");
+  bytes[8 + 11] = 'C';
+  bytes[8 + 12] = 5;
+  bytes[8 + 16] = 0x0D;
+  return bytes + " ANN  BOB  ";
+}
+
+// Zap, append and W would write descriptors or records in a layout these
+// tables do not have: each says so and changes no byte.
+TEST(Dialects, RewritesOfDbase7AndDbase2TablesAreRefused) {
+  struct Case { const char* fixture; const char* script; const char* message; };
+  const Case cases[] = {
+      {"dbase_8c.dbf", "2ZY", "dBASE 7 Tables Are Not Written So, Table Left Unchanged."},
+      {"dbase_8c.dbf", "2A3{ENTER}", "dBASE 7 Tables Are Not Written So, Table Left Unchanged."},
+      {"dbase_8c.dbf", "FX{ENTER}{ESC}W", "Restructure Of dBASE 7 Tables Is Not Supported."},
+      {"OLD.DBF", "2ZY", "dBASE II Tables Are Not Written So, Table Left Unchanged."},
+      {"OLD.DBF", "2P", "dBASE II Tables Are Not Written So, Table Left Unchanged."},
+      {"OLD.DBF", "FX{ENTER}{ESC}W",
+       "dBASE II Tables Are Not Written, Structure Not Written."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fixture) + " " + c.script);
+    TempDir dir;
+    if (std::string(c.fixture) == "OLD.DBF") {
+      dir.Write("OLD.DBF", Dbase2Table());
+      dir.Write("TALVOR.CLR", DistinctColourFile());
+    } else {
+      MakeDialectDirectory(dir, c.fixture);
+    }
+    const Bytes original = dir.Read(c.fixture);
+    RunResult run = RunTalvorScript(dir.Path(), std::string(c.script) + "{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_TRUE(ScreenShows(run.shots[0], c.message)) << run.shots[0].Dump();
+    EXPECT_EQ(dir.Read(c.fixture), original);
+  }
+}
+
+// A pack copies the header's bytes as they are: dBASE 7's language driver,
+// wide descriptors and field properties stay, and the records with them.
+TEST(Dialects, PackKeepsTheDbase7Header) {
+  TempDir dir;
+  MakeDialectDirectory(dir, "dbase_8c.dbf");
+  Bytes original = dir.Read("dbase_8c.dbf");
+  const size_t headerLength = 869, recordLength = 115;
+  original[headerLength + 2 * recordLength] = '*';  // record 3 deleted
+  dir.Write("dbase_8c.dbf", original);
+  RunResult run = RunTalvorScript(dir.Path(), "2P{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const Bytes packed = dir.Read("dbase_8c.dbf");
+  ASSERT_GE(packed.size(), headerLength + 9 * recordLength);
+  EXPECT_EQ(packed[0], original[0]);
+  EXPECT_EQ(packed.substr(4, 4), Bytes("\x09\0\0\0", 4));
+  EXPECT_EQ(packed.substr(8, headerLength - 8), original.substr(8, headerLength - 8));
+  EXPECT_EQ(packed.substr(headerLength, 2 * recordLength), original.substr(headerLength, 2 * recordLength));
+  EXPECT_EQ(packed.substr(headerLength + 2 * recordLength, 7 * recordLength),
+            original.substr(headerLength + 3 * recordLength, 7 * recordLength));
+}
+
+}  // namespace
