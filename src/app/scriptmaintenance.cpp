@@ -41,6 +41,7 @@ constexpr ResultText ResultTexts[] = {
     {MemoNotDeleted, ScriptWriteFailed, "unable to delete %s"},
     {TableNotCreated, ScriptWriteFailed, "unable to create the empty table"},
     {MemoNotCreated, ScriptWriteFailed, "unable to create %s"},
+    {DialectNotWritten, ScriptRefused, "tables of this dialect are not written so; left alone"},
 };
 
 // Puts an operation's result into words; its status.  named is the file
