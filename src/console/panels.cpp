@@ -9,6 +9,8 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "tables/dialect.h"
+#include "tables/fieldtypes.h"
 
 constinit MemFilePanelHooks MemFilePanels = {nullptr, nullptr, nullptr};
 int CurrentSlot = 0;
@@ -38,33 +40,17 @@ constexpr const char* MemLabels[3] = {
     "                                                                            ",
 };
 
-// Type texts of the left pane, after the letter and a hyphen.
-struct TypeName {
-  char letter;       // the descriptor's type byte
-  const char* text;  // 11 characters
-};
-constexpr TypeName TypeNames[] = {
-    {'C', "Character  "},  // character field
-    {'D', "Date       "},  // date field
-    {'L', "Logic      "},  // logical field
-    {'M', "Memo       "},  // memo field
-    {'N', "Numeric    "},  // numeric field
-    {'F', "Float      "},  // floating number, stored as text like N
-};
-constexpr const char* UnknownTypeText = "Unknown    ";
-
 // The three label lines of a header panel variant.
 void DrawLabels(const char* const labels[3]) {
   for (int i = 0; i < 3; i++) PrintAt(2, 1 + i, labels[i]);
 }
 
-// The 13-character type text of a descriptor: letter, hyphen, name.
+// The 13-character type text of a descriptor: letter, hyphen, the type's
+// word of the table's dialect padded to 11.
 void FormatTypeText(char type, char* text, int size) {
-  const char* name = UnknownTypeText;
-  for (const TypeName& entry : TypeNames)
-    if (entry.letter == type) name = entry.text;
+  const char* name = FieldTypeOf(type, CurrentDialect()).word;
   // A zero type byte would end the text early and leave stale cells.
-  snprintf(text, static_cast<size_t>(size), "%c-%s", type != 0 ? type : ' ', name);
+  snprintf(text, static_cast<size_t>(size), "%c-%-11.11s", type != 0 ? type : ' ', name);
 }
 
 // Cells of the widest value each header-panel field can hold: a longer
@@ -125,6 +111,9 @@ void ShowHeaderValues() {
   WriteHeaderValue(52, 2, DateWidest, FormatScratch("%02u/%02u/%02u", header.updateMonth, header.updateDay,
                                                     header.updateYear % 100u));
   ShowRecordCount(header.recordCount);
+  // A dBASE II table says so at the end of the name's cells: no command
+  // writes it, and its header values come from another layout.
+  if (DialectOf(header) == DialectDbase2) WriteText(48, 1, colour, "(dBASE II)");
   WriteHeaderValue(52, 3, LengthWidest, FormatScratch("%4u", header.headerLength));
   WriteHeaderValue(74, 3, LengthWidest, FormatScratch("%4u", header.recordLength));
   ShowFieldCount();
@@ -169,7 +158,7 @@ void DrawFieldRow(int slot, int paneRow, unsigned colour) {
                           field.name, typeText, FieldLength(field)));
   MarkTableText(FieldNameColumn, PaneTopRow + paneRow, FieldNameWidth);
   char decimals[8] = "";
-  if (IsNumberType(field.type)) snprintf(decimals, sizeof decimals, "%2u   ", field.decimals);
+  if (HasShownDecimals(field, CurrentDialect())) snprintf(decimals, sizeof decimals, "%2u   ", field.decimals);
   // Cut to five cells so an odd decimals byte never covers the pane divider.
   WriteText(DecimalsColumn, PaneTopRow + paneRow, colour, FormatScratch("%-*.*s", DecimalsWidth, DecimalsWidth, decimals));
 }

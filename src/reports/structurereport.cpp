@@ -5,6 +5,7 @@
 #include "reports/structurereport.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "colours/colours.h"
 #include "console/panels.h"
@@ -13,6 +14,8 @@
 #include "reports/memreport.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
+#include "tables/dialect.h"
+#include "tables/fieldtypes.h"
 
 namespace {
 
@@ -27,17 +30,32 @@ void ShowPrintedTable() {
   DrawFieldPane(0);
 }
 
-// One field line: number, name, type, length and, for N and F, the decimals.
-// Written by its length: a damaged type byte of 0 must not end the line.
+// Appends text at line + *n, inside size bytes.
+void AppendText(char* line, size_t size, int* n, const char* text) {
+  int more = std::snprintf(line + *n, size - size_t(*n), "%s", text);
+  if (more > 0 && size_t(*n + more) < size) *n += more;
+}
+
+// One field line: number, name, type, length and, for numbers, the
+// decimals; a known type no dBASE III table has, its word after them.  A name of
+// more than 10 characters (dBASE 7) is written whole.  Written by its
+// length: a damaged type byte of 0 must not end the line.
 void WriteFieldLine(int slot) {
   const FieldDescriptor& field = Structure.Descriptors[slot];
-  char line[80];
-  int n = std::snprintf(line, sizeof line, "%4u  %-10.10s    %c    %4u     ", unsigned(slot + 1),
+  int dialect = CurrentDialect();
+  char line[120];
+  int n = std::snprintf(line, sizeof line, "%4u  %-10.32s    %c    %4u     ", unsigned(slot + 1),
                         field.name, field.type, FieldLength(field));
   if (n < 0 || size_t(n) >= sizeof line) return;
-  if (IsNumberType(field.type)) {
-    int more = std::snprintf(line + n, sizeof line - size_t(n), "%4u", unsigned(field.decimals));
-    if (more > 0 && size_t(n + more) < sizeof line) n += more;
+  bool decimals = HasShownDecimals(field, dialect);
+  char places[8];
+  std::snprintf(places, sizeof places, "%4u", unsigned(field.decimals));
+  if (decimals) AppendText(line, sizeof line, &n, places);
+  const FieldType& type = FieldTypeOf(field.type, dialect);
+  if (type.encoding != EncodingUnknown && std::strchr("CNFDLM", field.type) == nullptr)
+  {
+    AppendText(line, sizeof line, &n, decimals ? "  " : "      ");
+    AppendText(line, sizeof line, &n, type.word);
   }
   WriteReportBytes(line, size_t(n));
   WriteReport("\n");

@@ -241,6 +241,12 @@ unsigned FieldTextWidth(const FieldDescriptor& field, int dialect) {
   return type.textWidth != 0 ? unsigned(type.textWidth) : FieldLength(field);
 }
 
+bool HasShownDecimals(const FieldDescriptor& field, int dialect) {
+  int encoding = FieldTypeOf(field.type, dialect).encoding;
+  return encoding == EncodingNumberText || encoding == EncodingDoubleLittle ||
+         encoding == EncodingDoubleFlipped;
+}
+
 bool IsFieldEditable(const FieldDescriptor& field, int dialect) {
   if (field.type == '+' || field.type == '0') return false;
   return (FieldFlags(field, dialect) & (FieldFlagSystem | FieldFlagAutoIncrement)) == 0;

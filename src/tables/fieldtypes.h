@@ -40,6 +40,8 @@ struct FieldType {
 const FieldType& FieldTypeOf(char letter, int dialect);
 // Cells the text of a field can take: the type's width, or the field's length.
 unsigned FieldTextWidth(const FieldDescriptor& field, int dialect);
+// Types whose decimals byte means places: numbers as text and doubles.
+bool HasShownDecimals(const FieldDescriptor& field, int dialect);
 // False for the fields no one types into: autoincrement and _NullFlags.
 bool IsFieldEditable(const FieldDescriptor& field, int dialect);
 

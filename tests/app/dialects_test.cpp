@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_support.h"
+#include "support/golden.h"
 #include "support/harness.h"
 
 namespace {
@@ -22,6 +23,21 @@ bool ScreenShows(const ScreenShot& shot, const std::string& text) {
   for (int row = 0; row < 25; ++row)
     if (shot.Row(row).find(text) != std::string::npos) return true;
   return false;
+}
+
+// The main screen of a Visual FoxPro and a dBASE 7 table: the type words
+// of their dialects, the hidden _NullFlags field, 32-byte names cut to the
+// pane, the id byte in the header panel.
+TEST(Dialects, MainScreenShowsTheTypesOfEachDialect) {
+  for (const char* fixture : {"VFPTYPES.DBF", "dbase_8c.dbf"}) {
+    SCOPED_TRACE(fixture);
+    TempDir dir;
+    MakeDialectDirectory(dir, fixture);
+    SetFileDate(dir.File(fixture), 2026, 12, 1);
+    RunResult run = RunTalvorScript(dir.Path(), "{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    ExpectRecordedScreen(std::string("dialect_") + fixture, run.shots[0], dir);
+  }
 }
 
 // A dBASE II table of one C field and two records.
@@ -64,6 +80,18 @@ TEST(Dialects, RewritesOfDbase7AndDbase2TablesAreRefused) {
     EXPECT_TRUE(ScreenShows(run.shots[0], c.message)) << run.shots[0].Dump();
     EXPECT_EQ(dir.Read(c.fixture), original);
   }
+}
+
+TEST(Dialects, Dbase2TableSaysSoInTheHeaderPanel) {
+  TempDir dir;
+  dir.Write("OLD.DBF", Dbase2Table());
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  RunResult run = RunTalvorScript(dir.Path(), "{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(18, 1, 40), "OLD.DBF                       (dBASE II)");
+  EXPECT_EQ(run.shots[0].Text(18, 2, 2), "02");
+  EXPECT_EQ(run.shots[0].Text(18, 3, 9), "      2  ");
+  EXPECT_EQ(run.shots[0].Text(1, 7, 44), "  1 NAME       C-Character       5          ");
 }
 
 // A pack copies the header's bytes as they are: dBASE 7's language driver,

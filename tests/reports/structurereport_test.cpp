@@ -63,6 +63,36 @@ TEST(StructureReport, FloatFieldShowsItsDecimals) {
       << text;
 }
 
+// The later dialects' types are named after their decimals; a dBASE 7 name
+// of more than 10 characters is written whole.
+TEST(StructureReport, LaterDialectsNameTheirTypes) {
+  struct Case { const char* fixture; const char* lines; };
+  const Case cases[] = {
+      {"VFPTYPES.DBF",
+       "   1  NAME          C      10     \r\n"
+       "   2  COUNT         I       4           Integer\r\n"
+       "   3  PRICE         Y       8           Currency\r\n"
+       "   4  STAMP         T       8           DateTime\r\n"
+       "   5  RATIO         B       8        0  Double\r\n"
+       "   6  NOTE          M       4     \r\n"
+       "   7  _NULLFLAGS    0       1           NullFlags\r\n"},
+      {"dbase_8c.dbf",
+       "   1  ID            +       4           AutoInc\r\n"
+       "   2  Name          C      30     \r\n"
+       "   3  Species       C      40     \r\n"
+       "   4  Length CM     N      20        4\r\n"
+       "   5  Description    M      10     \r\n"
+       "   6  OLE Graphic    G      10           General\r\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.CopyFixture(std::string("dialects/") + c.fixture, c.fixture);
+    RunTalvorScript(dir.Path(), "PD{ENTER}{ENTER}");
+    std::string text = dir.Read("TALVOR.TXT");
+    EXPECT_NE(text.find(std::string("--------\r\n") + c.lines + "\f"), std::string::npos) << text;
+  }
+}
+
 TEST(StructureReport, FieldLineOfAFieldWithoutATypeLetterIsWhole) {
   TempDir dir;
   std::string bytes = MakeTable({"AMOUNT,N,7,2", "CODE,C,5"}, {}, {}, 89, 11, 6);
