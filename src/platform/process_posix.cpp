@@ -29,7 +29,7 @@ constinit const char* FallbackShellOverride = nullptr;     // set by tests only
 // How the child is started: its arguments, and variables set in it alone.
 struct ChildStart {
   const char* arguments[4];  // argv, its first the program, ended by nullptr
-  const char* variables[6];  // name and value pairs, ended by nullptr
+  const char* variables[8];  // name and value pairs, ended by nullptr
 };
 
 // In the child: default signal handling and mask, then the program
@@ -183,6 +183,21 @@ constexpr const char* OtherPrompt = "{TALVOR} $PWD$ ";
 constexpr const char* BashPrompt = "{TALVOR} \\w\\$ ";
 constexpr const char* ZshPrompt = "{TALVOR} %~%# ";
 
+// zsh's start-up files for the run.  TALVOR_ZDOTDIR holds the user's own
+// ZDOTDIR (empty for HOME); a ZDOTDIR the user's .zshenv sets is kept for
+// their .zshrc, while zsh goes on to this directory's .zshrc.
+constexpr const char* ZshEnvFile =
+    "TALVOR_SETUP=$ZDOTDIR\n"
+    "[[ -f ${TALVOR_ZDOTDIR:-$HOME}/.zshenv ]] && . ${TALVOR_ZDOTDIR:-$HOME}/.zshenv\n"
+    "[[ $ZDOTDIR != $TALVOR_SETUP ]] && TALVOR_ZDOTDIR=$ZDOTDIR\n"
+    "ZDOTDIR=$TALVOR_SETUP\n"
+    "unset TALVOR_SETUP\n";
+constexpr const char* ZshRcFile =
+    "if [[ -n $TALVOR_ZDOTDIR ]]; then ZDOTDIR=$TALVOR_ZDOTDIR; else unset ZDOTDIR; fi\n"
+    "unset TALVOR_ZDOTDIR\n"
+    "[[ -f ${ZDOTDIR:-$HOME}/.zshrc ]] && . ${ZDOTDIR:-$HOME}/.zshrc\n"
+    "PS1='{TALVOR} %~%# '\n";
+
 // The first executable of that name on PATH; false when there is none.
 bool FindOnPath(const char* name, char* out, size_t size) {
   const char* path = std::getenv("PATH");
@@ -229,7 +244,7 @@ struct ShellSetup {
 
 // bash: an --rcfile that reads ~/.bashrc (the system's file is read before
 // either) and then sets PS1.  zsh: a ZDOTDIR whose .zshenv and .zshrc read
-// the user's own from HOME and then set PS1.
+// the user's own and then set PS1.
 bool MakeShellSetup(ShellKind kind, ShellSetup* setup) {
   *setup = ShellSetup{};
   const char* temporary = std::getenv("TMPDIR");
@@ -243,11 +258,14 @@ bool MakeShellSetup(ShellKind kind, ShellSetup* setup) {
     return WriteSetupFile(setup->directory, "bashrc",
                           "[ -f ~/.bashrc ] && . ~/.bashrc\nPS1='{TALVOR} \\w\\$ '\n",
                           setup->files[0], SystemPathSize);
-  return WriteSetupFile(setup->directory, ".zshenv", "[[ -f ~/.zshenv ]] && . ~/.zshenv\n",
-                        setup->files[0], SystemPathSize) &&
-         WriteSetupFile(setup->directory, ".zshrc",
-                        "unset ZDOTDIR\n[[ -f ~/.zshrc ]] && . ~/.zshrc\nPS1='{TALVOR} %~%# '\n",
-                        setup->files[1], SystemPathSize);
+  return WriteSetupFile(setup->directory, ".zshenv", ZshEnvFile, setup->files[0], SystemPathSize) &&
+         WriteSetupFile(setup->directory, ".zshrc", ZshRcFile, setup->files[1], SystemPathSize);
+}
+
+// Where the user's zsh files are: ZDOTDIR, or "" for HOME.
+const char* UserZdotdir() {
+  const char* directory = std::getenv("ZDOTDIR");
+  return directory != nullptr ? directory : "";
 }
 
 // Removes the start-up files and their directory.
@@ -272,7 +290,9 @@ int RunCommandInterpreter(const char* path) {
   ShellSetup setup = {};
   if (kind != ShellOther && MakeShellSetup(kind, &setup)) {
     if (kind == ShellBash) start = {{systemPath, "--rcfile", setup.files[0], nullptr}, {"PS1", prompt, nullptr}};
-    else start = {{systemPath, nullptr}, {"PS1", prompt, "ZDOTDIR", setup.directory, nullptr}};
+    else
+      start = {{systemPath, nullptr},
+               {"PS1", prompt, "TALVOR_ZDOTDIR", UserZdotdir(), "ZDOTDIR", setup.directory, nullptr}};
   }
   int rc = RunHandedOver(systemPath, search, start);
   RemoveShellSetup(setup);

@@ -20,10 +20,12 @@ import time
 
 from output_bytes import read_until_quiet, start
 
+# The user's zsh files live where their .zshenv points ZDOTDIR, as many
+# keep them under ~/.config.
 USER_FILES = {
     ".bashrc": "echo USER-RC-READ\nPS1='user> '\n",
-    ".zshrc": "echo USER-RC-READ\nPS1='user> '\n",
-    ".zshenv": "export ZSHENV_READ=1\n",
+    ".zshenv": "ZDOTDIR=$HOME/zdot\n",
+    "zdot/.zshrc": "echo USER-RC-READ\nPS1='user> '\n",
 }
 READS_USER_FILES = {"bash", "zsh"}
 
@@ -52,6 +54,7 @@ def check_shell(program, data, shell, root):
     home, work, temporary = (os.path.join(root, shell, part) for part in ("home", "work", "tmp"))
     for directory in (home, work, temporary):
         os.makedirs(directory)
+    os.makedirs(os.path.join(home, "zdot"))
     for name, text in USER_FILES.items():
         with open(os.path.join(home, name), "w") as rc:
             rc.write(text)
