@@ -14,7 +14,12 @@ SCALAR_TESTS := platform tables memfiles indexes records reports
 BENCH_BUILD := build-bench
 FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 60
-JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
+# One compile a core, but no more than one a GiB of memory free: the
+# sanitizer build's compiles take up to a GiB each, and a machine with many
+# cores and little memory would have the kernel kill them.
+JOBS       ?= $(shell n=$$(nproc 2>/dev/null || echo 2); \
+                m=$$(awk '/^MemAvailable:/ { print int($$2 / 1048576) }' /proc/meminfo 2>/dev/null); \
+                [ -n "$$m" ] && [ "$$m" -lt "$$n" ] && n=$$m; [ "$$n" -lt 1 ] && n=1; echo $$n)
 
 .PHONY: all run test bench fuzz deps install clean
 
