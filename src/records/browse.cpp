@@ -32,10 +32,9 @@ uint32_t RecordCount() { return Structure.Header.recordCount; }
 
 // How many characters of a column fit before column 79.
 uint32_t ShownCount(const BrowseColumn& column) {
-  if (column.column + static_cast<uint32_t>(column.width) > LastDataColumn) {
-    return LastDataColumn + 1u - column.column;
-  }
-  return column.width;
+  uint32_t width = ColumnTextWidth(column);
+  if (column.column + width > LastDataColumn) return LastDataColumn + 1u - column.column;
+  return width;
 }
 
 // Writes at most count bytes of text (fewer at a zero byte, at least one cell).
@@ -69,6 +68,13 @@ void DrawDateColumn(const BrowseColumn& column, int row, unsigned attribute) {
                          char(stored[6]), char(stored[7]), '/',
                          char(stored[2]), char(stored[3]), 0};
   WriteCut(column.column, row, attribute, shown, ShownCount(column));
+}
+
+// A column shown through its type's decoder: I, Y, T, B, a null value, ...
+void DrawDecodedColumn(const BrowseColumn& column, int row, unsigned attribute) {
+  char text[LastDataColumn + 2];
+  FormatColumnText(column, text, sizeof text);
+  WriteCut(column.column, row, attribute, text, ShownCount(column));
 }
 
 // Up: the record before the cursor, scrolling at the top row.
@@ -258,6 +264,10 @@ void DrawBrowseRow(int row, unsigned attribute) {
   WriteText(1, row, attribute, RecordBuffer[0] == '*' ? "Y" : "N");
   for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
+    if (IsDecodedColumn(column)) {
+      DrawDecodedColumn(column, row, attribute);
+      continue;
+    }
     switch (column.type) {
       case 'C':
       case 'L':

@@ -34,9 +34,35 @@ void StoreNumberText(const BrowseColumn& column) {
   FormatFixed(value, column.width, column.decimals, EditValue, sizeof EditValue);
 }
 
+// A decoded column's typed text encoded back into RecordBuffer; a text
+// that is no value of the type, or does not fit, changes nothing.
+void StoreDecodedValue(const BrowseColumn& column) {
+  (void)StoreFieldText(BrowseValueLayout, column.fieldNumber, EditValue, RecordBuffer,
+                       Structure.Header.recordLength);
+}
+
+// ".NULL." typed into a nullable field of a type stored as text sets its
+// null bit; any other value clears it.  True when the value was the null.
+bool StoreNullState(const BrowseColumn& column) {
+  if (column.fieldNumber >= BrowseValueLayout.fieldCount) return false;
+  int bit = BrowseValueLayout.places[column.fieldNumber].nullBit;
+  if (bit == NoFlagBit) return false;
+  size_t length = strnlen(EditValue, sizeof EditValue);
+  while (length > 0 && EditValue[length - 1] == ' ') --length;
+  bool null = length == 6 && std::memcmp(EditValue, NullText, 6) == 0;
+  SetFlagBit(BrowseValueLayout, RecordBuffer, Structure.Header.recordLength, bit, null);
+  return null;
+}
+
 // Converts the edited value and puts its width bytes into RecordBuffer,
 // padded with blanks or cut; bytes past the record's end are dropped.
 void StoreValue(const BrowseColumn& column) {
+  const FieldDescriptor& field = Structure.Descriptors[column.fieldNumber];
+  if (!IsStoredAsText(field, BrowseValueLayout.dialect)) {
+    StoreDecodedValue(column);
+    return;
+  }
+  if (StoreNullState(column)) return;
   uint32_t inside = ColumnBytesInRecord(column);
   if (column.type == 'D')
     StoreDateText(column, inside);
@@ -48,15 +74,28 @@ void StoreValue(const BrowseColumn& column) {
   if (inside > 0) std::memcpy(RecordBuffer + column.recordOffset, StoredForm, inside);
 }
 
-// Edits field k on the cursor row; returns the editor's result.
-int EditColumn(const BrowseColumn& column) {
-  uint32_t width = column.width;
-  if (width == 0) return EditEnterUnchanged;  // nothing to type into
-  uint32_t shown =
-      column.column + width - 1 > LastDataColumn ? LastDataColumn + 1 - column.column : width;
+// The text the editor starts from: the shown text of a decoded column,
+// else the stored bytes inside the record.
+void LoadEditValue(const BrowseColumn& column, uint32_t width) {
   std::memset(EditValue, 0, width + 1);
+  if (IsDecodedColumn(column)) {
+    FormatColumnText(column, EditValue, width + 1);
+    return;
+  }
   uint32_t inside = ColumnBytesInRecord(column);
   if (inside > 0) std::memcpy(EditValue, RecordBuffer + column.recordOffset, inside);
+}
+
+// Edits field k on the cursor row; returns the editor's result.
+int EditColumn(const BrowseColumn& column) {
+  uint32_t width = ColumnTextWidth(column);
+  if (width == 0) return EditEnterUnchanged;  // nothing to type into
+  // Autoincrement values and the null flags are the table's own.
+  if (!IsFieldEditable(Structure.Descriptors[column.fieldNumber], BrowseValueLayout.dialect))
+    return EditEnterUnchanged;
+  uint32_t shown =
+      column.column + width - 1 > LastDataColumn ? LastDataColumn + 1 - column.column : width;
+  LoadEditValue(column, width);
   SetTableText(true);
   int result = shown < width
                    ? EditLongField(SlotAttribute(CurrentInputArea), column.column,

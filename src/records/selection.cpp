@@ -3,6 +3,7 @@
 // table's state that the browse, edit, locate and record-report commands
 // share (the current record itself is the format's RecordBuffer).
 #include "records/selection.h"
+#include <cstdio>
 #include <cstring>
 #include "console/panels.h"
 #include "colours/colours.h"
@@ -17,6 +18,7 @@ uint16_t SelectedCount;
 uint32_t CombinedWidth;
 int RecordsChanged;
 bool TableReadOnly;
+FieldValueLayout BrowseValueLayout;
 bool RecordInFile;
 
 namespace {
@@ -49,6 +51,7 @@ bool OpenCurrentTable() {
   }
   // Bytes past the record length stay zero for the whole visit.
   std::memset(RecordBuffer, 0, sizeof RecordBuffer);
+  BuildValueLayout(&BrowseValueLayout);
   return TableHandle != -1;
 }
 
@@ -158,7 +161,8 @@ void SelectField(int slot) {
   entry.fieldNumber = static_cast<uint16_t>(slot);
   entry.column = SelectedCount == 0 ? 3 : NextColumn(BrowseColumnTable[SelectedCount - 1]);
   size_t nameLength = NameLength(entry.name);
-  entry.displayWidth = static_cast<uint16_t>(entry.width > nameLength ? entry.width : nameLength);
+  size_t textWidth = FieldTextWidth(field, CurrentDialect());
+  entry.displayWidth = static_cast<uint16_t>(textWidth > nameLength ? textWidth : nameLength);
   entry.recordOffset = SlotRecordOffset(slot);
   ++SelectedCount;
   FieldSelectionFlags[slot] = 0xFFFF;
@@ -204,6 +208,29 @@ const char* RecordWriteRefusal() {
   uint32_t descriptorsEnd = DescriptorSize * (Structure.FieldCount + 1u) + 1u;
   if (Structure.Header.headerLength < descriptorsEnd) return "Record Overlaps The File Header.";
   return nullptr;
+}
+
+bool IsDecodedColumn(const BrowseColumn& column) {
+  if (column.fieldNumber >= BrowseValueLayout.fieldCount) return false;
+  const FieldPlace& place = BrowseValueLayout.places[column.fieldNumber];
+  return place.nullBit != NoFlagBit ||
+         !IsStoredAsText(Structure.Descriptors[column.fieldNumber], BrowseValueLayout.dialect);
+}
+
+uint32_t ColumnTextWidth(const BrowseColumn& column) {
+  if (!IsDecodedColumn(column)) return column.width;
+  return FieldTextWidth(Structure.Descriptors[column.fieldNumber], BrowseValueLayout.dialect);
+}
+
+void FormatColumnText(const BrowseColumn& column, char* text, size_t size) {
+  char value[MaxRecordLength + 1];
+  int length = FormatFieldValue(BrowseValueLayout, column.fieldNumber, RecordBuffer,
+                                Structure.Header.recordLength, value, sizeof value);
+  const FieldDescriptor& field = Structure.Descriptors[column.fieldNumber];
+  int width = int(ColumnTextWidth(column));
+  bool right = FieldTypeOf(field.type, BrowseValueLayout.dialect).rightAligned;
+  int pad = right && length < width ? width - length : 0;
+  std::snprintf(text, size, "%*s%s", pad, "", value);
 }
 
 // Bytes of a column that lie inside the record; a damaged table may place a

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "console/panels.h"
 #include "tables/dbf.h"
+#include "tables/fieldtypes.h"
 
 constexpr int BrowseColumnCapacity = 35;  // 34 usable and a zero entry behind them
 constexpr int MaxSelectedFields = 34;
@@ -28,6 +29,7 @@ extern uint32_t CombinedWidth;                                // 2 + sum of (dis
 extern int RecordsChanged;  // set when a record was deleted or recalled
 extern bool TableReadOnly;  // the open table refused writing
 extern bool RecordInFile;   // the last record read came whole from the file
+extern FieldValueLayout BrowseValueLayout;  // the open table's fields, for their texts
 
 // Field-select mode on the current table; returns on ESC (the caller shows
 // the menu again).
@@ -47,5 +49,13 @@ void WriteFieldSelectHelp();
 // descriptors (a header length too small), whose write would grow the
 // file or overwrite the structure.
 const char* RecordWriteRefusal();
+// True for a column shown through its type's decoder rather than as its
+// stored bytes: the binary types, V and Q, and any nullable field.
+bool IsDecodedColumn(const BrowseColumn& column);
+// Cells a column's text takes: the type's text width, else its bytes.
+uint32_t ColumnTextWidth(const BrowseColumn& column);
+// The text of a decoded column of the record in RecordBuffer into text
+// (size bytes): numbers against the right edge of the column's text width.
+void FormatColumnText(const BrowseColumn& column, char* text, size_t size);
 // Bytes of a column inside the record (0 when it starts past the record's end).
 uint32_t ColumnBytesInRecord(const BrowseColumn& column);

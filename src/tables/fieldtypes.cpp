@@ -24,9 +24,12 @@
 #include "tables/fieldtypes.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "tables/dialect.h"
 
@@ -325,6 +328,270 @@ int FormatFieldBytes(const FieldDescriptor& field, int dialect, const unsigned c
     case EncodingVarbinary: return PutHex(bytes, UsedLength(bytes, length, shortened), text, size);
     case EncodingNullFlags: return PutHex(bytes, length, text, size);
     default: return PutText(reinterpret_cast<const char*>(bytes), length, text, size);
+  }
+}
+
+namespace {
+
+// The text without its leading and trailing blanks, as a view.
+std::string_view Trimmed(const char* text) {
+  std::string_view view(text);
+  while (!view.empty() && view.front() == ' ') view.remove_prefix(1);
+  while (!view.empty() && view.back() == ' ') view.remove_suffix(1);
+  return view;
+}
+
+void PutLittle32(unsigned char* bytes, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+void PutBig64(unsigned char* bytes, uint64_t value) {
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (56 - 8 * i));
+}
+
+void PutLittle64(unsigned char* bytes, uint64_t value) {
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+// A whole number of the text, within low..high; false when it is not one.
+bool ParseInteger(std::string_view text, int64_t low, int64_t high, int64_t* value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return result.ec == std::errc{} && result.ptr == text.data() + text.size() && *value >= low &&
+         *value <= high;
+}
+
+bool ParseDouble(std::string_view text, double* value) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  auto result = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return result.ec == std::errc{} && result.ptr == text.data() + text.size() && std::isfinite(*value);
+}
+
+// A number with at most four decimals as ten-thousandths, exactly.
+bool ParseCurrency(std::string_view text, int64_t* value) {
+  bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
+  size_t point = text.find('.');
+  std::string_view whole = text.substr(0, point);
+  std::string_view part = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if ((whole.empty() && part.empty()) || part.size() > 4) return false;
+  uint64_t magnitude = 0;
+  for (char c : whole) {
+    if (c < '0' || c > '9' || magnitude > (uint64_t{1} << 63) / 10) return false;
+    magnitude = magnitude * 10 + uint64_t(c - '0');
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    char c = i < part.size() ? part[i] : '0';
+    if (c < '0' || c > '9' || magnitude > (uint64_t{1} << 63) / 10) return false;
+    magnitude = magnitude * 10 + uint64_t(c - '0');
+  }
+  uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (magnitude > limit) return false;
+  *value = negative ? int64_t(0 - magnitude) : int64_t(magnitude);
+  return true;
+}
+
+// Digits at text[at..at+count) as a number; -1 when one is not a digit.
+int DigitsAt(std::string_view text, size_t at, size_t count) {
+  if (at + count > text.size()) return -1;
+  int value = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return -1;
+    value = value * 10 + (text[i] - '0');
+  }
+  return value;
+}
+
+// MM/DD/YYYY, with hh:mm:ss after a blank or without it, as a day number
+// and milliseconds; false for a date the calendar has not.
+bool ParseDateTime(std::string_view text, int64_t* day, int64_t* milliseconds) {
+  if (text.size() != 10 && text.size() != 19) return false;
+  if (text[2] != '/' || text[5] != '/') return false;
+  int month = DigitsAt(text, 0, 2), dayOfMonth = DigitsAt(text, 3, 2), year = DigitsAt(text, 6, 4);
+  int hour = 0, minute = 0, second = 0;
+  if (text.size() == 19) {
+    if (text[10] != ' ' || text[13] != ':' || text[16] != ':') return false;
+    hour = DigitsAt(text, 11, 2);
+    minute = DigitsAt(text, 14, 2);
+    second = DigitsAt(text, 17, 2);
+  }
+  if (month < 1 || month > 12 || dayOfMonth < 1 || year < 1 || hour < 0 || hour > 23 || minute < 0 ||
+      minute > 59 || second < 0 || second > 59)
+    return false;
+  *day = DayOfCalendarDate(year, month, dayOfMonth);
+  int checkYear, checkMonth, checkDay;
+  CalendarDateOfDay(*day, &checkYear, &checkMonth, &checkDay);
+  *milliseconds = ((hour * 60 + minute) * 60 + second) * int64_t{1000};
+  return checkYear == year && checkMonth == month && checkDay == dayOfMonth;
+}
+
+// dBASE 7's sortable form of a double.
+uint64_t FlippedBits(double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  constexpr uint64_t Sign = uint64_t{1} << 63;
+  return (bits & Sign) != 0 ? ~bits : bits | Sign;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Pairs of hexadecimal digits into bytes; the count in *used.
+bool ParseHex(std::string_view text, unsigned char* bytes, uint32_t length, uint32_t* used) {
+  if (text.size() % 2 != 0 || text.size() / 2 > length) return false;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes[i / 2] = static_cast<unsigned char>(high * 16 + low);
+  }
+  *used = uint32_t(text.size() / 2);
+  return true;
+}
+
+// The fixed-size binary encodings of a trimmed text, into value.
+bool EncodeBinary(int encoding, std::string_view text, unsigned char* value) {
+  int64_t number = 0, day = 0, milliseconds = 0;
+  double real = 0;
+  switch (encoding) {
+    case EncodingIntegerLittle:
+      if (!ParseInteger(text, INT32_MIN, INT32_MAX, &number)) return false;
+      PutLittle32(value, uint32_t(number));
+      return true;
+    case EncodingIntegerFlipped:
+      if (!ParseInteger(text, INT32_MIN, INT32_MAX, &number)) return false;
+      PutLittle32(value, uint32_t(number + 0x80000000LL));
+      std::swap(value[0], value[3]);
+      std::swap(value[1], value[2]);
+      return true;
+    case EncodingCurrency:
+      if (!ParseCurrency(text, &number)) return false;
+      PutLittle64(value, uint64_t(number));
+      return true;
+    case EncodingDateTime:
+      if (!ParseDateTime(text, &day, &milliseconds)) return false;
+      PutLittle32(value, uint32_t(day));
+      PutLittle32(value + 4, uint32_t(milliseconds));
+      return true;
+    case EncodingTimestamp:
+      if (!ParseDateTime(text, &day, &milliseconds)) return false;
+      PutBig64(value, FlippedBits(double(day * 86400000 + milliseconds)));
+      return true;
+    case EncodingDoubleLittle:
+      if (!ParseDouble(text, &real)) return false;
+      std::memcpy(&number, &real, sizeof real);
+      PutLittle64(value, uint64_t(number));
+      return true;
+    default:
+      if (!ParseDouble(text, &real)) return false;
+      PutBig64(value, FlippedBits(real));
+      return true;
+  }
+}
+
+}  // namespace
+
+int64_t DayOfCalendarDate(int year, int month, int dayOfMonth) {
+  int64_t y = year, m = month, d = dayOfMonth;
+  return (1461 * (y + 4800 + (m - 14) / 12)) / 4 + (367 * (m - 2 - 12 * ((m - 14) / 12))) / 12 -
+         (3 * ((y + 4900 + (m - 14) / 12) / 100)) / 4 + d - 32075;
+}
+
+int EncodeFieldText(const FieldDescriptor& field, int dialect, const char* text, unsigned char* bytes,
+                    uint32_t length, bool* shortened) {
+  *shortened = false;
+  const FieldType& type = FieldTypeOf(field.type, dialect);
+  std::string_view typed = Trimmed(text);
+  uint32_t binary = BinarySize(type.encoding);
+  if (binary != 0) {
+    if (length < binary) return EncodeRefused;
+    unsigned char value[8] = {};
+    if (!typed.empty() && !EncodeBinary(type.encoding, typed, value)) return EncodeRefused;
+    std::memcpy(bytes, value, binary);
+    return EncodeDone;
+  }
+  uint32_t used = 0;
+  unsigned char work[MaxRecordLength + 1];
+  switch (type.encoding) {
+    case EncodingMemoPointer: {
+      int64_t block = 0;
+      if (LayoutOfDialect(dialect).memoPointer == MemoPointerText || length != 4) return EncodeRefused;
+      if (!typed.empty() && !ParseInteger(typed, 0, UINT32_MAX, &block)) return EncodeRefused;
+      PutLittle32(bytes, uint32_t(block));
+      return EncodeDone;
+    }
+    case EncodingVarchar:
+      // The editor pads what it shows with blanks; they are not the value's.
+      used = uint32_t(std::strlen(text));
+      while (used > 0 && text[used - 1] == ' ') --used;
+      if (used > length) return EncodeRefused;
+      std::memcpy(work, text, used);
+      break;
+    case EncodingVarbinary:
+      if (!ParseHex(typed, work, length, &used)) return EncodeRefused;
+      break;
+    default: return EncodeRefused;
+  }
+  // A V or Q value shorter than its field keeps its count in the last byte.
+  std::memset(bytes, type.encoding == EncodingVarchar ? ' ' : 0, length);
+  if (used < length) {
+    *shortened = true;
+    bytes[length - 1] = static_cast<unsigned char>(used);
+  }
+  std::memcpy(bytes, work, used);
+  return EncodeDone;
+}
+
+void SetFlagBit(const FieldValueLayout& layout, unsigned char* record, uint32_t recordLength, int bit,
+                bool set) {
+  if (bit < 0 || layout.nullFlagsSlot < 0) return;
+  const FieldPlace& flags = layout.places[layout.nullFlagsSlot];
+  uint32_t at = flags.offset + uint32_t(bit / 8);
+  if (uint32_t(bit / 8) >= flags.length || at >= recordLength) return;
+  unsigned char& byte = record[at];
+  byte = static_cast<unsigned char>(set ? byte | 1 << (bit % 8) : byte & ~(1 << (bit % 8)));
+}
+
+int StoreFieldText(const FieldValueLayout& layout, int slot, const char* text, unsigned char* record,
+                   uint32_t recordLength) {
+  if (slot < 0 || slot >= layout.fieldCount) return EncodeRefused;
+  const FieldPlace& place = layout.places[slot];
+  const FieldDescriptor& field = layout.descriptors[slot];
+  if (!IsFieldEditable(field, layout.dialect)) return EncodeRefused;
+  if (place.offset + place.length > recordLength) return EncodeRefused;
+  if (layout.nullFlagsSlot >= 0) {
+    const FieldPlace& flags = layout.places[layout.nullFlagsSlot];
+    if (flags.offset + flags.length > recordLength) return EncodeRefused;
+  }
+  if (Trimmed(text) == NullText) {
+    if (place.nullBit == NoFlagBit) return EncodeRefused;
+    SetFlagBit(layout, record, recordLength, place.nullBit, true);
+    return EncodeDone;
+  }
+  bool shortened = false;
+  unsigned char bytes[MaxRecordLength + 1];
+  if (EncodeFieldText(field, layout.dialect, text, bytes, place.length, &shortened) != EncodeDone)
+    return EncodeRefused;
+  std::memcpy(record + place.offset, bytes, place.length);
+  SetFlagBit(layout, record, recordLength, place.nullBit, false);
+  SetFlagBit(layout, record, recordLength, place.lengthBit, shortened);
+  return EncodeDone;
+}
+
+bool IsStoredAsText(const FieldDescriptor& field, int dialect) {
+  int encoding = FieldTypeOf(field.type, dialect).encoding;
+  switch (encoding) {
+    case EncodingCharacters:
+    case EncodingNumberText:
+    case EncodingDateText:
+    case EncodingLogical:
+    case EncodingUnknown: return true;
+    case EncodingMemoPointer:
+      return LayoutOfDialect(dialect).memoPointer == MemoPointerText || FieldLength(field) != 4;
+    default: return false;
   }
 }
 

@@ -84,6 +84,32 @@ int FormatFieldValue(const FieldValueLayout& layout, int slot, const unsigned ch
 int FormatFieldBytes(const FieldDescriptor& field, int dialect, const unsigned char* bytes,
                      uint32_t length, bool shortened, char* text, size_t size);
 
+// Results of the encoders.
+enum EncodeResult : int {
+  EncodeDone = 0,
+  EncodeRefused = -1,  // the text is no value of the type, or does not fit; nothing stored
+};
+// A typed text as the stored bytes of a field of a type the decoder shows
+// other than as stored (the binary types, V, Q and Visual FoxPro's memo
+// block numbers): blanks alone give the type's empty value.  *shortened
+// tells whether a V or Q value is shorter than its field (its length bit).
+int EncodeFieldText(const FieldDescriptor& field, int dialect, const char* text, unsigned char* bytes,
+                    uint32_t length, bool* shortened);
+// A typed text into field slot of a record: ".NULL." sets a nullable
+// field's null bit, any other value is encoded and clears it; refused for
+// fields no one types into and for a record that does not hold the field
+// and its flags whole.
+int StoreFieldText(const FieldValueLayout& layout, int slot, const char* text, unsigned char* record,
+                   uint32_t recordLength);
+// Sets or clears a _NullFlags bit of a record of recordLength bytes.
+void SetFlagBit(const FieldValueLayout& layout, unsigned char* record, uint32_t recordLength, int bit,
+                bool set);
+// True for the types whose text is their stored bytes (C N F D L, memo
+// block numbers as text, unknown letters): the record editor stores them
+// as it always has.
+bool IsStoredAsText(const FieldDescriptor& field, int dialect);
+// The day number of a Gregorian calendar date (CalendarDateOfDay's inverse).
+int64_t DayOfCalendarDate(int year, int month, int dayOfMonth);
 // A day number of the Julian calendar count (the one T fields and memory
 // files use) as year, month and day of the Gregorian calendar.
 void CalendarDateOfDay(int64_t day, int* year, int* month, int* dayOfMonth);

@@ -305,23 +305,29 @@ TEST_F(DialectTest, DecodesEachBinaryEncoding) {
   }
 }
 
+// A Visual FoxPro record of a nullable V(6), an I with the flags given and
+// the one-byte _NullFlags: 12 bytes with the delete flag.
+void MakeVarcharLayout(unsigned char integerFlags, FieldDescriptor fields[3], FieldValueLayout* layout) {
+  const char* names[3] = {"TITLE", "COUNT", "_NullFlags"};
+  const char types[3] = {'V', 'I', '0'};
+  const unsigned char lengths[3] = {6, 4, 1};
+  const unsigned char flags[3] = {FieldFlagNullable, integerFlags, FieldFlagSystem | FieldFlagBinary};
+  for (int i = 0; i < 3; ++i) {
+    fields[i] = FieldDescriptor{};
+    std::strcpy(fields[i].name, names[i]);
+    fields[i].type = types[i];
+    fields[i].length = lengths[i];
+    fields[i].rest2[0] = flags[i];
+  }
+  BuildValueLayoutOf(fields, 3, DialectVisualFoxPro, layout);
+}
+
 // A V field holds less than its length when its length bit is set; a
 // nullable one's null bit comes first (the bits are given in field order).
 TEST_F(DialectTest, VarcharUsedLengthAndNullBits) {
-  FieldDescriptor fields[3] = {};
-  std::strcpy(fields[0].name, "TITLE");
-  fields[0].type = 'V';
-  fields[0].length = 6;
-  fields[0].rest2[0] = FieldFlagNullable;
-  std::strcpy(fields[1].name, "COUNT");
-  fields[1].type = 'I';
-  fields[1].length = 4;
-  std::strcpy(fields[2].name, "_NullFlags");
-  fields[2].type = '0';
-  fields[2].length = 1;
-  fields[2].rest2[0] = FieldFlagSystem | FieldFlagBinary;
+  FieldDescriptor fields[3];
   FieldValueLayout layout;
-  BuildValueLayoutOf(fields, 3, DialectVisualFoxPro, &layout);
+  MakeVarcharLayout(0, fields, &layout);
   EXPECT_EQ(layout.places[0].nullBit, 0);
   EXPECT_EQ(layout.places[0].lengthBit, 1);
   EXPECT_EQ(layout.places[1].nullBit, NoFlagBit);
@@ -357,6 +363,87 @@ TEST(CalendarTest, DayNumbersAsGregorianDates) {
     EXPECT_EQ(year, c.year) << c.day;
     EXPECT_EQ(month, c.month) << c.day;
     EXPECT_EQ(day, c.dayOfMonth) << c.day;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Typed text encoded back gives the bytes the decoder reads as that text;
+// what is no value of the type, or does not fit, is refused.
+TEST(FieldEncoding, TypedTextGivesTheStoredBytes) {
+  struct Case { char type; int dialect; int length; const char* typed; int result; const char* shown; };
+  const Case cases[] = {
+      {'I', DialectVisualFoxPro, 4, " -17 ", EncodeDone, "-17"},
+      {'I', DialectVisualFoxPro, 4, "2147483648", EncodeRefused, nullptr},
+      {'I', DialectVisualFoxPro, 4, "12x", EncodeRefused, nullptr},
+      {'I', DialectDbase7, 4, "-2147483648", EncodeDone, "-2147483648"},
+      {'Y', DialectVisualFoxPro, 8, "-12.5", EncodeDone, "-12.5000"},
+      {'Y', DialectVisualFoxPro, 8, "0.00001", EncodeRefused, nullptr},
+      {'Y', DialectVisualFoxPro, 8, "922337203685477.5808", EncodeRefused, nullptr},
+      {'Y', DialectVisualFoxPro, 8, "-922337203685477.5808", EncodeDone, "-922337203685477.5808"},
+      {'T', DialectVisualFoxPro, 8, "02/29/2000 13:05:59", EncodeDone, "02/29/2000 13:05:59"},
+      {'T', DialectVisualFoxPro, 8, "02/29/1900", EncodeRefused, nullptr},
+      {'T', DialectVisualFoxPro, 8, "12/31/1999 24:00:00", EncodeRefused, nullptr},
+      {'T', DialectVisualFoxPro, 8, "", EncodeDone, ""},
+      {'@', DialectDbase7, 8, "07/04/1776 12:00:00", EncodeDone, "07/04/1776 12:00:00"},
+      {'B', DialectVisualFoxPro, 8, "-0.1", EncodeDone, "-0.1"},
+      {'B', DialectVisualFoxPro, 8, "1e999", EncodeRefused, nullptr},
+      {'O', DialectDbase7, 8, "-2.5", EncodeDone, "-2.5"},
+      {'M', DialectVisualFoxPro, 4, "298", EncodeDone, "298"},
+      {'Q', DialectVisualFoxPro, 4, "00ff", EncodeDone, "00FF"},
+      {'Q', DialectVisualFoxPro, 2, "00ff10", EncodeRefused, nullptr},
+      {'C', DialectVisualFoxPro, 4, "abc", EncodeRefused, nullptr},  // stored as text by the editor
+  };
+  for (const Case& c : cases) {
+    FieldDescriptor field{};
+    field.type = c.type;
+    field.length = (unsigned char)c.length;
+    unsigned char bytes[16];
+    std::memset(bytes, 0xAA, sizeof bytes);
+    bool shortened = false;
+    EXPECT_EQ(EncodeFieldText(field, c.dialect, c.typed, bytes, uint32_t(c.length), &shortened), c.result)
+        << c.type << " " << c.typed;
+    if (c.shown == nullptr) {
+      EXPECT_EQ(bytes[0], 0xAA) << "nothing stored for " << c.typed;
+      continue;
+    }
+    char text[64];
+    FormatFieldBytes(field, c.dialect, bytes, uint32_t(c.length), shortened, text, sizeof text);
+    EXPECT_STREQ(text, c.shown) << c.type << " " << c.typed;
+  }
+}
+
+// .NULL. sets a nullable field's null bit and a value clears it; a V value
+// shorter than its field sets its length bit; autoincrement and the flags
+// themselves are not typed into.
+TEST(FieldEncoding, StoringSetsTheNullAndLengthBits) {
+  FieldDescriptor fields[3];
+  FieldValueLayout layout;
+  MakeVarcharLayout(FieldFlagBinary | FieldFlagAutoIncrement, fields, &layout);
+  unsigned char record[12] = {' ', 'a', 'b', 'c', 'd', 'e', 'f', 1, 0, 0, 0, 0};
+  char text[16];
+  EXPECT_EQ(StoreFieldText(layout, 0, ".NULL.", record, sizeof record), EncodeDone);
+  EXPECT_EQ(record[11], 0x01);
+  EXPECT_EQ(StoreFieldText(layout, 0, "xy   ", record, sizeof record), EncodeDone);
+  EXPECT_EQ(record[11], 0x02) << "null bit cleared, length bit set";
+  FormatFieldValue(layout, 0, record, sizeof record, text, sizeof text);
+  EXPECT_STREQ(text, "xy");
+  EXPECT_EQ(StoreFieldText(layout, 0, "uvwxyz", record, sizeof record), EncodeDone);
+  EXPECT_EQ(record[11], 0x00);
+  EXPECT_EQ(StoreFieldText(layout, 0, "uvwxyz!", record, sizeof record), EncodeRefused);
+  EXPECT_EQ(StoreFieldText(layout, 1, "5", record, sizeof record), EncodeRefused);
+  EXPECT_EQ(StoreFieldText(layout, 2, "00", record, sizeof record), EncodeRefused);
+  EXPECT_EQ(StoreFieldText(layout, 0, "ab", record, 11), EncodeRefused) << "the flags lie past the record";
+  EXPECT_EQ(record[7], 1);
+}
+
+TEST(CalendarTest, DayNumbersOfDatesAreTheInverse) {
+  for (int64_t day : {int64_t{1721426}, int64_t{2299161}, int64_t{2451604}, int64_t{2465443}}) {
+    int year, month, dayOfMonth;
+    CalendarDateOfDay(day, &year, &month, &dayOfMonth);
+    EXPECT_EQ(DayOfCalendarDate(year, month, dayOfMonth), day);
   }
 }
 
