@@ -34,14 +34,6 @@ bool LoadListedFile(const char* name) {
   return LoadCurrentFile();
 }
 
-// True when a key waits and it is ESC (the key is read either way).
-bool EscapePressed() {
-  if (KeyWaiting() == 0) return false;
-  unsigned char character = 0, scan = 0;
-  ReadKey(&character, &scan);
-  return character == KeyEscape;
-}
-
 // A file the run cannot work on is named, so no report or maintenance run
 // passes over it unnoticed.
 void ShowUnreadable(const char* name) {
@@ -60,7 +52,7 @@ bool RunOverTaggedFiles(ReportCallback callback, int openStream) {
     tagged = true;
     if (LoadListedFile(entry.name)) callback();
     else ShowUnreadable(entry.name);
-    if (EscapePressed()) break;
+    if (EscapeKeyRead()) break;
     if (openStream != 0) (void)ReportFlush(ReportStream);
   }
   return tagged;

@@ -18,6 +18,7 @@
 #include "records/range.h"
 #include "records/selection.h"
 #include "records/values.h"
+#include "tables/scan.h"
 
 namespace {
 
@@ -138,16 +139,6 @@ bool TextContains(const unsigned char* field, size_t inside) {
   return false;
 }
 
-// The key polls still to come that find no key (see TakeQuietKeyPoll).
-int64_t QuietPolls() { return TerminalQuietPolls > 0 ? TerminalQuietPolls : 0; }
-
-// Takes count of the quiet polls at once, as count calls of
-// TakeQuietKeyPoll would.
-void TakeQuietPolls(int64_t count) {
-  sig_atomic_t left = TerminalQuietPolls;
-  TerminalQuietPolls = left > count ? sig_atomic_t(left - count) : 0;
-}
-
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Type D: the stored 8 bytes equal the value's (a shorter value never
@@ -191,14 +182,6 @@ bool HoldMatch(uint32_t n) {
   return (answer | 0x20) == 'n';
 }
 
-// True when ESC was pressed; other keys typed during the search are dropped.
-bool EscapePressed() {
-  if (TakeQuietKeyPoll() || !KeyWaiting()) return false;
-  unsigned char character = 0, scan = 0;
-  ReadKey(&character, &scan);
-  return character == KeyEscape;
-}
-
 // Walks from..thru; the cursor ends on a held match or on the saved record.
 void Search(const BrowseColumn& column, uint32_t from, uint32_t thru) {
   int window = OpenWindow(0, 20, 31, 4, SlotForeground(SpecialWindow),
@@ -237,84 +220,62 @@ bool SetLocateValue(const BrowseColumn& column, const char* typed) {
   return ConvertValue(column);
 }
 
-// One record: the counter drawn when shown, the field compared; true for a match.
-bool LookAtRecord(const BrowseColumn& column, uint64_t n, const unsigned char* record, bool shown) {
-  if (shown) {
-    WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted),
-              FormatScratch("%llu", static_cast<unsigned long long>(n)));
-  }
-  return FieldMatches(column, record);
+namespace {
+
+// The running record number in the LOCATE RUNNING window.
+void ShowLocateCounter(uint32_t record) {
+  WriteText(12, 21, SlotAttribute(SpecialWindowHighlighted), FormatScratch("%lu", static_cast<unsigned long>(record)));
 }
 
-// A record looked at in place becomes the one in RecordBuffer, as reading it would make it.
-void KeepRecord(const unsigned char* record) {
-  std::memcpy(RecordBuffer, record, Structure.Header.recordLength);
-  RecordInFile = true;
+// A search under way: the column, the probe of a character value, and the match.
+struct LocateJob {
+  const BrowseColumn* column;
+  TextProbe probe;  // of a character value
+  bool probed;      // a character value not empty: fields are passed by the probe first
+  uint32_t at;      // bytes from the record's start to the field
+  uint32_t inside;  // bytes of the field inside the record
+  uint32_t found;   // the matching record, 0 before
+  bool whole;       // the last record looked at came whole from the file
+};
+
+// The scan's step: the first record of the run whose field matches ends it.
+// Fields that cannot hold a character value are passed by its probe.
+bool LookThroughRun(void* context, const RecordRun& run, int64_t* done) {
+  LocateJob* job = static_cast<LocateJob*>(context);
+  job->whole = run.whole;
+  for (int64_t i = 0; i < run.count; ++i) {
+    if (job->probed)
+      i += FieldsWithoutText(job->probe, run.records + i * run.length + job->at, run.count - i, run.length,
+                             job->inside, run.end);
+    if (i == run.count) break;
+    if (FieldMatches(*job->column, run.records + i * run.length)) {
+      job->found = run.first + uint32_t(i);
+      *done = i + 1;
+      return false;
+    }
+  }
+  *done = run.count;
+  return true;
 }
+
+}  // namespace
 
 // Record by record from..thru; the records the file holds whole are looked
 // at in place in the read-ahead window, any other is read into RecordBuffer
 // as ever.  RecordBuffer ends holding the last record looked at.
 uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, uint32_t step) {
   const DbfHeader& header = Structure.Header;
-  // The counter shows the multiples of step; the next one is kept rather
-  // than a division made for every record.
-  uint64_t nextShown = (uint64_t(from) + step - 1) / step * step;
-  for (uint64_t n = from; n <= thru;) {
-    const unsigned char* records = nullptr;
-    int64_t count = ReadRecordsInPlace(TableHandle, header.recordLength, int64_t(n), header.headerLength,
-                                       static_cast<uint32_t>(thru - n + 1), &records);
-    if (count <= 0) {
-      if (EscapePressed()) return 0;
-      (void)ReadBrowseRecord(static_cast<uint32_t>(n));
-      bool shown = n == nextShown;
-      if (shown) nextShown += step;
-      if (LookAtRecord(column, n, RecordBuffer, shown)) return static_cast<uint32_t>(n);
-      ++n;
-      continue;
-    }
-    // A character field, the usual search, is compared here, record after
-    // record, with the field's place worked out once.
-    const bool text = column.type == 'C';
-    const uint32_t inside = ColumnBytesInRecord(column);
-    const uint32_t at = inside > 0 ? column.recordOffset : 0;
-    // An empty value is held by every field; the probe is for the others.
-    const bool probed = text && LocateValue.length > 0;
-    const TextProbe probe = ProbeOfText(reinterpret_cast<const unsigned char*>(LocateValue.text), probed ? LocateValue.length : 1);
-    const uint32_t length = header.recordLength;
-    const unsigned char* record = records;
-    const unsigned char* end = records + count * length;
-    for (int64_t i = 0; i < count; ++i, ++n, record += length) {
-      if (probed) {
-        // While the polls are quiet and the counter is not due, the records
-        // that cannot hold the value pass in a run, their polls taken together.
-        int64_t most = std::min({count - i, int64_t(nextShown - n), QuietPolls()});
-        int64_t passed = most > 0 ? FieldsWithoutText(probe, record + at, most, length, inside, end) : 0;
-        if (passed > 0) {
-          TakeQuietPolls(passed);
-          i += passed;
-          n += passed;
-          record += passed * length;
-          if (i == count) {
-            KeepRecord(record - length);
-            break;
-          }
-        }
-      }
-      if (EscapePressed()) return 0;
-      bool shown = n == nextShown;
-      if (shown) nextShown += step;
-      if (text && !shown ? (!probed || FieldsWithoutText(probe, record + at, 1, length, inside, end) == 0) &&
-                               TextContains(record + at, inside)
-                         : LookAtRecord(column, n, record, shown)) {
-        KeepRecord(record);
-        return static_cast<uint32_t>(n);
-      }
-      // The last of the run stays for ESC at the next one to leave behind.
-      if (i + 1 == count) KeepRecord(record);
-    }
-  }
-  return 0;
+  const uint32_t inside = ColumnBytesInRecord(column);
+  const bool probed = column.type == 'C' && LocateValue.length > 0;
+  const unsigned char* value = reinterpret_cast<const unsigned char*>(LocateValue.text);
+  LocateJob job = {&column, ProbeOfText(value, probed ? LocateValue.length : 1), probed,
+                   inside > 0 ? column.recordOffset : 0, inside, 0, false};
+  const TableProgress progress = {ShowLocateCounter, EscapeKeyRead, QuietKeyPolls, TakeQuietKeyPolls};
+  RecordScan scan = {TableHandle, header.headerLength, header.recordLength, from, thru, 0, true, true,
+                     true, false, ShowBeforeRecord, step, RecordBuffer, &progress, from};
+  (void)RunRecordScan(&scan, LookThroughRun, &job);
+  if (scan.next > from) RecordInFile = job.whole;
+  return job.found;
 }
 
 // The L command: field, value, range, then the search.

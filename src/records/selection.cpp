@@ -200,6 +200,13 @@ int64_t ReadBrowseRecord(uint32_t n) {
   return got;
 }
 
+bool EscapeKeyRead() {
+  if (KeyWaiting() == 0) return false;
+  unsigned char character = 0, scan = 0;
+  ReadKey(&character, &scan);
+  return character == KeyEscape;
+}
+
 // A record is written back only where it was read from whole, after the
 // header, the descriptors and their terminator.
 const char* RecordWriteRefusal() {

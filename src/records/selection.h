@@ -57,5 +57,9 @@ uint32_t ColumnTextWidth(const BrowseColumn& column);
 // The text of a decoded column of the record in RecordBuffer into text
 // (size bytes): numbers against the right edge of the column's text width.
 void FormatColumnText(const BrowseColumn& column, char* text, size_t size);
+// True when a key waits and it is ESC; the key is read either way, so that
+// other keys typed during a long record command are dropped.  The record
+// commands' stop test, beside the terminal's quiet polls.
+bool EscapeKeyRead();
 // Bytes of a column inside the record (0 when it starts past the record's end).
 uint32_t ColumnBytesInRecord(const BrowseColumn& column);

@@ -22,6 +22,7 @@
 #include "records/selection.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
+#include "tables/scan.h"
 
 uint16_t ReportLineCount = 0;
 uint16_t ReportPageNumber = 1;
@@ -193,13 +194,8 @@ void WriteDumpTitle(const char* title) {
   Emit(text, used);
 }
 
-// True when a key waits and it is ESC (the key is read either way).
-bool EscapeRead() {
-  if (TakeQuietKeyPoll() || KeyWaiting() == 0) return false;
-  unsigned char character = 0, scan = 0;
-  ReadKey(&character, &scan);
-  return character == KeyEscape;
-}
+// The listing's stop test: ESC, the terminal's quiet polls taken first.
+constexpr TableProgress EscapeStops = {nullptr, EscapeKeyRead, QuietKeyPolls, TakeQuietKeyPolls};
 
 // The heading of a single-record page for record n.
 void WriteSingleHeading(uint32_t n) {
@@ -284,7 +280,7 @@ bool WriteMultipleHeading() {
   ReportHeadingDone = 0xFFFF;
   ReportLineCount = MultipleHeadingLines;
   ++ReportPageNumber;
-  return !EscapeRead();
+  return !TableStopRequested(&EscapeStops);
 }
 
 // Appends one column of a record; noZeros when the record holds no zero byte.
@@ -454,13 +450,16 @@ inline char* PutCopiedLine(char* out, ShownNumber number, const unsigned char* r
   return out + 2;
 }
 
-// The line of record n; false when the report stops.
-bool WriteRecordLine(uint32_t n, const unsigned char* record) {
-  if (ReportHeadingDone == 0 && !WriteMultipleHeading()) return false;
-  if (ReportLineCount > ReportPageLength) {
-    Emit("\f");
-    if (!WriteMultipleHeading()) return false;
-  }
+// A new page's heading when one is due; false when the report stops.
+bool StartPageIfDue() {
+  if (ReportHeadingDone == 0) return WriteMultipleHeading();
+  if (ReportLineCount <= ReportPageLength) return true;
+  Emit("\f");
+  return WriteMultipleHeading();
+}
+
+// The line of record n, column by column where the plan cannot copy it.
+void WriteRecordLine(uint32_t n, const unsigned char* record) {
   size_t length = Structure.Header.recordLength;
   bool plain = !HoldsZeroOrLineFeed(record, length);
   bool noZeros = plain || std::memchr(record, 0, length) == nullptr;
@@ -472,77 +471,63 @@ bool WriteRecordLine(uint32_t n, const unsigned char* record) {
     line.used = 0;
     AppendRecordNumber(&line, n);
     Append(&line, record[0] == '*' ? " Y " : " N ", 3);
-    for (int i = 0; i < SelectedCount; ++i)
-      AppendColumn(&line, BrowseColumnTable[i], record, noZeros);
+    for (int i = 0; i < SelectedCount; ++i) AppendColumn(&line, BrowseColumnTable[i], record, noZeros);
     WriteCutLine(line);
   }
   ++ReportLineCount;
-  return !EscapeRead();
 }
 
 // The lines of the count records from records on, numbered from n, as
 // WriteRecordLine writes them, while each is copied by the plan within the
-// current page; the number of records done.  *stopped when ESC stopped
-// the report after the last of them.
-int64_t QueueCopiedLines(uint32_t n, const unsigned char* records, int64_t count, bool* stopped) {
-  if (!Plan.usable || ReportHeadingDone == 0) return 0;
+// current page; the number of records done.
+int64_t QueueCopiedLines(uint32_t n, const unsigned char* records, int64_t count) {
+  if (!Plan.usable || n > MaxSevenDigits) return 0;
   const size_t length = Structure.Header.recordLength;
   int64_t most = int64_t(ReportPageLength) + 1 - int64_t(ReportLineCount);  // lines the page still takes
-  if (n > MaxSevenDigits) return 0;
   if (int64_t(MaxSevenDigits - n) + 1 < most) most = int64_t(MaxSevenDigits - n) + 1;
   if (count < most) most = count;
   ShownNumber number = ShowNumber(n);
   int64_t done = 0;
   size_t used = Pending.used;
-  while (done < most) {
-    const unsigned char* record = records + done * int64_t(length);
-    if (HoldsZeroOrLineFeed(record, length)) break;
-    used = size_t(PutCopiedLine(Pending.text + used, number, record) - Pending.text);
+  for (; done < most && !HoldsZeroOrLineFeed(records + done * int64_t(length), length); ++done) {
+    used = size_t(PutCopiedLine(Pending.text + used, number, records + done * int64_t(length)) - Pending.text);
     if (used >= OutputBlockBytes) {
       Pending.used = used;
       SendWholeBlock();
       used = Pending.used;
     }
     number = CountUp(number);
-    ++done;
-    ++ReportLineCount;
-    if (EscapeRead()) {
-      *stopped = true;
-      break;
-    }
   }
   Pending.used = used;
+  ReportLineCount = uint16_t(ReportLineCount + done);
   return done;
+}
+
+// The scan's step: the lines of a run's records, a page's heading before
+// the first line of each page; false when ESC stopped the report at a heading.
+bool ListRun(void*, const RecordRun& run, int64_t* done) {
+  for (int64_t i = 0; i < run.count;) {
+    if (!StartPageIfDue()) {
+      *done = i;
+      return false;
+    }
+    const unsigned char* record = run.records + i * run.length;
+    int64_t copied = QueueCopiedLines(run.first + uint32_t(i), record, run.count - i);
+    if (copied == 0) WriteRecordLine(run.first + uint32_t(i), record);
+    i += copied == 0 ? 1 : copied;
+  }
+  *done = run.count;
+  return true;
 }
 
 // The lines of records from..thru; those the file holds whole are taken
 // in place from the read-ahead window, any other is read into
-// RecordBuffer as ever.
+// RecordBuffer as ever.  ESC after a line or a heading stops the report.
 void WriteRecordLines(uint32_t from, uint32_t thru) {
   const DbfHeader& header = Structure.Header;
-  for (uint64_t n = from; n <= thru;) {
-    const unsigned char* records = nullptr;
-    int64_t count = ReadRecordsInPlace(TableHandle, header.recordLength, int64_t(n), header.headerLength,
-                                       static_cast<uint32_t>(thru - n + 1), &records);
-    if (count <= 0) {
-      (void)ReadBrowseRecord(static_cast<uint32_t>(n));
-      if (!WriteRecordLine(static_cast<uint32_t>(n), RecordBuffer)) return;
-      ++n;
-      continue;
-    }
-    for (int64_t i = 0; i < count;) {
-      bool stopped = false;
-      int64_t done = QueueCopiedLines(static_cast<uint32_t>(n), records + i * header.recordLength, count - i,
-                                      &stopped);
-      i += done;
-      n += uint64_t(done);
-      if (stopped) return;
-      if (i == count) break;
-      if (!WriteRecordLine(static_cast<uint32_t>(n), records + i * header.recordLength)) return;
-      ++i;
-      ++n;
-    }
-  }
+  RecordScan scan = {TableHandle, header.headerLength, header.recordLength, from, thru, 0, true, true,
+                     false, true, ShowBeforeRecord, 0, RecordBuffer, &EscapeStops, from};
+  (void)RunRecordScan(&scan, ListRun, nullptr);
 }
 
 // Resets the page counters at the start of a report.

@@ -35,6 +35,13 @@ bool TestsAskToStop(const TableProgress* progress, int64_t count) {
   return taken < count && progress->stop();
 }
 
+// Takes the quiet stop tests between the records of a stretch that ends
+// without the test after its last record: there are no more than the
+// stretch's length allowed.
+void TakeTestsBetween(const TableProgress* progress, int64_t count) {
+  if (count > 0 && AsksToStop(progress) && progress->quietTests != nullptr) progress->takeQuietTests(count);
+}
+
 // The first multiple of step at or after record; never when step is 0.
 uint64_t FirstShown(uint64_t record, uint32_t step) {
   if (step == 0) return UINT64_MAX;
@@ -76,10 +83,16 @@ int GoThroughRun(ScanState* state, const RecordRun& run) {
     const bool goOn = state->step(state->job, part, &done);
     scan.next = number + uint64_t(done);
     if (done > 0) KeepRecord(scan, part.records + (done - 1) * run.length);
-    if (!goOn) return ScanEnded;
+    if (!goOn) {
+      TakeTestsBetween(scan.progress, done - 1);
+      return ScanEnded;
+    }
     i += k;
     if (scan.showing == ShowAfterRecord) ShowIfDue(state, scan.next - 1);
-    if (scan.next > scan.last && !scan.testAfterLast) return ScanDone;
+    if (scan.next > scan.last && !scan.testAfterLast) {
+      TakeTestsBetween(scan.progress, k - 1);
+      return ScanDone;
+    }
     if (TestsAskToStop(scan.progress, k)) return ScanStopped;
   }
   return ScanDone;
@@ -94,7 +107,7 @@ int ReadRun(RecordScan* scan, RecordRun* run) {
   if (scan->inPlace) {
     const unsigned char* records = nullptr;
     int64_t count = ReadRecordsInPlace(scan->handle, length, int64_t(scan->next), scan->headerLength, most, &records);
-    if (count < 0) return ScanReadFailed;
+    if (count < 0 && !scan->zerosPastEnd) return ScanReadFailed;
     if (count > 0) {
       *run = {records, count, uint32_t(scan->next), length, records + count * length, true};
       return ScanDone;
