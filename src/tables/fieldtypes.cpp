@@ -265,6 +265,7 @@ void BuildValueLayoutOf(const FieldDescriptor* descriptors, int count, int diale
   layout->dialect = dialect;
   layout->fieldCount = count;
   layout->nullFlagsSlot = -1;
+  layout->flagBitCount = 0;
   layout->descriptors = descriptors;
   uint32_t offset = 1;
   int bit = 0;
@@ -281,6 +282,7 @@ void BuildValueLayoutOf(const FieldDescriptor* descriptors, int count, int diale
     if ((FieldFlags(field, dialect) & FieldFlagNullable) != 0) place.nullBit = int16_t(bit++);
     if (field.type == 'V' || field.type == 'Q') place.lengthBit = int16_t(bit++);
   }
+  layout->flagBitCount = bit;
 }
 
 bool IsFlagBitSet(const FieldValueLayout& layout, const unsigned char* record, uint32_t recordLength,
@@ -592,6 +594,70 @@ bool IsStoredAsText(const FieldDescriptor& field, int dialect) {
     case EncodingMemoPointer:
       return LayoutOfDialect(dialect).memoPointer == MemoPointerText || FieldLength(field) != 4;
     default: return false;
+  }
+}
+
+namespace {
+
+constexpr int64_t FirstCalendarDay = 1721426;  // 01/01/0001
+constexpr int64_t LastCalendarDay = 5373484;   // 12/31/9999
+constexpr uint32_t DayMilliseconds = 86400000;
+
+bool IsDateTimeValid(const unsigned char* bytes) {
+  int64_t day = Little32(bytes);
+  bool inCalendar = day == 0 || (day >= FirstCalendarDay && day <= LastCalendarDay);
+  return inCalendar && Little32(bytes + 4) < DayMilliseconds;
+}
+
+// No bit of the flags' bytes at or past the bits the fields were given.
+bool AreFlagsValid(const unsigned char* bytes, uint32_t length, int used) {
+  for (uint32_t i = 0; i < length; ++i) {
+    int first = int(i) * 8;
+    unsigned allowed = used >= first + 8 ? 0xFFu : used <= first ? 0u : (1u << (used - first)) - 1u;
+    if ((bytes[i] & ~allowed) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool HasStoredValueRule(const FieldDescriptor& field, int dialect) {
+  switch (FieldTypeOf(field.type, dialect).encoding) {
+    case EncodingDateTime:
+    case EncodingTimestamp:
+    case EncodingDoubleLittle:
+    case EncodingDoubleFlipped:
+    case EncodingVarchar:
+    case EncodingVarbinary:
+    case EncodingNullFlags: return true;
+    default: return false;
+  }
+}
+
+bool IsStoredValueValid(const FieldValueLayout& layout, int slot, const unsigned char* record,
+                        uint32_t recordLength) {
+  if (slot < 0 || slot >= layout.fieldCount) return true;
+  const FieldPlace& place = layout.places[slot];
+  if (place.offset + place.length > recordLength) return false;
+  const unsigned char* bytes = record + place.offset;
+  const int encoding = FieldTypeOf(layout.descriptors[slot].type, layout.dialect).encoding;
+  uint32_t binary = BinarySize(encoding);
+  if (binary != 0 && place.length < binary) return false;
+  switch (encoding) {
+    case EncodingDateTime: return IsDateTimeValid(bytes);
+    case EncodingDoubleLittle: return std::isfinite(DoubleOfBits(Little64(bytes)));
+    case EncodingDoubleFlipped: return std::isfinite(FlippedDouble(bytes));
+    case EncodingTimestamp: {
+      static constexpr unsigned char Zero[8] = {};
+      double milliseconds = FlippedDouble(bytes);
+      return std::memcmp(bytes, Zero, 8) == 0 || (std::isfinite(milliseconds) && milliseconds >= 0);
+    }
+    case EncodingVarchar:
+    case EncodingVarbinary:
+      return place.length == 0 || !IsFlagBitSet(layout, record, recordLength, place.lengthBit) ||
+             bytes[place.length - 1] < place.length;
+    case EncodingNullFlags: return AreFlagsValid(bytes, place.length, layout.flagBitCount);
+    default: return true;
   }
 }
 

@@ -58,6 +58,7 @@ struct FieldValueLayout {
   int dialect;                                // a TableDialect
   int fieldCount;                             // fields described, 0-1024
   int nullFlagsSlot;                          // the _NullFlags field, or -1
+  int flagBitCount;                           // _NullFlags bits given to fields
   const FieldDescriptor* descriptors;         // the structure the layout was made from
   FieldPlace places[DescriptorSlotCount];     // per slot
 };
@@ -71,6 +72,16 @@ void BuildValueLayoutOf(const FieldDescriptor* descriptors, int count, int diale
 // without the field, or when the record ends before the bit).
 bool IsFlagBitSet(const FieldValueLayout& layout, const unsigned char* record, uint32_t recordLength,
                   int bit);
+
+// Whether the stored bytes of field slot of a record are a value of its
+// type, by the type's own rule: T a day of the calendar (or 0) and the
+// milliseconds of a day; B, O and @ a finite number (@ not below 0); V and
+// Q a used length within the field; _NullFlags no bit set past the fields'
+// bits.  Types without a rule of their own here always pass.
+bool IsStoredValueValid(const FieldValueLayout& layout, int slot, const unsigned char* record,
+                        uint32_t recordLength);
+// Types IsStoredValueValid has a rule for.
+bool HasStoredValueRule(const FieldDescriptor& field, int dialect);
 
 constexpr const char* NullText = ".NULL.";
 // The text of field slot of a record of recordLength bytes into text (size

@@ -15,6 +15,8 @@
 #include "platform/files.h"
 #include "platform/kernels.h"
 #include "tables/dbf.h"
+#include "tables/dialect.h"
+#include "tables/fieldtypes.h"
 #include "tables/scan.h"
 
 namespace {
@@ -36,7 +38,10 @@ struct FindingMiddle {
 
 // One field to check: where its bytes start and how many the check reads.
 struct FieldCheck {
-  char type;             // D, L or N
+  char type;             // the field's type letter: the finding's type
+  int encoding;          // its FieldEncoding
+  int slot;              // the field's slot, for the rules of the later dialects' types
+  const FieldValueLayout* layout;  // where the table's fields lie, for those rules
   bool whole;            // span holds all the bytes the type's check needs
   const char* name;      // the descriptor's name (at most 10 characters shown)
   uint32_t offset;       // bytes from the record's start
@@ -256,7 +261,7 @@ bool UpdateDateInvalid(const DbfHeader& header) {
 
 // Checks 1 to 3 of the header.
 void CheckHeaderValues(const DbfHeader& header) {
-  if (header.idByte != IdWithoutMemo && header.idByte != IdWithMemo)
+  if (DialectOf(header) == DialectUnknown)
     ReportHeaderFinding("VALID-FILE", "DBF File Flag Not 03h or 83h");
   if (header.recordCount > ValidationMaxRecords)
     ReportHeaderFinding("REC-COUNT ", "DBF Record Count Exceeds 1,500,000 Records");
@@ -303,18 +308,30 @@ struct ValidationJob {
   FieldCheck checks[DescriptorSlotCount];  // the checked fields, in record order
   int checkCount;                          // entries of checks in use
   FindingMiddle flagMiddle;                // of the delete flag's finding lines
+  FieldValueLayout layout;                 // the fields' places and null bits
   // Nonzero: the record has a finding.  Sixteen bytes more, so that a
   // search may read sixteen at a time from any record of a part.
   unsigned char marks[MarkedRecordsMax + SixteenStep];
 };
 
+// Bytes a check looks at: a date's eight, a logical's one, a whole field else.
+uint64_t CheckedSpan(const FieldDescriptor& field, int encoding) {
+  if (encoding == EncodingDateText) return DateTextBytes;
+  if (encoding == EncodingLogical) return 1;
+  return encoding == EncodingNumberText ? field.length : FieldLength(field);
+}
+
 // The check of a field of the type, or false when the type is not checked.
-bool MakeFieldCheck(const FieldDescriptor& field, uint64_t offset, FieldCheck* check) {
-  bool checked = field.type == 'D' || field.type == 'L' || IsNumberType(field.type);
+bool MakeFieldCheck(const ValidationJob& job, int slot, uint64_t offset, FieldCheck* check) {
+  const FieldDescriptor& field = Structure.Descriptors[slot];
+  const int encoding = FieldTypeOf(field.type, job.layout.dialect).encoding;
+  bool checked = encoding == EncodingDateText || encoding == EncodingLogical ||
+                 encoding == EncodingNumberText || HasStoredValueRule(field, job.layout.dialect);
   if (!checked || offset >= RecordBufferBytes) return false;
-  uint64_t span = field.type == 'D' ? DateTextBytes : field.type == 'L' ? 1 : field.length;
+  uint64_t span = CheckedSpan(field, encoding);
   uint32_t inside = InsideBuffer(offset, span);
-  *check = {field.type, inside == span, field.name, uint32_t(offset), inside, InsideBuffer(offset, field.length), {}};
+  *check = {field.type, encoding, slot, &job.layout, inside == span, field.name, uint32_t(offset), inside,
+            InsideBuffer(offset, field.length), {}};
   MakeFindingMiddle(field.type, field.name, &check->middle);
   return true;
 }
@@ -323,10 +340,11 @@ bool MakeFieldCheck(const FieldDescriptor& field, uint64_t offset, FieldCheck* c
 uint64_t PrepareChecks(ValidationJob* job) {
   job->checkCount = 0;
   MakeFindingMiddle('X', FlagTag, &job->flagMiddle);
+  BuildValueLayout(&job->layout);
   uint64_t offset = 1;
   for (int i = 0; i < Structure.FieldCount && i < DescriptorSlotCount; ++i) {
     const FieldDescriptor& field = Structure.Descriptors[i];
-    if (MakeFieldCheck(field, offset, &job->checks[job->checkCount])) ++job->checkCount;
+    if (MakeFieldCheck(*job, i, offset, &job->checks[job->checkCount])) ++job->checkCount;
     offset += FieldLength(field);
   }
   return offset;
@@ -335,10 +353,12 @@ uint64_t PrepareChecks(ValidationJob* job) {
 // Whether one field's bytes pass its type's check.
 inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
   const unsigned char* bytes = record + check.offset;
-  switch (check.type) {
-    case 'D': return check.whole && CheckDate(bytes);
-    case 'L': return check.whole && (ByteClasses.of[bytes[0]] & LogicalByte) != 0;
-    default: return CheckNumber(bytes, check.span);
+  switch (check.encoding) {
+    case EncodingDateText: return check.whole && CheckDate(bytes);
+    case EncodingLogical: return check.whole && (ByteClasses.of[bytes[0]] & LogicalByte) != 0;
+    case EncodingNumberText: return CheckNumber(bytes, check.span);
+    default:
+      return check.whole && IsStoredValueValid(*check.layout, check.slot, record, Structure.Header.recordLength);
   }
 }
 
@@ -377,10 +397,10 @@ inline void ReportMarkedRecord(const ValidationJob& job, const unsigned char* re
 void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const RecordRun& run, unsigned char* marks) {
   const unsigned char* bytes = run.records + check.offset;
   const uint32_t length = run.length;
-  bool numeric = check.type != 'D' && check.type != 'L';
-  if (check.type == 'D' && check.whole) {
+  bool numeric = check.encoding == EncodingNumberText;
+  if (check.encoding == EncodingDateText && check.whole) {
     MarkDates(bytes, run.count, length, bit, marks);
-  } else if (check.type == 'L' && check.whole) {
+  } else if (check.encoding == EncodingLogical && check.whole) {
     for (int64_t i = 0; i < run.count; ++i, bytes += length)
       marks[i] |= ((ByteClasses.of[*bytes] & LogicalByte) == 0) * bit;
   } else if (numeric && check.span <= SixteenStep && check.offset + check.span >= SixteenStep) {

@@ -197,11 +197,41 @@ TEST_F(ValidateTest, HeaderFindings) {
   }
 }
 
+// The later dialects' types, each by its own rule under its own type
+// letter; the id bytes of known dialects are no finding.  VFPTYPES.DBF's
+// records are 44 bytes from 520: flag, NAME C 10, COUNT I 4, PRICE Y 8,
+// STAMP T 8 (at 23), RATIO B 8 (at 31), NOTE M 4, _NULLFLAGS 1 (at 43,
+// bits 0-5 in use).
+TEST_F(ValidateTest, LaterDialectsTypesHaveTheirOwnRules) {
+  dir_.CopyFixture("dialects/VFPTYPES.DBF", "VFPTYPES.DBF");
+  dir_.CopyFixture("dialects/dbase_8c.dbf", "dbase_8c.dbf");
+  EXPECT_EQ(Validate("dbase_8c.dbf"), TableLine("dbase_8c.dbf"));
+  EXPECT_EQ(Validate("VFPTYPES.DBF"), TableLine("VFPTYPES.DBF"));
+  std::string bytes = dir_.Read("VFPTYPES.DBF");
+  const size_t first = 520, length = 44;
+  SetWord(&bytes, first + 27, 86400000, 4);               // record 1: STAMP's milliseconds a whole day
+  SetWord(&bytes, first + length + 23, 1721425, 4);       // record 2: STAMP on 12/31/0000
+  SetWord(&bytes, first + length + 31, 0, 4);             // record 2: RATIO a NaN
+  SetWord(&bytes, first + length + 35, 0x7FF80000, 4);
+  SetByte(&bytes, first + 3 * length + 43, 0x40);         // record 4: a bit past the six in use
+  dir_.Write("VFPTYPES.DBF", bytes);
+  // A finding's data is the field's bytes up to the first zero byte.
+  auto data = [&](size_t at, size_t count) {
+    std::string field = bytes.substr(at, count);
+    return field.substr(0, field.find('\0'));
+  };
+  EXPECT_EQ(Validate("VFPTYPES.DBF"),
+            TableLine("VFPTYPES.DBF") + Finding(1, 'T', "STAMP", data(first + 23, 8)) +
+                Finding(2, 'T', "STAMP", data(first + length + 23, 8)) +
+                Finding(2, 'B', "RATIO", data(first + length + 31, 8)) +
+                Finding(4, '0', "_NULLFLAGS", "@"));
+}
+
 TEST_F(ValidateTest, FirstRecordOffsetOutOfRangeStopsBeforeTheRecords) {
   for (unsigned length : {63u, 32801u}) {
     std::string bytes = MakeTable({"AMOUNT,N,4"}, {{"bad!"}, {"bad!"}}, {}, 89, 11, 6);
     SetWord(&bytes, 8, length, 2);
-    bytes[0] = 0x04;
+    bytes[0] = 0x05;  // no dialect's id byte
     dir_.Write("T.DBF", bytes);
     EXPECT_EQ(Validate("T.DBF"),
               TableLine("T.DBF") + Finding(0, 'H', "VALID-FILE", "DBF File Flag Not 03h or 83h") +
