@@ -621,6 +621,27 @@ bool AreFlagsValid(const unsigned char* bytes, uint32_t length, int used) {
 
 }  // namespace
 
+void MakeBlankRecord(const FieldValueLayout& layout, unsigned char* record, uint32_t recordLength) {
+  std::memset(record, ' ', recordLength);
+  for (int slot = 0; slot < layout.fieldCount; ++slot) {
+    const FieldPlace& place = layout.places[slot];
+    if (IsStoredAsText(layout.descriptors[slot], layout.dialect) || place.offset >= recordLength) continue;
+    uint32_t room = recordLength - place.offset;
+    std::memset(record + place.offset, 0, place.length < room ? place.length : room);
+  }
+}
+
+bool IsAutoIncrementField(const FieldDescriptor& field, int dialect) {
+  return field.type == 'I' && (FieldFlags(field, dialect) & FieldFlagAutoIncrement) != 0;
+}
+
+// rest2 holds descriptor bytes 18 on.
+uint32_t NextAutoIncrement(const FieldDescriptor& field) { return Little32(field.rest2 + 1); }
+
+uint32_t AutoIncrementStep(const FieldDescriptor& field) { return field.rest2[5]; }
+
+void SetNextAutoIncrement(FieldDescriptor* field, uint32_t next) { PutLittle32(field->rest2 + 1, next); }
+
 bool HasStoredValueRule(const FieldDescriptor& field, int dialect) {
   switch (FieldTypeOf(field.type, dialect).encoding) {
     case EncodingDateTime:

@@ -83,6 +83,17 @@ bool IsStoredValueValid(const FieldValueLayout& layout, int slot, const unsigned
 // Types IsStoredValueValid has a rule for.
 bool HasStoredValueRule(const FieldDescriptor& field, int dialect);
 
+// A new record of the layout's table: blanks for the types stored as
+// text, zero bytes for the binary ones and the null flags (no value null).
+void MakeBlankRecord(const FieldValueLayout& layout, unsigned char* record, uint32_t recordLength);
+// A Visual FoxPro autoincrement field: its next value (descriptor bytes
+// 19-22) and step (byte 23).
+bool IsAutoIncrementField(const FieldDescriptor& field, int dialect);
+uint32_t NextAutoIncrement(const FieldDescriptor& field);
+uint32_t AutoIncrementStep(const FieldDescriptor& field);
+void SetNextAutoIncrement(FieldDescriptor* field, uint32_t next);
+constexpr int AutoIncrementOffset = 19;  // bytes into a descriptor: the next value
+
 constexpr const char* NullText = ".NULL.";
 // The text of field slot of a record of recordLength bytes into text (size
 // bytes, always terminated; a longer text is cut): ".NULL." for a null

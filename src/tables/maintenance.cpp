@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "tables/dbf.h"
 #include "tables/dialect.h"
+#include "tables/fieldtypes.h"
 #include "tables/restructure.h"
 #include "tables/scan.h"
 #include "tables/writestructure.h"
@@ -31,6 +32,7 @@ constexpr unsigned char Blank = ' ';
 // nothing is allocated, whatever the table's size.
 unsigned char Record[RecordBufferSize];
 unsigned char Region[RecordBufferSize];
+FieldValueLayout Layout;  // the table's fields, for the blanks of an append
 
 const char* TableName() { return Structure.CurrentTableName; }
 
@@ -165,6 +167,44 @@ int CopyIntoNewTable(const char* backup, const TableProgress* progress) {
   return PutOriginalBack(backup, rc);
 }
 
+// The autoincrement fields of appended record i (from 1) take the next
+// values of their descriptors, a step apart.
+void NumberBlankRecord(uint32_t i) {
+  for (int slot = 0; slot < Layout.fieldCount; ++slot) {
+    const FieldDescriptor& field = Structure.Descriptors[slot];
+    const FieldPlace& place = Layout.places[slot];
+    if (!IsAutoIncrementField(field, Layout.dialect) || place.offset + 4 > Structure.Header.recordLength)
+      continue;
+    uint32_t value = NextAutoIncrement(field) + AutoIncrementStep(field) * (i - 1);
+    for (int k = 0; k < 4; ++k) Record[place.offset + k] = static_cast<unsigned char>(value >> (8 * k));
+  }
+}
+
+// Each autoincrement descriptor's next value after count records more (or,
+// with count 0, as loaded) written into the file; false when a write failed.
+bool WriteNextAutoIncrements(int handle, uint32_t count) {
+  bool written = true;
+  for (int slot = 0; slot < Layout.fieldCount; ++slot) {
+    const FieldDescriptor& field = Structure.Descriptors[slot];
+    if (!IsAutoIncrementField(field, Layout.dialect)) continue;
+    uint32_t next = NextAutoIncrement(field) + AutoIncrementStep(field) * count;
+    unsigned char bytes[4] = {};
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<unsigned char>(next >> (8 * k));
+    uint64_t at = DbfHeaderSize + uint64_t{DescriptorSize} * slot + AutoIncrementOffset;
+    written = WriteRecord(handle, 4, 1, bytes, at) == 4 && written;
+  }
+  return written;
+}
+
+// The advanced next values into the structure in memory.
+void AdvanceAutoIncrements(uint32_t count) {
+  for (int slot = 0; slot < Layout.fieldCount; ++slot) {
+    FieldDescriptor& field = Structure.Descriptors[slot];
+    if (IsAutoIncrementField(field, Layout.dialect))
+      SetNextAutoIncrement(&field, NextAutoIncrement(field) + AutoIncrementStep(field) * count);
+  }
+}
+
 // What an append overwrites and must be able to put back: the header, and
 // the bytes from where the first new record goes to the end of the file.
 struct AppendUndo {
@@ -195,15 +235,19 @@ void UndoAppend(int handle, const AppendUndo& undo) {
   }
   (void)SetFileLength(handle, undo.size);
   (void)WriteBlock(handle, DbfHeaderSize, 1, undo.header);
+  (void)WriteNextAutoIncrements(handle, 0);
   (void)FlushFile(handle);
 }
 
-// Writes the blank records from the one after the last counted.
+// Writes the blank records from the one after the last counted, each
+// blank in its types' own way.
 int WriteBlankRecords(int handle, uint32_t count, const TableProgress* progress) {
   const DbfHeader& header = Structure.Header;
-  std::memset(Record, Blank, header.recordLength);
+  BuildValueLayout(&Layout);
+  MakeBlankRecord(Layout, Record, header.recordLength);
   uint32_t interval = ProgressInterval(count);
   for (uint32_t i = 1; i <= count; ++i) {
+    NumberBlankRecord(i);
     if (WriteRecord(handle, header.recordLength, int64_t{header.recordCount} + i, Record,
                     header.headerLength) != header.recordLength) {
       return ExtendFailed;
@@ -223,8 +267,10 @@ int ExtendOpenTable(int handle, uint32_t count, const TableProgress* progress) {
   DbfHeader header = loaded;
   header.recordCount += count;
   StampHeaderToday(&header);
-  if (!WriteHeaderBlock(handle, header) || FlushFile(handle) != 0) return ExtendFailed;
+  if (!WriteHeaderBlock(handle, header) || !WriteNextAutoIncrements(handle, count) || FlushFile(handle) != 0)
+    return ExtendFailed;
   Structure.Header = header;
+  AdvanceAutoIncrements(count);
   return MaintenanceDone;
 }
 

@@ -115,4 +115,42 @@ TEST(Dialects, PackKeepsTheDbase7Header) {
             original.substr(headerLength + 3 * recordLength, 7 * recordLength));
 }
 
+// An appended record is blank in each type's own way: blanks for text,
+// zero bytes for binary values and the null flags, so python3-dbf reads
+// an empty text, zeros and no date, and no value null.
+TEST(Dialects, AppendedVisualFoxProRecordsAreBlankInEachTypesWay) {
+  TempDir dir;
+  MakeDialectDirectory(dir, "VFPTYPES.DBF");
+  dir.CopyFixture("dialects/VFPTYPES.FPT", "VFPTYPES.FPT");
+  RunResult run = RunTalvorScript(dir.Path(), "2A1{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const Bytes table = dir.Read("VFPTYPES.DBF");
+  ASSERT_EQ(table.size(), 520u + 5 * 44);
+  EXPECT_EQ(table.substr(520 + 4 * 44), " " + Bytes(10, ' ') + Bytes(33, '\0'));
+  EXPECT_EQ(RunPython("import dbf\n"
+                      "t = dbf.Table('" + dir.File("VFPTYPES.DBF") + "'); t.open()\n"
+                      "print([None if v is dbf.Null else v for v in t[4]])\n"),
+            "['          ', 0, Decimal('0.0000'), None, 0.0, '']\n");
+}
+
+// An autoincrement field of each appended record takes its descriptor's
+// next value, which advances by the step.
+TEST(Dialects, AppendNumbersAutoincrementFields) {
+  Bytes table = MakeTable({"ID,I,4", "NAME,C,3"}, {});
+  table[0] = 0x31;
+  table[32 + 18] = 0x0C;  // binary and autoincrement
+  table[32 + 19] = 5;     // next 5
+  table[32 + 23] = 2;     // step 2
+  TempDir dir;
+  dir.Write("AUTO.DBF", table);
+  dir.Write("TALVOR.CLR", DistinctColourFile());
+  RunResult run = RunTalvorScript(dir.Path(), "2A3{ENTER}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  const Bytes after = dir.Read("AUTO.DBF");
+  const size_t first = 32 * 3 + 1;
+  ASSERT_EQ(after.size(), first + 3 * 8);
+  EXPECT_EQ(after.substr(32 + 19, 4), Bytes("\x0B\0\0\0", 4));
+  EXPECT_EQ(after.substr(first, 24), Bytes(" \x05\0\0\0   " " \x07\0\0\0   " " \x09\0\0\0   ", 24));
+}
+
 }  // namespace
