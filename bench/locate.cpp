@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 #include "records/browse.h"
+#include "tables/scan.h"
 #include "records_bench.h"
 
 namespace {
@@ -48,7 +49,7 @@ void LocateLastRecord(benchmark::State& state) {
   OpenBigTable();
   const BrowseColumn& name = BrowseColumnTable[0];
   if (!SetLocateValue(name, "needle")) state.SkipWithError("value refused");
-  uint32_t step = LocateCounterStep(BigRecordCount);
+  uint32_t step = ProgressInterval(BigRecordCount);
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     uint32_t found = ScanForMatch(name, 1, BigRecordCount, step);

@@ -40,5 +40,3 @@ void LocateRecord();
 // none matches or ESC was pressed.
 [[nodiscard]] uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru,
                                     uint32_t step);
-// How often the running number is shown for a table of count records.
-uint32_t LocateCounterStep(uint32_t count);

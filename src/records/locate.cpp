@@ -189,7 +189,7 @@ void Search(const BrowseColumn& column, uint32_t from, uint32_t thru) {
   WriteText(2, 21, SlotAttribute(SpecialWindow), "Record #:");
   WriteText(2, 22, SlotAttribute(SpecialWindow), "PRESS: <ESC> To Stop Locate");
   uint32_t saved = CurrentRecordNumber;
-  uint32_t step = LocateCounterStep(Structure.Header.recordCount);
+  uint32_t step = ProgressInterval(Structure.Header.recordCount);
   bool held = false;
   for (uint64_t n = from; n <= thru && !held; ++n) {
     n = ScanForMatch(column, static_cast<uint32_t>(n), thru, step);
@@ -203,15 +203,6 @@ void Search(const BrowseColumn& column, uint32_t from, uint32_t thru) {
 }
 
 }  // namespace
-
-// How often the running record number is shown, by the table's size.
-uint32_t LocateCounterStep(uint32_t count) {
-  if (count <= 1000) return 1;
-  if (count <= 5000) return 50;
-  if (count <= 10000) return 100;
-  if (count <= 50000) return 500;
-  return 1000;
-}
 
 // Converts a typed value for a column as the value entry does.
 bool SetLocateValue(const BrowseColumn& column, const char* typed) {

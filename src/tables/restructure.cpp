@@ -473,15 +473,6 @@ void BuildFieldMap() {
   }
 }
 
-// Bigger tables report their progress less often.
-uint32_t ProgressInterval(uint32_t recordCount) {
-  if (recordCount <= 1000) return 1;
-  if (recordCount <= 5000) return 50;
-  if (recordCount <= 10000) return 100;
-  if (recordCount <= 50000) return 500;
-  return 1000;
-}
-
 // The number at the start of the text, exactly as the field shows it.
 double ReadNumber(const unsigned char* text, int count) {
   NumberText number = ScanNumber(text, count);

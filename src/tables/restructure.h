@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include "tables/progress.h"
+#include "tables/scan.h"
 #include "tables/writestructure.h"
 
 constexpr int FieldMapSize = 1025;
@@ -75,8 +76,6 @@ struct RestructureJob {
 [[nodiscard]] int CopyRestructure(RestructureJob* job, const TableProgress* progress);
 // BeginRestructure, then CopyRestructure when it succeeded.
 [[nodiscard]] int RestructureTableFile(const TableProgress* progress);
-// Progress is shown for record numbers that are multiples of this.
-uint32_t ProgressInterval(uint32_t recordCount);
 
 // The number at the start of a text (at most count bytes, up to a zero
 // byte): blanks, a sign, digits with one decimal point, an exponent. 0 when

@@ -124,6 +124,15 @@ int ReadRun(RecordScan* scan, RecordRun* run) {
 
 }  // namespace
 
+// Bigger tables show their counter less often.
+uint32_t ProgressInterval(uint32_t recordCount) {
+  if (recordCount <= 1000) return 1;
+  if (recordCount <= 5000) return 50;
+  if (recordCount <= 10000) return 100;
+  if (recordCount <= 50000) return 500;
+  return 1000;
+}
+
 int RunRecordScan(RecordScan* scan, RecordRunStep step, void* job) {
   ScanState state = {scan, step, job, FirstShown(scan->first, scan->step)};
   scan->next = scan->first;

@@ -56,6 +56,10 @@ struct RecordScan {
   bool keepLast = true;           // the last record done is copied into record
 };
 
+// The counter's step for a table of recordCount records, the same for
+// every long operation: a record number shown is a multiple of it.
+uint32_t ProgressInterval(uint32_t recordCount);
+
 // Goes through the records first..last with step, one run after another;
 // a ScanResult.
 [[nodiscard]] int RunRecordScan(RecordScan* scan, RecordRunStep step, void* job);
