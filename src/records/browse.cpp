@@ -73,7 +73,7 @@ void DrawDateColumn(const BrowseColumn& column, int row, unsigned attribute) {
 // A column shown through its type's decoder: I, Y, T, B, a null value, ...
 void DrawDecodedColumn(const BrowseColumn& column, int row, unsigned attribute) {
   char text[LastDataColumn + 2];
-  FormatColumnText(column, text, sizeof text);
+  FormatColumnText(column, RecordBuffer, text, sizeof text);
   WriteCut(column.column, row, attribute, text, ShownCount(column));
 }
 

@@ -36,13 +36,14 @@ LocateValueState LocateValue;
 int EnterValue(const BrowseColumn& column) {
   unsigned foreground = SlotForeground(SpecialWindowHighlighted);
   unsigned background = SlotBackground(SpecialWindowHighlighted);
-  std::memset(LocateValue.text, 0, column.width + 1u);
+  const uint32_t width = ColumnTextWidth(column);
+  std::memset(LocateValue.text, 0, width + 1u);
   // The value is compared with the stored bytes: it is typed in the table's code page.
   SetTableText(true);
-  int result = column.width <= LongEntryWidth
-                   ? EditField(34, 13, column.width, LocateValue.text, foreground, background)
+  int result = width <= LongEntryWidth
+                   ? EditField(34, 13, width, LocateValue.text, foreground, background)
                    : EditLongField(SlotAttribute(SpecialWindowHighlighted), 34, 73, 13,
-                                   LongEntryWidth, column.width, LocateValue.text);
+                                   LongEntryWidth, width, LocateValue.text);
   SetTableText(false);
   return result;
 }
@@ -77,11 +78,24 @@ void NormaliseDate() {
   LocateValue.text[8] = 0;
 }
 
+// A value for a column shown through its type's decoder: the text without
+// its leading blanks, in capitals, and as a number.
+bool ConvertDecodedValue() {
+  char* text = LocateValue.text;
+  size_t lead = std::strspn(text, " ");
+  std::memmove(text, text + lead, std::strlen(text + lead) + 1);
+  for (char* c = text; *c != 0; ++c) *c = static_cast<char>(CapitalOf(static_cast<unsigned char>(*c)));
+  LocateValue.length = std::strlen(text);
+  LocateValue.number = ReadLeadingDecimal(text, LocateValue.length);
+  return true;
+}
+
 // Converts the typed value by the field's type; false when a logical value
 // is not one of the accepted letters.
 bool ConvertValue(const BrowseColumn& column) {
-  LocateValue.text[column.width] = 0;
+  LocateValue.text[ColumnTextWidth(column)] = 0;
   TrimTrailingBlanks(LocateValue.text);
+  if (IsDecodedColumn(column)) return ConvertDecodedValue();
   if (column.type == 'L' && !NormaliseLogical()) return false;
   if (column.type == 'D') NormaliseDate();
   if (column.type == 'C') {
@@ -93,7 +107,23 @@ bool ConvertValue(const BrowseColumn& column) {
   return true;
 }
 
-constexpr int LocateNameColumn = 28;  // after "Searching In Field: [" at column 7
+constexpr int LocateNameColumn = 28;
+
+// A decoded column matches by its text as browse shows it: a number equal
+// to the value's for the types shown as numbers, else the text containing
+// the value in capitals; .NULL. finds the null values.
+bool DecodedMatches(const BrowseColumn& column, const unsigned char* record) {
+  char text[MaxRecordLength + 2];
+  FormatColumnText(column, record, text, sizeof text);
+  const char* shown = text + std::strspn(text, " ");
+  bool null = std::strcmp(shown, NullText) == 0;
+  const FieldDescriptor& field = Structure.Descriptors[column.fieldNumber];
+  bool number = FieldTypeOf(field.type, BrowseValueLayout.dialect).rightAligned;
+  if (number && !null && std::strcmp(LocateValue.text, NullText) != 0)
+    return *shown != 0 && ReadLeadingDecimal(shown, std::strlen(shown)) == LocateValue.number;
+  for (char* c = text; *c != 0; ++c) *c = static_cast<char>(CapitalOf(static_cast<unsigned char>(*c)));
+  return std::strstr(shown, LocateValue.text) != nullptr;
+}  // after "Searching In Field: [" at column 7
 
 // The LOCATE VALUE ENTRY window with its three lines; returns its number.
 int OpenLocateWindow(const BrowseColumn& column) {
@@ -155,6 +185,7 @@ bool DateMatches(const unsigned char* field, uint32_t inside) {
 bool FieldMatches(const BrowseColumn& column, const unsigned char* record) {
   uint32_t inside = ColumnBytesInRecord(column);
   const unsigned char* field = record + (inside > 0 ? column.recordOffset : 0);
+  if (IsDecodedColumn(column)) return DecodedMatches(column, record);
   if (column.type == 'C') return TextContains(field, inside);
   size_t length = inside > 0 ? strnlen(reinterpret_cast<const char*>(field), inside) : 0;
   switch (column.type) {
@@ -206,8 +237,9 @@ void Search(const BrowseColumn& column, uint32_t from, uint32_t thru) {
 
 // Converts a typed value for a column as the value entry does.
 bool SetLocateValue(const BrowseColumn& column, const char* typed) {
-  std::memset(LocateValue.text, 0, column.width + 1u);
-  std::memcpy(LocateValue.text, typed, strnlen(typed, column.width));
+  const uint32_t width = ColumnTextWidth(column);
+  std::memset(LocateValue.text, 0, width + 1u);
+  std::memcpy(LocateValue.text, typed, strnlen(typed, width));
   return ConvertValue(column);
 }
 
@@ -257,7 +289,7 @@ bool LookThroughRun(void* context, const RecordRun& run, int64_t* done) {
 uint32_t ScanForMatch(const BrowseColumn& column, uint32_t from, uint32_t thru, uint32_t step) {
   const DbfHeader& header = Structure.Header;
   const uint32_t inside = ColumnBytesInRecord(column);
-  const bool probed = column.type == 'C' && LocateValue.length > 0;
+  const bool probed = column.type == 'C' && LocateValue.length > 0 && !IsDecodedColumn(column);
   const unsigned char* value = reinterpret_cast<const unsigned char*>(LocateValue.text);
   LocateJob job = {&column, ProbeOfText(value, probed ? LocateValue.length : 1), probed,
                    inside > 0 ? column.recordOffset : 0, inside, 0, false};

@@ -79,7 +79,7 @@ void StoreValue(const BrowseColumn& column) {
 void LoadEditValue(const BrowseColumn& column, uint32_t width) {
   std::memset(EditValue, 0, width + 1);
   if (IsDecodedColumn(column)) {
-    FormatColumnText(column, EditValue, width + 1);
+    FormatColumnText(column, RecordBuffer, EditValue, width + 1);
     return;
   }
   uint32_t inside = ColumnBytesInRecord(column);

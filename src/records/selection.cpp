@@ -229,9 +229,9 @@ uint32_t ColumnTextWidth(const BrowseColumn& column) {
   return FieldTextWidth(Structure.Descriptors[column.fieldNumber], BrowseValueLayout.dialect);
 }
 
-void FormatColumnText(const BrowseColumn& column, char* text, size_t size) {
+void FormatColumnText(const BrowseColumn& column, const unsigned char* record, char* text, size_t size) {
   char value[MaxRecordLength + 1];
-  int length = FormatFieldValue(BrowseValueLayout, column.fieldNumber, RecordBuffer,
+  int length = FormatFieldValue(BrowseValueLayout, column.fieldNumber, record,
                                 Structure.Header.recordLength, value, sizeof value);
   const FieldDescriptor& field = Structure.Descriptors[column.fieldNumber];
   int width = int(ColumnTextWidth(column));

@@ -54,9 +54,9 @@ const char* RecordWriteRefusal();
 bool IsDecodedColumn(const BrowseColumn& column);
 // Cells a column's text takes: the type's text width, else its bytes.
 uint32_t ColumnTextWidth(const BrowseColumn& column);
-// The text of a decoded column of the record in RecordBuffer into text
-// (size bytes): numbers against the right edge of the column's text width.
-void FormatColumnText(const BrowseColumn& column, char* text, size_t size);
+// The text of a decoded column of a record into text (size bytes):
+// numbers against the right edge of the column's text width.
+void FormatColumnText(const BrowseColumn& column, const unsigned char* record, char* text, size_t size);
 // True when a key waits and it is ESC; the key is read either way, so that
 // other keys typed during a long record command are dropped.  The record
 // commands' stop test, beside the terminal's quiet polls.

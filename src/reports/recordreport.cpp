@@ -226,7 +226,17 @@ void WriteSingleField(int slot, uint64_t offset) {
   int n = std::snprintf(prefix, sizeof prefix, "%3u %-10.10s:", unsigned(slot + 1), field.name);
   Append(&line, prefix, n > 0 ? size_t(n) : 0);
   const unsigned char* data = RecordBuffer + (offset < RecordBufferBytes ? offset : 0);
-  AppendField(&line, data, RecordBytesFrom(offset), width, width);
+  const FieldPlace& place = BrowseValueLayout.places[slot];
+  if (slot < BrowseValueLayout.fieldCount &&
+      (place.nullBit != NoFlagBit || !IsStoredAsText(field, BrowseValueLayout.dialect))) {
+    char text[MaxRecordLength + 2];
+    int length = FormatFieldValue(BrowseValueLayout, slot, RecordBuffer, Structure.Header.recordLength, text,
+                                  sizeof text);
+    size_t shown = FieldTextWidth(field, BrowseValueLayout.dialect);
+    AppendField(&line, reinterpret_cast<const unsigned char*>(text), size_t(length), shown, shown);
+  } else {
+    AppendField(&line, data, RecordBytesFrom(offset), width, width);
+  }
   WriteCutLine(line);
   ++ReportLineCount;
 }
@@ -288,7 +298,12 @@ void AppendColumn(ReportLine* line, const BrowseColumn& column, const unsigned c
                   bool noZeros) {
   size_t available = ColumnBytesInRecord(column);
   const unsigned char* data = available > 0 ? record + column.recordOffset : record;
-  if (column.type == 'D') {
+  if (IsDecodedColumn(column)) {
+    char text[MaxRecordLength + 2];
+    FormatColumnText(column, record, text, sizeof text);
+    AppendField(line, reinterpret_cast<const unsigned char*>(text), std::strlen(text), column.displayWidth,
+                ColumnTextWidth(column));
+  } else if (column.type == 'D') {
     unsigned char stored[8] = {};
     std::memcpy(stored, data, available < 8 ? available : 8);
     const unsigned char shown[8] = {stored[4], stored[5], '/', stored[6], stored[7], '/',
@@ -358,6 +373,8 @@ void PlanListing() {
   for (int i = 0; i < SelectedCount; ++i) {
     const BrowseColumn& column = BrowseColumnTable[i];
     uint32_t available = ColumnBytesInRecord(column);
+    // Decoded texts are made record by record.
+    if (IsDecodedColumn(column)) Plan.usable = false;
     bool date = column.type == 'D';
     if (!date && column.type != 'C' && column.type != 'L' && column.type != 'M' &&
         !IsNumberType(column.type)) {

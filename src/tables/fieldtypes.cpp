@@ -37,11 +37,12 @@ namespace {
 
 constexpr unsigned AllDialects = (1u << DialectCount) - 1;
 constexpr unsigned Fox = 1u << DialectVisualFoxPro;
+constexpr unsigned FoxPro2 = 1u << DialectFoxPro2;
+constexpr unsigned Dbase4 = 1u << DialectDbase4;
 constexpr unsigned Dbase7 = 1u << DialectDbase7;
-constexpr unsigned NotFox = AllDialects & ~Fox;
-constexpr unsigned NotDbase7 = AllDialects & ~Dbase7;
 
-// Tried in order: the first row of the letter for the dialect decides.
+// Tried in order: the first row of the letter for the dialect decides.  A
+// dBASE III table (or one of no known dialect) knows the first six only.
 constexpr FieldType FieldTypes[] = {
     {'C', AllDialects, EncodingCharacters, "Character", 0, false},   // text
     {'D', AllDialects, EncodingDateText, "Date", 0, false},          // YYYYMMDD
@@ -50,20 +51,20 @@ constexpr FieldType FieldTypes[] = {
     {'N', AllDialects, EncodingNumberText, "Numeric", 0, false},     // number as text
     {'F', AllDialects, EncodingNumberText, "Float", 0, false},       // floating number as text
     {'I', Dbase7, EncodingIntegerFlipped, "Integer", 11, true},      // dBASE 7 long
-    {'I', NotDbase7, EncodingIntegerLittle, "Integer", 11, true},    // Visual FoxPro integer
-    {'+', AllDialects, EncodingIntegerFlipped, "AutoInc", 11, true}, // dBASE 7 autoincrement
-    {'Y', AllDialects, EncodingCurrency, "Currency", 21, true},      // four decimals
-    {'T', AllDialects, EncodingDateTime, "DateTime", 19, false},     // MM/DD/YYYY hh:mm:ss
-    {'@', AllDialects, EncodingTimestamp, "Timestamp", 19, false},   // dBASE 7 date and time
+    {'I', Fox, EncodingIntegerLittle, "Integer", 11, true},          // Visual FoxPro integer
+    {'+', Dbase7, EncodingIntegerFlipped, "AutoInc", 11, true},      // dBASE 7 autoincrement
+    {'Y', Fox, EncodingCurrency, "Currency", 21, true},              // four decimals
+    {'T', Fox, EncodingDateTime, "DateTime", 19, false},             // MM/DD/YYYY hh:mm:ss
+    {'@', Dbase7, EncodingTimestamp, "Timestamp", 19, false},        // dBASE 7 date and time
     {'B', Fox, EncodingDoubleLittle, "Double", 20, true},            // Visual FoxPro double
-    {'B', NotFox, EncodingMemoPointer, "Binary", 10, true},          // dBASE binary memo
-    {'O', AllDialects, EncodingDoubleFlipped, "Double", 20, true},   // dBASE 7 double
-    {'G', AllDialects, EncodingMemoPointer, "General", 10, true},    // OLE object memo
-    {'P', AllDialects, EncodingMemoPointer, "Picture", 10, true},    // picture memo
-    {'W', AllDialects, EncodingMemoPointer, "Blob", 10, true},       // binary memo
-    {'V', AllDialects, EncodingVarchar, "Varchar", 0, false},        // variable text
-    {'Q', AllDialects, EncodingVarbinary, "Varbinary", 0, false},    // variable bytes
-    {'0', AllDialects, EncodingNullFlags, "NullFlags", 0, false},    // the null and length bits
+    {'B', Dbase4 | Dbase7, EncodingMemoPointer, "Binary", 10, true}, // dBASE binary memo
+    {'O', Dbase7, EncodingDoubleFlipped, "Double", 20, true},        // dBASE 7 double
+    {'G', Fox | FoxPro2 | Dbase4 | Dbase7, EncodingMemoPointer, "General", 10, true},  // OLE object memo
+    {'P', Fox | FoxPro2, EncodingMemoPointer, "Picture", 10, true},  // picture memo
+    {'W', Fox, EncodingMemoPointer, "Blob", 10, true},               // binary memo
+    {'V', Fox, EncodingVarchar, "Varchar", 0, false},                // variable text
+    {'Q', Fox, EncodingVarbinary, "Varbinary", 0, false},            // variable bytes
+    {'0', Fox, EncodingNullFlags, "NullFlags", 0, false},            // the null and length bits
 };
 constexpr FieldType UnknownType = {0, AllDialects, EncodingUnknown, "Unknown", 0, false};
 

@@ -69,4 +69,38 @@ TEST(DialectBrowse, EditorEncodesTypedTextBack) {
       << run.Describe();
 }
 
+// Locate compares a decoded column by its shown text: a number equal to
+// the typed one, a date-time containing the typed text, .NULL. for nulls.
+TEST(DialectBrowse, LocateMatchesTheShownText) {
+  struct Case { const char* chooser; const char* value; int match; const char* name; };
+  const Case cases[] = {
+      {"L{DOWN}{ENTER}", "2147483646", 4, "Gamma"},
+      {"L{DOWN}{DOWN}{ENTER}", "-922337203685477.5807", 2, "Beta "},
+      {"L{DOWN}{DOWN}{DOWN}{ENTER}", "12/31/1999", 2, "Beta "},
+      {"L{ENTER}", ".null.", 3, ".NULL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    TempDir dir;
+    CopyVfpTypes(dir);
+    std::string search;
+    for (int n = 1; n <= 4; ++n) search += n == c.match ? "x{SNAP}Y" : "x";
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0, 1, 2, 3}) + c.chooser + c.value +
+                                                    "{ENTER}{ENTER}{ENTER}Y" + search);
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].Text(3, 8, 5), c.name) << run.shots[0].Dump();
+  }
+}
+
+// The multiple-record listing shows each value as browse does.
+TEST(DialectBrowse, RecordListingShowsTheTexts) {
+  TempDir dir;
+  CopyVfpTypes(dir);
+  RunTalvorScript(dir.Path(), OpenBrowse({0, 1, 2, 3}) + "PM{ENTER}4{ENTER}YD{ENTER}{ENTER}");
+  const std::string text = dir.Read("TALVOR.TXT");
+  EXPECT_NE(text.find("Alpha                1               12.3400 04/20/2006 17:13:05"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find(".NULL.          .NULL.                .NULL. .NULL."), std::string::npos) << text;
+}
+
 }  // namespace
