@@ -166,29 +166,6 @@ uint32_t LengthInside(uint32_t offset, uint32_t length, uint32_t recordLength) {
 struct ByteRun {
   uint32_t from, to, length;  // bytes: offsets in the old and the new record, count
 };
-ByteRun Runs[FieldMapSize + 1];
-int RunCount = 0;
-bool InRun[FieldMapSize];  // the FieldMap row is copied by a run
-
-// Finds the runs for records of the two lengths (the new one at least 1).
-void PlanByteRuns(uint32_t oldRecordLength, uint32_t newRecordLength) {
-  Runs[0] = {0, 0, 1};
-  RunCount = 1;
-  for (int i = 0; i < FieldMapCount; ++i) {
-    const FieldMapEntry& entry = FieldMap[i];
-    InRun[i] = entry.keepsBytes && entry.conversion != FieldDropped && entry.oldLength > 0 &&
-               entry.oldLength == entry.newLength &&
-               LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength) == entry.oldLength &&
-               LengthInside(entry.newOffset, entry.newLength, newRecordLength) == entry.newLength;
-    if (!InRun[i]) continue;
-    ByteRun& last = Runs[RunCount - 1];
-    if (last.from + last.length == 1 + entry.oldOffset && last.to + last.length == 1 + entry.newOffset) {
-      last.length += entry.oldLength;
-    } else {
-      Runs[RunCount++] = {1 + entry.oldOffset, 1 + entry.newOffset, entry.oldLength};
-    }
-  }
-}
 
 // The bytes of the new record that no run covers: they start blank, the
 // format's empty value (zero bytes would make other readers fail on the
@@ -197,9 +174,6 @@ void PlanByteRuns(uint32_t oldRecordLength, uint32_t newRecordLength) {
 struct BlankGap {
   uint32_t at, length;  // bytes: offset in the new record, count
 };
-BlankGap Gaps[FieldMapSize + 2];
-int GapCount = 0;
-bool Covered[RecordBufferSize];  // the new record's byte is copied by a run
 
 // The FieldMap rows converted field by field, with the parts of their
 // fields inside both records: fixed for a whole restructure.
@@ -207,38 +181,68 @@ struct FieldStep {
   int row;                          // into FieldMap
   uint32_t oldLength, newLength;    // bytes inside the records
 };
-FieldStep Steps[FieldMapSize];
-int StepCount = 0;
 
-// Finds the blank gaps between the runs and the fields left to convert.
-void PlanGapsAndSteps(uint32_t oldRecordLength, uint32_t newRecordLength) {
-  std::memset(Covered, 0, newRecordLength);
-  for (int i = 0; i < RunCount; ++i) std::memset(Covered + Runs[i].to, 1, Runs[i].length);
-  GapCount = 0;
-  for (uint32_t at = 0; at < newRecordLength;) {
-    if (Covered[at]) { ++at; continue; }
-    uint32_t end = at;
-    while (end < newRecordLength && !Covered[end]) ++end;
-    Gaps[GapCount++] = {at, end - at};
-    at = end;
-  }
-  StepCount = 0;
+// How every record of a restructure is built, fixed for the whole copy.
+struct RecordPlan {
+  ByteRun runs[FieldMapSize + 1];
+  int runCount;             // entries of runs in use
+  bool inRun[FieldMapSize];  // the FieldMap row is copied by a run
+  BlankGap gaps[FieldMapSize + 2];
+  int gapCount;             // entries of gaps in use
+  FieldStep steps[FieldMapSize];
+  int stepCount;            // entries of steps in use
+};
+
+// Finds the runs for records of the two lengths (the new one at least 1).
+void PlanByteRuns(RecordPlan* plan, uint32_t oldRecordLength, uint32_t newRecordLength) {
+  plan->runs[0] = {0, 0, 1};
+  plan->runCount = 1;
   for (int i = 0; i < FieldMapCount; ++i) {
     const FieldMapEntry& entry = FieldMap[i];
-    if (InRun[i] || entry.conversion == FieldDropped) continue;
+    plan->inRun[i] = entry.keepsBytes && entry.conversion != FieldDropped && entry.oldLength > 0 &&
+                     entry.oldLength == entry.newLength &&
+                     LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength) == entry.oldLength &&
+                     LengthInside(entry.newOffset, entry.newLength, newRecordLength) == entry.newLength;
+    if (!plan->inRun[i]) continue;
+    ByteRun& last = plan->runs[plan->runCount - 1];
+    if (last.from + last.length == 1 + entry.oldOffset && last.to + last.length == 1 + entry.newOffset) {
+      last.length += entry.oldLength;
+    } else {
+      plan->runs[plan->runCount++] = {1 + entry.oldOffset, 1 + entry.newOffset, entry.oldLength};
+    }
+  }
+}
+
+// Finds the blank gaps between the runs and the fields left to convert.
+void PlanGapsAndSteps(RecordPlan* plan, uint32_t oldRecordLength, uint32_t newRecordLength) {
+  bool covered[RecordBufferSize] = {};  // the new record's byte is copied by a run
+  for (int i = 0; i < plan->runCount; ++i) std::memset(covered + plan->runs[i].to, 1, plan->runs[i].length);
+  plan->gapCount = 0;
+  for (uint32_t at = 0; at < newRecordLength;) {
+    if (covered[at]) { ++at; continue; }
+    uint32_t end = at;
+    while (end < newRecordLength && !covered[end]) ++end;
+    plan->gaps[plan->gapCount++] = {at, end - at};
+    at = end;
+  }
+  plan->stepCount = 0;
+  for (int i = 0; i < FieldMapCount; ++i) {
+    const FieldMapEntry& entry = FieldMap[i];
+    if (plan->inRun[i] || entry.conversion == FieldDropped) continue;
     if (entry.conversion == NoConversion && !entry.keepsBytes) continue;
-    Steps[StepCount++] = {i, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
+    plan->steps[plan->stepCount++] = {i, LengthInside(entry.oldOffset, entry.oldLength, oldRecordLength),
                           LengthInside(entry.newOffset, entry.newLength, newRecordLength)};
   }
 }
 
 // Builds the new record at to from the old one: the gaps blank, the runs
 // copied, then the other fields converted into their blanks.
-void ConvertRecord(const unsigned char* old, unsigned char* to) {
-  for (int i = 0; i < GapCount; ++i) FillBlanks(to + Gaps[i].at, Gaps[i].length);
-  for (int i = 0; i < RunCount; ++i) CopyShort(to + Runs[i].to, old + Runs[i].from, Runs[i].length);
-  for (int i = 0; i < StepCount; ++i) {
-    const FieldStep& step = Steps[i];
+void ConvertRecord(const RecordPlan& plan, const unsigned char* old, unsigned char* to) {
+  for (int i = 0; i < plan.gapCount; ++i) FillBlanks(to + plan.gaps[i].at, plan.gaps[i].length);
+  for (int i = 0; i < plan.runCount; ++i)
+    CopyShort(to + plan.runs[i].to, old + plan.runs[i].from, plan.runs[i].length);
+  for (int i = 0; i < plan.stepCount; ++i) {
+    const FieldStep& step = plan.steps[i];
     ConvertField(FieldMap[step.row], old, to, step.oldLength, step.newLength);
   }
 }
@@ -323,6 +327,7 @@ bool WriteBuiltRecords(RecordBlock* block) {
 struct CopyJob {
   RecordBlock block;
   RecordScan* scan;
+  RecordPlan plan;
 };
 
 // The scan's step: converts the run into the block, and writes the block
@@ -332,7 +337,7 @@ bool ConvertRun(void* context, const RecordRun& run, int64_t* done) {
   RecordBlock& block = job->block;
   unsigned char* to = NextInBlock(block);
   const unsigned char* old = run.records;
-  for (int64_t k = 0; k < run.count; ++k, old += run.length, to += block.length) ConvertRecord(old, to);
+  for (int64_t k = 0; k < run.count; ++k, old += run.length, to += block.length) ConvertRecord(job->plan, old, to);
   block.held += uint32_t(run.count);
   *done = run.count;
   if (block.held == block.perBlock && !WriteBuiltRecords(&block)) return false;
@@ -347,11 +352,11 @@ bool ConvertRun(void* context, const RecordRun& run, int64_t* done) {
 uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   const DbfHeader& stored = StoredStructure.Header;
   const DbfHeader& header = Structure.Header;
-  PlanByteRuns(stored.recordLength, header.recordLength);
-  PlanGapsAndSteps(stored.recordLength, header.recordLength);
   RecordScan scan = {source, stored.headerLength, stored.recordLength, 1, header.recordCount, 0, true, false,
                      false, false, ShowAfterRecord, ProgressInterval(header.recordCount), OldRecord, progress, 1};
-  CopyJob job = {StartBlocks(target, header), &scan};
+  CopyJob job = {StartBlocks(target, header), &scan, {}};
+  PlanByteRuns(&job.plan, stored.recordLength, header.recordLength);
+  PlanGapsAndSteps(&job.plan, stored.recordLength, header.recordLength);
   scan.runMost = job.block.perBlock;
   scan.keepLast = false;  // the block may have been written over the window
   int rc = RunRecordScan(&scan, ConvertRun, &job);
