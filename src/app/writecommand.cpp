@@ -103,6 +103,15 @@ bool RefuseUnwrittenDialect() {
   return true;
 }
 
+// A changed layout of a Visual FoxPro table would be restructured or
+// cleared into a header without its backlink, and its binary values
+// converted as text: refused until those are kept.  Says so; true when refused.
+bool RefuseUnwrittenLayoutChange() {
+  if (DialectOf(StoredStructure.Header) != DialectVisualFoxPro) return false;
+  ShowWriteError("Restructure Of Visual FoxPro Tables Is Not Supported.");
+  return true;
+}
+
 // The existing backup is deleted only when the user agrees; false to stop.
 bool ClearBackupName(const char* backup) {
   FileInfo info;
@@ -249,7 +258,7 @@ void WriteStructure() {
   }
   if (!IsLayoutChanged()) {
     if (!RewriteHeaderInPlace()) ShowWriteError("Unable To Write Structure To DBF File.");
-  } else if (!RefuseUnwritableLayout()) {
+  } else if (!RefuseUnwrittenLayoutChange() && !RefuseUnwritableLayout()) {
     AskWriteOperation();
   }
   EndWriteStructure();

@@ -60,6 +60,8 @@ TEST(Dialects, RewritesOfDbase7AndDbase2TablesAreRefused) {
       {"dbase_8c.dbf", "2ZY", "dBASE 7 Tables Are Not Written So, Table Left Unchanged."},
       {"dbase_8c.dbf", "2A3{ENTER}", "dBASE 7 Tables Are Not Written So, Table Left Unchanged."},
       {"dbase_8c.dbf", "FX{ENTER}{ESC}W", "Restructure Of dBASE 7 Tables Is Not Supported."},
+      // A changed length of a Visual FoxPro field: NAME C 10 to 12.
+      {"VFPTYPES.DBF", "F{ENTER}{ENTER}12{ENTER}{ESC}W", "Restructure Of Visual FoxPro Tables Is Not Supported."},
       {"OLD.DBF", "2ZY", "dBASE II Tables Are Not Written So, Table Left Unchanged."},
       {"OLD.DBF", "2P", "dBASE II Tables Are Not Written So, Table Left Unchanged."},
       {"OLD.DBF", "FX{ENTER}{ESC}W",
