@@ -61,6 +61,8 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bench/talvor_bench_*; do echo "== $$b"; $$b; done
 	@echo "== the program on a pseudo-terminal against the disk"
 	/usr/bin/python3 bench/pty_bench.py $(BENCH_BUILD)/talvor
+	@echo "== the subcommands for scripts against cat, pgdbf and the full screen"
+	/usr/bin/python3 bench/subcommands_bench.py $(BENCH_BUILD)/talvor
 
 # Each libFuzzer target for FUZZ_SECONDS (clang, ASan+UBSan); failing inputs
 # are kept under tests/fuzz/cases/ for `make test` to replay.

@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+"""The subcommands for scripts against their limits, in one run:
+
+    subcommands_bench.py <talvor binary> [--pairs N] [--records N]
+
+  export --format=csv  against `cat table > file`, and against pgdbf when
+                       it is installed (the same table, to a file);
+  validate -o FILE     against the full screen's validation to a disk
+                       report, on a pseudo-terminal (pty_bench.py).
+
+Program and limit alternate run by run; each figure is the median of the
+per-pair ratios.  The table is pty_bench.py's: 1,000,000 records of 70
+bytes by default.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pty_bench  # noqa: E402
+
+
+def seconds_of(command, output):
+    """Seconds a command takes with its standard output into a file."""
+    with open(output, "wb") as out:
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdout=out, stderr=subprocess.DEVNULL)
+        seconds = time.perf_counter() - start
+    os.remove(output)
+    return seconds
+
+
+def pairs_of(pairs, program, limit):
+    """The median ratio and times of program against limit, alternating."""
+    ratios, programs, limits = [], [], []
+    for _ in range(pairs):
+        limits.append(limit())
+        programs.append(program())
+        ratios.append(programs[-1] / limits[-1])
+    return statistics.median(ratios), statistics.median(programs), statistics.median(limits)
+
+
+def report(name, against, figures, target):
+    ratio, program, limit = figures
+    verdict = "" if target is None else ("  (target %.1fx: %s)" % (target, "met" if ratio <= target else "MISSED"))
+    print("%-28s %7.3f s  %-34s %7.3f s  ratio %5.2f%s" % (name, program, against, limit, ratio, verdict))
+
+
+def main():
+    args = sys.argv[1:]
+    if not args:
+        sys.exit(__doc__)
+    binary = os.path.abspath(args[0])
+    pairs, records = 5, 1000000
+    for i, arg in enumerate(args):
+        if arg == "--pairs": pairs = int(args[i + 1])
+        if arg == "--records": records = int(args[i + 1])
+    work = tempfile.mkdtemp(prefix="talvor-subcommands-")
+    try:
+        table = os.path.join(work, "T.DBF")
+        pty_bench.write_table(table, records)
+        out = os.path.join(work, "out")
+        print("== %d records of %d bytes" % (records, pty_bench.RECORD))
+        export = lambda: seconds_of([binary, "export", table], out)
+        cat = lambda: seconds_of(["cat", table], out)
+        report("export --format=csv", "cat table > file", pairs_of(pairs, export, cat), 3.0)
+        if shutil.which("pgdbf"):
+            pgdbf = lambda: seconds_of(["pgdbf", table], out)
+            report("export --format=csv", "pgdbf table > file", pairs_of(pairs, export, pgdbf), 1.0)
+        else:
+            print("pgdbf is not installed: no comparison with it")
+        directory = pty_bench.fresh_directory(work, table, "screen")
+        validate = lambda: seconds_of([binary, "validate", "-o", os.path.join(work, "report"), table], out)
+        def screen():
+            leftover = os.path.join(directory, "TALVOR.TXT")
+            if os.path.exists(leftover):
+                os.remove(leftover)  # else the program asks whether to overwrite it
+            return pty_bench.run_program(binary, directory, pty_bench.validation, records)[0]
+        report("validate -o FILE", "the full screen's V to a disk file", pairs_of(pairs, validate, screen), 1.2)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
