@@ -39,6 +39,16 @@ constexpr ScriptCommand Commands[] = {
      "without padding, dates as YYYY-MM-DD, logicals as true or false, blanks\n"
      "empty (JSON and SQL null).  Deleted records are left out; --deleted keeps\n"
      "them and adds a _deleted column.\n"},
+    {"import", RunImportCommand, OptionFrom | OptionDryRun | OptionYes, 1, 1, "",
+     "talvor import [--dry-run] [--yes] TABLE --from FILE.csv",
+     "Appends the rows of a CSV file whose header row names the fields, in any\n"
+     "case and order; fields it does not name are blank, and a _deleted column\n"
+     "of true marks a record deleted.  Each value is checked and stored by its\n"
+     "field's type; the first that does not fit stops the import with its line,\n"
+     "field and reason, and nothing is appended.  The rows go into a copy that\n"
+     "replaces the table when all are written; the old table is kept as .OLD\n"
+     "(an .OLD already there only with --yes).  --dry-run checks every row and\n"
+     "writes nothing.\n"},
     {"pack", RunPackCommand, OptionYes, 1, ScriptOperandsMax, "", "talvor pack [--yes] TABLE...",
      "Removes the records marked deleted; the old table is kept as .OLD.  An\n"
      ".OLD file already there is kept, and the table left alone, unless --yes\n"
@@ -117,6 +127,16 @@ int ReadOption(const ScriptCommand& command, const char* const* argv, int i, int
     arguments->output = value;
     return taken;
   }
+  if ((command.options & OptionFrom) != 0 &&
+      (taken = OptionValue(argv, i, argc, "--from", nullptr, &value)) != 0) {
+    if (taken < 0 || value[0] == '\0') return -RefuseUsage(command, "--from needs a file name", "");
+    arguments->from = value;
+    return taken;
+  }
+  if ((command.options & OptionDryRun) != 0 && std::strcmp(argument, "--dry-run") == 0) {
+    arguments->dryRun = true;
+    return 1;
+  }
   if ((command.options & OptionDeleted) != 0 && std::strcmp(argument, "--deleted") == 0) {
     arguments->deleted = true;
     return 1;
@@ -153,6 +173,8 @@ int ReadArguments(const ScriptCommand& command, int argc, const char* const* arg
   }
   if (arguments->operandCount < command.leastOperands)
     return RefuseUsage(command, command.leastOperands > 1 ? "missing arguments" : "no table named", "");
+  if ((command.options & OptionFrom) != 0 && arguments->from == nullptr)
+    return RefuseUsage(command, "--from names no CSV file", "");
   return ScriptDone;
 }
 

@@ -1,5 +1,5 @@
-// The subcommands for scripts: talvor validate, structure, export, pack,
-// zap and append.  Each works on the tables its arguments name, needs no
+// The subcommands for scripts: talvor validate, structure, export,
+// import, pack, zap and append.  Each works on the tables its arguments name, needs no
 // terminal, writes its data to standard output (or -o FILE) and its
 // messages to standard error, one line each.
 #pragma once
@@ -19,6 +19,8 @@ enum ScriptOption : unsigned {
   OptionOutput = 2,   // -o FILE, --output=FILE
   OptionDeleted = 4,  // --deleted
   OptionYes = 8,      // --yes
+  OptionFrom = 16,    // --from FILE, --from=FILE
+  OptionDryRun = 32,  // --dry-run
 };
 
 constexpr int ScriptOperandsMax = 256;  // tables one command line may name
@@ -28,6 +30,8 @@ struct ScriptArguments {
   const char* output;      // -o's file, or nullptr for standard output
   bool deleted;            // --deleted
   bool yes;                // --yes
+  const char* from;        // --from's file, or nullptr
+  bool dryRun;             // --dry-run
   int operandCount;        // 0-ScriptOperandsMax
   const char* operands[ScriptOperandsMax];  // the tables and counts, in order
 };
@@ -74,10 +78,11 @@ void EndScriptTable(ScriptTable* table);
 // written did not get there.
 [[nodiscard]] int CloseScriptOutput(const ScriptArguments& arguments);
 
-/* app/scriptreports.cpp, app/scriptexport.cpp, app/scriptmaintenance.cpp */
+/* app/scriptreports.cpp, scriptexport.cpp, scriptmaintenance.cpp, scriptimport.cpp */
 int RunValidateCommand(const ScriptArguments& arguments);
 int RunStructureCommand(const ScriptArguments& arguments);
 int RunExportCommand(const ScriptArguments& arguments);
 int RunPackCommand(const ScriptArguments& arguments);
 int RunZapCommand(const ScriptArguments& arguments);
 int RunAppendCommand(const ScriptArguments& arguments);
+int RunImportCommand(const ScriptArguments& arguments);

@@ -16,6 +16,7 @@ struct Utf8Byte {
 };
 
 Utf8Byte Utf8Of[256];  // the current code page's bytes as UTF-8
+int ChosenPage = CodePage437;  // the CodePage Utf8Of was made for
 
 // Fills one entry with the UTF-8 form of a character below U+10000.
 void SetUtf8(Utf8Byte* entry, char32_t character) {
@@ -53,6 +54,7 @@ int ChooseScriptCodePage(unsigned char languageDriver) {
   if (GetEnvironment("TALVOR_CODEPAGE", value, sizeof value) && value[0] != 0) page = CodePageByName(value);
   if (page == -1) return -1;
   if (page == CodePageAuto) page = CodePageOfLanguageDriver(languageDriver);
+  ChosenPage = page;
   for (int byte = 0; byte < 256; ++byte) {
     char32_t character = byte < 0x80 ? char32_t(byte) : TableByteToUnicode(CodePage(page), (unsigned char)byte);
     SetUtf8(&Utf8Of[byte], character);
@@ -127,4 +129,37 @@ char* PutText(char* out, const char* text) {
   size_t n = std::strlen(text);
   std::memcpy(out, text, n);
   return out + n;
+}
+
+namespace {
+
+// The character of the UTF-8 sequence at text[*i], moving *i past it; -1
+// for a byte that begins no sequence or one cut short.
+long NextCharacter(const unsigned char* text, size_t count, size_t* i) {
+  unsigned char lead = text[(*i)++];
+  if (lead < 0x80) return lead;
+  int more = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
+  if (more < 0 || lead >= 0xF8) return -1;
+  long character = lead & (0x3F >> more);
+  for (int k = 0; k < more; ++k) {
+    if (*i >= count || (text[*i] & 0xC0) != 0x80) return -1;
+    character = character << 6 | (text[(*i)++] & 0x3F);
+  }
+  return character;
+}
+
+}  // namespace
+
+int EncodeTableText(const char* text, size_t count, unsigned char* out, size_t room) {
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t used = 0;
+  for (size_t i = 0; i < count;) {
+    long character = NextCharacter(bytes, count, &i);
+    if (character < 0) return -1;
+    int byte = character < 0x80 ? int(character) : UnicodeToTableByte(CodePage(ChosenPage), char32_t(character));
+    if (byte < 0) return -1;
+    if (used == room) return -2;
+    out[used++] = (unsigned char)byte;
+  }
+  return int(used);
 }

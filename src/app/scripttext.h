@@ -29,3 +29,8 @@ char* PutCsvBody(char* out, const unsigned char* bytes, size_t count);
 char* PutSqlBody(char* out, const unsigned char* bytes, size_t count);
 // A plain ASCII text as it stands.
 char* PutText(char* out, const char* text);
+
+// UTF-8 text in the table's code page: its byte count in out, or -1 when
+// a character has no byte there (or the text is no UTF-8), -2 when it
+// needs more than room bytes.
+int EncodeTableText(const char* text, size_t count, unsigned char* out, size_t room);

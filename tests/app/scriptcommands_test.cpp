@@ -235,18 +235,94 @@ TEST(MaintenanceCommands, KeepABackupAndTheTableUnlessAllowed) {
 
 // A write that fails ends with status 3 and the table as it was.
 TEST(MaintenanceCommands, AFailedWriteLeavesTheTableAndEndsWithThree) {
-  for (const char* command : {"pack", "append"}) {
+  for (const char* command : {"pack", "append", "import"}) {
     TempDir dir;
     dir.Write("T.DBF", MaintainedTable());
+    dir.Write("IN.CSV", "NAME\nDORA\n");
     std::vector<std::string> arguments = {command, "T.DBF"};
     if (std::string(command) == "append") arguments.push_back("5");
+    if (std::string(command) == "import") arguments.insert(arguments.end(), {"--from", "IN.CSV"});
     FilesFailNth(FileOpWrite, 1);
     ScriptRun run = RunScript(dir.Path(), arguments);
     FilesFailNth(FileOpWrite, 0);
     EXPECT_EQ(run.status, 3) << command << ": " << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ(dir.Read("T.DBF"), MaintainedTable()) << command;
+    EXPECT_EQ(dir.Read("T.$$$"), "") << command;
   }
+}
+
+// A table of every type the import stores, one record deleted.
+std::string ImportedTable() {
+  return MakeTable({"NAME,C,8", "PRICE,N,7,2", "BORN,D,8", "OK,L,1"},
+                   {{"Ann, Jr", "12.50", "19991231", "T"}, {"*Bob", "-3.00", "", "F"}, {"", "", "20240229", " "}});
+}
+
+// Everything but the header's last-update date, which a write sets to today.
+std::string WithoutDate(std::string table) { return table.replace(1, 3, "   "); }
+
+TEST(ImportCommand, GivesBackTheExportedRecordsInAZappedCopy) {
+  TempDir dir;
+  dir.Write("T.DBF", ImportedTable());
+  ScriptRun exported = RunScript(dir.Path(), {"export", "--deleted", "-o", "T.CSV", "T.DBF"});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  ASSERT_EQ(RunScript(dir.Path(), {"zap", "--yes", "T.DBF"}).status, 0);
+  ScriptRun dry = RunScript(dir.Path(), {"import", "--dry-run", "T.DBF", "--from", "T.CSV"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  std::string zapped = dir.Read("T.DBF");
+  EXPECT_EQ(dir.Read("T.OLD"), "");
+  ScriptRun run = RunScript(dir.Path(), {"import", "T.DBF", "--from=T.CSV"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(WithoutDate(dir.Read("T.DBF")), WithoutDate(ImportedTable() + "\x1a"));
+  EXPECT_EQ(dir.Read("T.OLD"), zapped);
+  // Columns in another order and case, a field left out, typed forms.
+  dir.Write("U.CSV", "ok,name\r\nyes,\"Zed \"\"Z\"\"\"\r\n");
+  run = RunScript(dir.Path(), {"import", "--yes", "T.DBF", "--from", "U.CSV"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::string table = dir.Read("T.DBF");
+  EXPECT_EQ(table.substr(table.size() - 26), " Zed \"Z\" " + std::string(15, ' ') + "T\x1a");
+}
+
+// A row that cannot be stored ends the import with its line, field and
+// reason, and the table, its backup and the directory stay as they were.
+TEST(ImportCommand, RefusesTheFirstBadValueAndChangesNothing) {
+  struct Case {
+    const char* csv;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"NAME,PRICE\nA,1\nB,x\n", "line 3: field PRICE: not a number that fits the field"},
+      {"NAME,PRICE\nA,1\nB,123456\n", "line 3: field PRICE: not a number that fits the field"},
+      {"NAME,BORN\nA,2023-02-29\n", "line 2: field BORN: not a date"},
+      {"NAME,OK\nA,maybe\n", "line 2: field OK: not a logical value"},
+      {"NAME\nABCDEFGHI\n", "line 2: field NAME: longer than the field"},
+      {"NAME\n\u0100\n", "line 2: field NAME: a character the table's code page does not have"},
+      {"NAME,PRICE\nA,1\nB\n", "line 3: a column is missing"},
+      {"NAME,PRICE\nA,1\n\"B,2\n", "line 3: a quoted field is never closed"},
+      {"NAME,COLOUR\nA,red\n", "line 1: field COLOUR: names no field of the table"},
+      {"", "no header row"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("T.DBF", ImportedTable());
+    dir.Write("T.OLD", "an older backup");
+    dir.Write("IN.CSV", c.csv);
+    ScriptRun run = RunScript(dir.Path(), {"import", "--yes", "T.DBF", "--from", "IN.CSV"});
+    EXPECT_EQ(run.status, 2) << c.csv;
+    EXPECT_EQ(run.err, std::string("talvor: IN.CSV: ") + c.message + "\n") << c.csv;
+    EXPECT_EQ(dir.Read("T.DBF"), ImportedTable()) << c.csv;
+    EXPECT_EQ(dir.Read("T.OLD"), "an older backup") << c.csv;
+    EXPECT_EQ(dir.Read("T.$$$"), "") << c.csv;
+  }
+  TempDir dir;
+  dir.Write("T.DBF", ImportedTable());
+  ScriptRun run = RunScript(dir.Path(), {"import", "T.DBF", "--from", "NOSUCH.CSV"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "talvor: NOSUCH.CSV: no such file\n");
+  run = RunScript(dir.Path(), {"import", "T.DBF"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("--from"), std::string::npos);
 }
 
 // What a refused command line or file gets: one line on standard error
@@ -289,7 +365,7 @@ TEST(ScriptCommands, AnswerHelpOnStandardOutput) {
   TempDir dir;
   ScriptRun all = RunScript(dir.Path(), {"--help"});
   EXPECT_EQ(all.status, 0);
-  for (const char* name : {"validate", "structure", "export", "pack", "zap", "append"}) {
+  for (const char* name : {"validate", "structure", "export", "import", "pack", "zap", "append"}) {
     EXPECT_NE(all.out.find(std::string("talvor ") + name + " "), std::string::npos) << name;
     ScriptRun one = RunScript(dir.Path(), {name, "--help"});
     EXPECT_EQ(one.status, 0) << name;

@@ -129,6 +129,39 @@ def check_sql(program, table, name, count, work):
           "%s: sqlite3 counts %r rows, %d records" % (name, run.stdout.strip(), count))
 
 
+def check_import_round_trip(program, table, name, work):
+    """The CSV export imported into a zapped copy reads back with the same
+    values (tables of the types the import stores)."""
+    dbf = reader(table)
+    if any(field.type not in "CNFDL" for field in dbf.fields):
+        return
+    copy = os.path.join(work, "ROUND.DBF")
+    csv_file = os.path.join(work, "round.csv")
+    shutil.copy(table, copy)
+    os.chmod(copy, 0o644)
+    for leftover in ("ROUND.OLD",):
+        if os.path.exists(os.path.join(work, leftover)):
+            os.unlink(os.path.join(work, leftover))
+    status, out, _ = export(program, table)
+    with open(csv_file, "wb") as f:
+        f.write(out)
+    steps = [[program, "zap", "--yes", copy], [program, "import", "--yes", copy, "--from", csv_file]]
+    for step in steps:
+        run = subprocess.run(step, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        if run.returncode != 0:
+            check(False, "%s: %s: status %d: %r" % (name, step[1], run.returncode, run.stderr))
+            return
+    original, imported = list(dbf), list(reader(copy))
+    check(len(imported) == len(original), "%s: %d records imported, %d exported" % (name, len(imported), len(original)))
+    for number, (a, b) in enumerate(zip(original, imported), 1):
+        for field in dbf.fields:
+            x, y = a[field.name], b[field.name]
+            same = x == y or (field.type in "NF" and x is not None and y is not None and float(x) == float(y))
+            if not same:
+                check(False, "%s: record %d field %s: %r imported as %r" % (name, number, field.name, x, y))
+                return
+
+
 def check_deleted(program, work):
     """--deleted keeps the deleted records and tells them apart."""
     table = os.path.join(work, "DELETED.DBF")
@@ -161,6 +194,7 @@ def main():
                 continue
             check_jsonl(program, table, name, count)
             check_sql(program, table, name, count, work)
+            check_import_round_trip(program, table, name, work)
         check_deleted(program, work)
     for failure in FAILURES:
         print("FAIL:", failure)
