@@ -6,7 +6,9 @@
   export --format=csv  against `cat table > file`, and against pgdbf when
                        it is installed (the same table, to a file);
   validate -o FILE     against the full screen's validation to a disk
-                       report, on a pseudo-terminal (pty_bench.py).
+                       report, on a pseudo-terminal (pty_bench.py);
+  import --from CSV    of the exported CSV into an empty copy, against
+                       `cat file.csv > file`.
 
 Program and limit alternate run by run; each figure is the median of the
 per-pair ratios.  The table is pty_bench.py's: 1,000,000 records of 70
@@ -24,12 +26,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pty_bench  # noqa: E402
 
 
-def seconds_of(command, output):
+def seconds_of(command, output, statuses=(0,)):
     """Seconds a command takes with its standard output into a file."""
     with open(output, "wb") as out:
         start = time.perf_counter()
-        subprocess.run(command, check=True, stdout=out, stderr=subprocess.DEVNULL)
+        status = subprocess.run(command, stdout=out, stderr=subprocess.DEVNULL).returncode
         seconds = time.perf_counter() - start
+    if status not in statuses:
+        raise RuntimeError("%s ended with status %d" % (" ".join(command), status))
     os.remove(output)
     return seconds
 
@@ -74,13 +78,31 @@ def main():
         else:
             print("pgdbf is not installed: no comparison with it")
         directory = pty_bench.fresh_directory(work, table, "screen")
-        validate = lambda: seconds_of([binary, "validate", "-o", os.path.join(work, "report"), table], out)
+        # Every tenth record of the table has a bad amount: status 1.
+        validate = lambda: seconds_of([binary, "validate", "-o", os.path.join(work, "report"), table], out, (1,))
         def screen():
             leftover = os.path.join(directory, "TALVOR.TXT")
             if os.path.exists(leftover):
                 os.remove(leftover)  # else the program asks whether to overwrite it
             return pty_bench.run_program(binary, directory, pty_bench.validation, records)[0]
         report("validate -o FILE", "the full screen's V to a disk file", pairs_of(pairs, validate, screen), 1.2)
+        csv_file = os.path.join(work, "T.CSV")
+        # The bad amounts of the table would stop the import at once.
+        exported = subprocess.run([binary, "export", table], check=True, stdout=subprocess.PIPE).stdout
+        with open(csv_file, "wb") as f:
+            f.write(exported.replace(b",abc,", b",0.00,"))
+        empty = os.path.join(work, "EMPTY.DBF")
+        shutil.copy(table, empty)
+        subprocess.run([binary, "zap", "--yes", empty], check=True)
+        target = os.path.join(work, "I.DBF")
+        def imported():
+            for name in (target, os.path.join(work, "I.OLD")):
+                if os.path.exists(name):
+                    os.remove(name)
+            shutil.copy(empty, target)
+            return seconds_of([binary, "import", target, "--from", csv_file], out)
+        cat_csv = lambda: seconds_of(["cat", csv_file], out)
+        report("import --from CSV", "cat file.csv > file", pairs_of(pairs, imported, cat_csv), 5.0)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -58,6 +58,14 @@ constexpr ScriptCommand Commands[] = {
      "--yes.\n"},
     {"append", RunAppendCommand, 0, 2, 2, "", "talvor append TABLE N",
      "Adds N blank records (1-999999) at the end of the table.\n"},
+    {"repair", RunRepairCommand, OptionYes, 1, 1, "", "talvor repair [--yes] TABLE",
+     "Mends what a header and the file's end can carry when the field\n"
+     "descriptors are whole: a record count that disagrees with the whole\n"
+     "records the file holds (set from the file size), a partial last record\n"
+     "(cut), a missing 0Dh after the descriptors, a missing or doubled\n"
+     "end-of-file byte, and says on standard output what it changed.  The\n"
+     "mended table replaces the old one, which is kept as .OLD (an .OLD already\n"
+     "there only with --yes).  Damaged descriptors are refused, nothing changed.\n"},
 };
 
 // The command a name stands for, or nullptr.

@@ -1,5 +1,5 @@
 // The subcommands for scripts: talvor validate, structure, export,
-// import, pack, zap and append.  Each works on the tables its arguments name, needs no
+// import, pack, zap, append and repair.  Each works on the tables its arguments name, needs no
 // terminal, writes its data to standard output (or -o FILE) and its
 // messages to standard error, one line each.
 #pragma once
@@ -78,7 +78,8 @@ void EndScriptTable(ScriptTable* table);
 // written did not get there.
 [[nodiscard]] int CloseScriptOutput(const ScriptArguments& arguments);
 
-/* app/scriptreports.cpp, scriptexport.cpp, scriptmaintenance.cpp, scriptimport.cpp */
+/* app/scriptreports.cpp, scriptexport.cpp, scriptimport.cpp, scriptmaintenance.cpp,
+   scriptrepair.cpp */
 int RunValidateCommand(const ScriptArguments& arguments);
 int RunStructureCommand(const ScriptArguments& arguments);
 int RunExportCommand(const ScriptArguments& arguments);
@@ -86,3 +87,4 @@ int RunPackCommand(const ScriptArguments& arguments);
 int RunZapCommand(const ScriptArguments& arguments);
 int RunAppendCommand(const ScriptArguments& arguments);
 int RunImportCommand(const ScriptArguments& arguments);
+int RunRepairCommand(const ScriptArguments& arguments);

@@ -19,7 +19,7 @@ namespace {
 enum ExportFormat : int { ExportCsv = 0, ExportJsonLines = 1, ExportSql = 2 };
 
 constexpr size_t OutBytes = 1 << 20;          // the output gathered before a write
-constexpr size_t FieldRoom = 6 * 65535 + 64;  // the most one value can take
+constexpr size_t RecordRoomMost = 6 * 65535 + 80 * DescriptorSlotCount + 256;  // one record at most
 constexpr int64_t RunRecords = 4096;          // records asked for in one run
 
 // What a field's value is written as.
@@ -43,11 +43,12 @@ struct ExportState {
   char sqlName[64];           // the table's name as an SQL identifier, quoted
   bool hasMemo;               // records are copied out before a memo is read
   bool memoCut;               // a memo text was longer than MemoTextMost
+  size_t recordRoom;          // the most one record's text can take, memo texts aside
   size_t used;                // bytes waiting in Out
 };
 
 ExportState State = {};
-char Out[OutBytes + FieldRoom];      // the output being gathered
+char Out[OutBytes + RecordRoomMost];  // the output being gathered
 unsigned char MemoText[MemoTextMost];  // the memo text being exported
 
 // Hands what is gathered to the data stream.
@@ -56,10 +57,16 @@ void FlushOut() {
   State.used = 0;
 }
 
-// Makes room for a value of count bytes of the record.
-void EnsureRoom(size_t count) {
-  if (State.used + 6 * count + 64 > OutBytes) FlushOut();
+// Makes room for bytes more of output.
+void EnsureRoomFor(size_t bytes) {
+  if (State.used + bytes > OutBytes) FlushOut();
 }
+
+// Makes room for a text of count bytes, however it is quoted.
+void EnsureRoom(size_t count) { EnsureRoomFor(6 * count + 64); }
+
+// Appends one character; the record's room is made already.
+void PutChar(char c) { Out[State.used++] = c; }
 
 // The kind of a field type: C N F D L M decoded, the rest not (yet).
 int KindOfType(char type) {
@@ -107,6 +114,7 @@ void DescribeFields() {
     field.length = offset + length <= recordLength ? length : recordLength - field.offset;
     offset += length;
   }
+  State.recordRoom = 6 * size_t(recordLength) + 80 * size_t(State.fieldCount) + 256;
 }
 
 // A value's bytes without the blanks (and zero bytes) at either end, or
@@ -250,13 +258,13 @@ void PutMemo(const unsigned char* field, size_t count) {
     done += piece;
   }
   Out[State.used++] = quote;
+  EnsureRoomFor(State.recordRoom);  // for the fields after it
 }
 
 // Writes one field of a record at the end of Out.
 void PutField(const ExportField& field, const unsigned char* record) {
   const unsigned char* bytes = record + field.offset;
   size_t count = field.length;
-  EnsureRoom(count);
   char* at = Out + State.used;
   switch (field.kind) {
     case ValueText:
@@ -300,6 +308,7 @@ void PutName(const char* name) {
 void PutRecord(const unsigned char* record) {
   bool deleted = record[0] == '*';
   if (deleted && !State.deleted) return;
+  EnsureRoomFor(State.recordRoom);
   if (State.format == ExportSql) {
     PutPlain("INSERT INTO ");
     PutPlain(State.sqlName);
@@ -308,10 +317,10 @@ void PutRecord(const unsigned char* record) {
     PutPlain("{");
   }
   for (int i = 0; i < State.fieldCount; ++i) {
-    if (i > 0) PutPlain(",");
+    if (i > 0) PutChar(',');
     if (State.format == ExportJsonLines) {
       PutName(State.fields[i].name);
-      PutPlain(":");
+      PutChar(':');
     }
     PutField(State.fields[i], record);
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/scriptcommands.h"
+#include "app/scriptcopy.h"
 #include "app/scriptprogress.h"
 #include "app/scripttext.h"
 #include "platform/files.h"
@@ -15,7 +16,6 @@
 #include "records/values.h"
 #include "tables/dbf.h"
 #include "tables/maintenance.h"
-#include "platform/kernels.h"
 #include "tables/writestructure.h"
 
 namespace {
@@ -24,7 +24,6 @@ constexpr size_t ChunkBytes = 1 << 20;       // CSV bytes read at a time
 constexpr size_t RowBytes = 4 << 20;         // the unquoted text of one row
 constexpr int ColumnsMost = DescriptorSlotCount + 1;  // the fields and _deleted
 constexpr int DeletedColumn = -2;            // the column of _deleted
-constexpr size_t CopyPieceBytes = 60000;     // bytes copied at a time
 
 // The CSV file being read, a chunk at a time.
 struct CsvReader {
@@ -327,27 +326,6 @@ int BuildRecord() {
   return ScriptDone;
 }
 
-// Copies the header and the records of the table into the copy.
-bool CopyTable(int from, int to, uint64_t bytes) {
-  static unsigned char piece[CopyPieceBytes];
-  for (uint64_t done = 0; done < bytes;) {
-    size_t n = bytes - done < CopyPieceBytes ? size_t(bytes - done) : CopyPieceBytes;
-    if (ReadRecord(from, int64_t(n), 1, piece, done) != int64_t(n)) return false;
-    if (WriteRecord(to, int64_t(n), 1, piece, done) != int64_t(n)) return false;
-    done += n;
-  }
-  return true;
-}
-
-// The name of the copy: the table's with the extension ".$$$".
-void CopyName(char* name) {
-  std::memcpy(name, Structure.CurrentTableName, TableNameSize);
-  char* dot = std::strrchr(name, '.');
-  size_t at = dot != nullptr ? size_t(dot - name) : std::strlen(name);
-  if (at + 5 > size_t(TableNameSize)) at = size_t(TableNameSize) - 5;
-  std::memcpy(name + at, ".$$$", 5);
-}
-
 // Reads every row, stores each record into the copy (none in a dry run)
 // after the count records already there.  ScriptDone, ScriptRefused for a
 // row that does not fit, ScriptWriteFailed.
@@ -382,29 +360,6 @@ bool FinishCopy(int copy, uint32_t count) {
          FlushFile(copy) == 0;
 }
 
-// Puts the copy in the table's place, the table under its backup name.
-int ReplaceTable(const char* path, const char* copyName, const char* backup, bool replaceBackup) {
-  FileInfo info = {};
-  FileStatus(backup, &info);
-  if (info.exists && replaceBackup && FileDelete(backup) != 0) {
-    ScriptMessage(path, "the old backup cannot be deleted; left alone");
-    return ScriptWriteFailed;
-  }
-  if (FileRename(Structure.CurrentTableName, backup) != 0) {
-    ScriptMessage(path, "the table cannot take its backup name; left alone");
-    return ScriptWriteFailed;
-  }
-  if (FileRename(copyName, Structure.CurrentTableName) == 0) return ScriptDone;
-  if (FileRename(backup, Structure.CurrentTableName) != 0) {
-    char message[96];
-    std::snprintf(message, sizeof message, "the import failed; the table is kept as %s", backup);
-    ScriptMessage(path, message);
-  } else {
-    ScriptMessage(path, "the import failed; left alone");
-  }
-  return ScriptWriteFailed;
-}
-
 // The whole import of the loaded table from the open CSV; its status.
 int ImportRows(const char* path, bool replaceBackup) {
   int rc = ReadHeaderRow();
@@ -417,23 +372,12 @@ int ImportRows(const char* path, bool replaceBackup) {
   }
   if (Import.dryRun) return AppendRows(-1, count);
   char backup[BackupNameSize] = {}, copyName[TableNameSize];
-  FileInfo info = {};
-  if (!BackupName(Structure.CurrentTableName, backup, sizeof backup)) {
-    ScriptMessage(path, "the name has no extension to put .OLD in; left alone");
-    return ScriptRefused;
-  }
-  FileStatus(backup, &info);
-  if (info.exists && !replaceBackup) {
-    char message[96];
-    std::snprintf(message, sizeof message, "%s exists; --yes lets it be replaced; left alone", backup);
-    ScriptMessage(path, message);
-    return ScriptRefused;
-  }
-  CopyName(copyName);
+  if ((rc = ChooseBackupName(path, replaceBackup, backup)) != ScriptDone) return rc;
+  CopyTableName(".$$$", copyName);
   int table = OpenForReading(Structure.CurrentTableName);
   int copy = table < 0 ? -1 : OpenFile(copyName, OpenCreateNew);
   uint64_t kept = uint64_t(Structure.Header.headerLength) + uint64_t(count) * Structure.Header.recordLength;
-  rc = copy < 0 || !CopyTable(table, copy, kept) ? ScriptWriteFailed : AppendRows(copy, count);
+  rc = copy < 0 || !CopyFileBytes(table, copy, 0, kept) ? ScriptWriteFailed : AppendRows(copy, count);
   if (rc == ScriptDone && !FinishCopy(copy, count)) rc = ScriptWriteFailed;
   if (table >= 0) (void)CloseFile(table);  // only read
   if (copy >= 0 && CloseFile(copy) != 0 && rc == ScriptDone) rc = ScriptWriteFailed;
@@ -442,7 +386,7 @@ int ImportRows(const char* path, bool replaceBackup) {
     if (copy >= 0) (void)FileDelete(copyName);
     return rc;
   }
-  rc = ReplaceTable(path, copyName, backup, replaceBackup);
+  rc = ReplaceWithCopy(path, copyName, backup);
   if (rc != ScriptDone) (void)FileDelete(copyName);
   return rc;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "app/scriptcommands.h"
+#include "app/scriptcopy.h"
 #include "tables/dbf.h"
 
 namespace {
@@ -33,15 +34,6 @@ bool HasMemoFields() {
   for (int slot = 0; slot < CountLayoutFields(); ++slot)
     if (Structure.Descriptors[slot].type == 'M') return true;
   return false;
-}
-
-// The table's name with another extension into name (TableNameSize bytes).
-void NameWithExtension(const char* extension, char* name) {
-  std::memcpy(name, Structure.CurrentTableName, TableNameSize);
-  char* dot = std::strrchr(name, '.');
-  size_t at = dot != nullptr ? size_t(dot - name) : std::strlen(name);
-  if (at + 5 > size_t(TableNameSize)) at = size_t(TableNameSize) - 5;
-  std::memcpy(name + at, extension, 5);
 }
 
 // Reads count bytes at offset; the bytes read.
@@ -119,11 +111,11 @@ int BeginScriptMemo(const char* path) {
   Memo = MemoFile{-1, false, DbaseBlockBytes};
   if (!HasMemoFields()) return ScriptDone;
   char name[TableNameSize];
-  NameWithExtension(".FPT", name);
+  CopyTableName(".FPT", name);
   Memo.handle = OpenForReading(name);
   Memo.foxPro = Memo.handle >= 0;
   if (Memo.handle < 0) {
-    NameWithExtension(".DBT", name);
+    CopyTableName(".DBT", name);
     Memo.handle = OpenForReading(name);
   }
   if (Memo.handle < 0) {

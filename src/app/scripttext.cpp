@@ -63,7 +63,10 @@ int ChooseScriptCodePage(unsigned char languageDriver) {
 }
 
 char* PutUtf8(char* out, const unsigned char* bytes, size_t count) {
-  for (size_t i = 0; i < count; ++i) out = PutByte(out, bytes[i]);
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] < 0x80) *out++ = char(bytes[i]);  // the usual byte, as it is
+    else out = PutByte(out, bytes[i]);
+  }
   return out;
 }
 

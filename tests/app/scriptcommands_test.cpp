@@ -325,6 +325,51 @@ TEST(ImportCommand, RefusesTheFirstBadValueAndChangesNothing) {
   EXPECT_NE(run.err.find("--from"), std::string::npos);
 }
 
+// Each damage repair mends gives back the sound table, says what it
+// changed on standard output and keeps the damaged one as .OLD.
+TEST(RepairCommand, MendsTheHeaderAndTheEndAndKeepsTheDamagedTable) {
+  const std::string sound = MaintainedTable() + "\x1a";
+  const size_t records = sound.size() - 1 - 3 * 14;  // where the records start
+  std::string noTerminator = sound;
+  noTerminator[records - 1] = ' ';
+  struct Case {
+    std::string damaged;
+    std::string told;      // the line of standard output
+    std::string mended;    // the table afterwards
+  };
+  const Case cases[] = {
+      {WithRecordCount(sound, 9), "the record count 9 set to 3, the whole records the file holds", sound},
+      {WithRecordCount(sound, 2), "the record count 2 set to 3, the whole records the file holds", sound},
+      {sound.substr(0, sound.size() - 1), "the end-of-file byte was missing: added", sound},
+      {sound + "\x1a", "2 end-of-file bytes: one kept", sound},
+      {noTerminator, "the 0Dh after the field descriptors was missing: written", sound},
+      {sound.substr(0, sound.size() - 5),
+       "a partial last record of 10 bytes: cut (kept in the backup)\nT.DBF: the record count 3 set to 2, the "
+       "whole records the file holds", WithRecordCount(sound.substr(0, sound.size() - 15), 2) + "\x1a"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.Write("T.DBF", c.damaged);
+    ScriptRun run = RunScript(dir.Path(), {"repair", "T.DBF"});
+    EXPECT_EQ(run.status, 0) << c.told << ": " << run.err;
+    EXPECT_EQ(run.out, "T.DBF: " + c.told + "\n");
+    EXPECT_EQ(dir.Read("T.DBF"), c.mended) << c.told;
+    EXPECT_EQ(dir.Read("T.OLD"), c.damaged) << c.told;
+  }
+  TempDir dir;
+  dir.Write("T.DBF", sound);
+  ScriptRun run = RunScript(dir.Path(), {"repair", "T.DBF"});
+  EXPECT_EQ(run.out, "T.DBF: nothing to repair\n");
+  EXPECT_EQ(dir.Read("T.OLD"), "");
+  std::string damaged = WithRecordCount(sound, 9);
+  damaged[32 + 16] = 11;  // the first field one byte longer: the lengths no longer make up the record
+  dir.Write("T.DBF", damaged);
+  run = RunScript(dir.Path(), {"repair", "--yes", "T.DBF"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "talvor: T.DBF: the field descriptors are damaged; nothing changed\n");
+  EXPECT_EQ(dir.Read("T.DBF"), damaged);
+}
+
 // What a refused command line or file gets: one line on standard error
 // naming what was wrong, nothing on standard output, and its status.
 TEST(ScriptCommands, RefuseBadArgumentsAndFilesInOneLine) {
@@ -365,7 +410,7 @@ TEST(ScriptCommands, AnswerHelpOnStandardOutput) {
   TempDir dir;
   ScriptRun all = RunScript(dir.Path(), {"--help"});
   EXPECT_EQ(all.status, 0);
-  for (const char* name : {"validate", "structure", "export", "import", "pack", "zap", "append"}) {
+  for (const char* name : {"validate", "structure", "export", "import", "pack", "zap", "append", "repair"}) {
     EXPECT_NE(all.out.find(std::string("talvor ") + name + " "), std::string::npos) << name;
     ScriptRun one = RunScript(dir.Path(), {name, "--help"});
     EXPECT_EQ(one.status, 0) << name;

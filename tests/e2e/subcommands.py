@@ -2,7 +2,10 @@
 """The subcommands for scripts against independent readers: every table of
 the directories given is exported as CSV and read back with Python's csv
 module, value for value equal to python3-dbfread's records; the JSON lines
-parse, one a record; the SQL loads into sqlite3 with as many rows.
+parse, one a record; the SQL loads into sqlite3 with as many rows; the CSV
+imported into a zapped copy reads back the same; damaged copies of a few
+tables, repaired, open in python3-dbfread and python3-dbf with every whole
+record.
 
     subcommands.py <talvor binary> <table directory>...
 
@@ -162,6 +165,75 @@ def check_import_round_trip(program, table, name, work):
                 return
 
 
+def damaged_variants(table):
+    """The damage repair mends, each as (name, bytes, whole records)."""
+    with open(table, "rb") as f:
+        data = f.read()
+    count = int.from_bytes(data[4:8], "little")
+    head = int.from_bytes(data[8:10], "little")
+    length = int.from_bytes(data[10:12], "little")
+    records = data[head:head + count * length]
+    def with_count(n, body):
+        return data[:4] + n.to_bytes(4, "little") + data[8:head] + body
+    terminator = 32 * ((head - 1) // 32)
+    while data[terminator] != 0x0D:
+        terminator -= 32
+    no_terminator = bytearray(with_count(count, records + b"\x1a"))
+    no_terminator[terminator] = 0x20
+    return [
+        ("count too high", with_count(count + 5, records + b"\x1a"), count),
+        ("count too low", with_count(count - 1, records + b"\x1a"), count),
+        ("a cut record", with_count(count, records[:-3]), count - 1),
+        ("no terminator", bytes(no_terminator), count),
+        ("no end byte", with_count(count, records), count),
+        ("two end bytes", with_count(count, records + b"\x1a\x1a"), count),
+    ]
+
+
+def check_repair(program, table, work):
+    """Each damaged copy, repaired, opens in both independent readers with
+    every whole record; damaged descriptors are refused, nothing changed."""
+    import dbf as dbf_module
+    name = os.path.basename(table)
+    copy = os.path.join(work, "DAMAGED.DBF")
+    memo = os.path.splitext(table)[0] + ".dbt"
+    if os.path.exists(memo):
+        shutil.copy(memo, os.path.join(work, "DAMAGED.DBT"))
+    for damage, data, whole in damaged_variants(table):
+        for leftover in ("DAMAGED.OLD",):
+            if os.path.exists(os.path.join(work, leftover)):
+                os.unlink(os.path.join(work, leftover))
+        with open(copy, "wb") as f:
+            f.write(data)
+        run = subprocess.run([program, "repair", copy], stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        check(run.returncode == 0 and run.stdout and not run.stderr,
+              "%s, %s: repair status %d: %r %r" % (name, damage, run.returncode, run.stdout, run.stderr))
+        with open(os.path.join(work, "DAMAGED.OLD"), "rb") as f:
+            check(f.read() == data, "%s, %s: the backup is not the damaged table" % (name, damage))
+        table_read = dbfread.DBF(copy, ignore_missing_memofile=True, char_decode_errors="replace")
+        read = len(list(table_read)) + len(list(table_read.deleted))
+        check(read == whole, "%s, %s: dbfread reads %d records, not %d" % (name, damage, read, whole))
+        other = dbf_module.Table(copy)
+        other.open()
+        check(len(other) == whole, "%s, %s: dbf reads %d records, not %d" % (name, damage, len(other), whole))
+        other.close()
+        with open(copy, "rb") as f:
+            repaired = f.read()
+        again = subprocess.run([program, "repair", copy], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        check(again.stdout.endswith(b"nothing to repair\n"), "%s, %s: repaired twice: %r" % (name, damage, again.stdout))
+        with open(copy, "rb") as f:
+            check(f.read() == repaired, "%s, %s: a second repair changed the table" % (name, damage))
+    damaged = bytearray(damaged_variants(table)[0][1])
+    damaged[32 + 11] = 0  # the first field's type
+    with open(copy, "wb") as f:
+        f.write(damaged)
+    run = subprocess.run([program, "repair", "--yes", copy], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    with open(copy, "rb") as f:
+        check(run.returncode == 2 and f.read() == bytes(damaged) and run.stderr.count(b"\n") == 1,
+              "%s: damaged descriptors: status %d %r, or the table changed" % (name, run.returncode, run.stderr))
+
+
 def check_deleted(program, work):
     """--deleted keeps the deleted records and tells them apart."""
     table = os.path.join(work, "DELETED.DBF")
@@ -196,6 +268,9 @@ def main():
             check_sql(program, table, name, count, work)
             check_import_round_trip(program, table, name, work)
         check_deleted(program, work)
+        for table in tables:
+            if os.path.basename(table) in ("PEOPLE.DBF", "LUX.DBF", "dbase_83.dbf"):
+                check_repair(program, table, work)
     for failure in FAILURES:
         print("FAIL:", failure)
     if FAILURES:
