@@ -103,6 +103,17 @@ def main():
             return seconds_of([binary, "import", target, "--from", csv_file], out)
         cat_csv = lambda: seconds_of(["cat", csv_file], out)
         report("import --from CSV", "cat file.csv > file", pairs_of(pairs, imported, cat_csv), 5.0)
+        # The import syncs the new table before it takes the table's name;
+        # cat does not: the same with the copy synced.
+        def cat_csv_synced():
+            start = time.perf_counter()
+            with open(out, "wb") as f:
+                subprocess.run(["cat", csv_file], check=True, stdout=f)
+                os.fsync(f.fileno())
+            seconds = time.perf_counter() - start
+            os.remove(out)
+            return seconds
+        report("import --from CSV", "cat file.csv > file + fsync", pairs_of(pairs, imported, cat_csv_synced), 5.0)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

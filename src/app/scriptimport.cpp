@@ -97,12 +97,33 @@ bool PutRowByte(size_t* used, int c) {
   return true;
 }
 
+// Takes the bytes of an unquoted field up to its end (or the chunk's)
+// straight from the chunk, as far as the row has room.
+void TakePlainRun(size_t* used) {
+  size_t at = Csv.at, end = Csv.used;
+  if (end - at > RowBytes - *used) end = at + (RowBytes - *used);
+  while (at < end) {
+    char c = Chunk[at];
+    if (c == ',' || c == '\n' || c == '\r' || c == '"') break;
+    ++at;
+  }
+  std::memcpy(Row + *used, Chunk + Csv.at, at - Csv.at);
+  *used += at - Csv.at;
+  Csv.at = at;
+}
+
 // Reads one field of a row; *last is set when the row ends after it.
 // ScriptDone, or ScriptRefused after its line.
 int ReadField(size_t* used, bool* last) {
   int c = NextByte();
   bool quoted = c == '"';
-  if (quoted) c = NextByte();
+  if (quoted) {
+    c = NextByte();
+  } else if (c >= 0 && c != ',' && c != '\n' && c != '\r') {
+    if (!PutRowByte(used, c)) return RefuseCsv(Current.line, nullptr, "the row is too long");
+    TakePlainRun(used);
+    c = NextByte();
+  }
   for (;; c = NextByte()) {
     if (quoted && c < 0) return RefuseCsv(Current.line, nullptr, "a quoted field is never closed");
     if (quoted && c == '"') {

@@ -157,6 +157,11 @@ int EncodeTableText(const char* text, size_t count, unsigned char* out, size_t r
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
   size_t used = 0;
   for (size_t i = 0; i < count;) {
+    if (bytes[i] < 0x80) {  // the usual byte, the same in every code page
+      if (used == room) return -2;
+      out[used++] = bytes[i++];
+      continue;
+    }
     long character = NextCharacter(bytes, count, &i);
     if (character < 0) return -1;
     int byte = character < 0x80 ? int(character) : UnicodeToTableByte(CodePage(ChosenPage), char32_t(character));
