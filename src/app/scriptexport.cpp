@@ -13,6 +13,7 @@
 #include "platform/kernels.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
+#include "tables/fieldtypes.h"
 
 namespace {
 
@@ -23,7 +24,13 @@ constexpr size_t RecordRoomMost = 6 * 65535 + 80 * DescriptorSlotCount + 256;  /
 constexpr int64_t RunRecords = 4096;          // records asked for in one run
 
 // What a field's value is written as.
-enum ValueKind : int { ValueText, ValueNumber, ValueFloat, ValueDate, ValueLogical, ValueMemo, ValueUnknown };
+enum ValueKind : int {
+  ValueText, ValueNumber, ValueFloat, ValueDate, ValueLogical, ValueMemo,  // read here
+  ValueDecodedNumber,    // the later dialects' binary numbers, through the format's decoder
+  ValueDecodedDateTime,  // their date-times, the decoder's MM/DD/YYYY hh:mm:ss made ISO 8601
+  ValueDecodedText,      // the rest the decoder shows as text
+  ValueUnknown,          // a letter no dialect gives
+};
 
 struct ExportField {
   char name[11];        // NUL-terminated
@@ -32,6 +39,7 @@ struct ExportField {
   uint32_t offset;      // bytes from the record's start (the flag is byte 0)
   uint32_t length;      // bytes, cut to what the record holds
   unsigned decimals;    // places of N
+  int slot;             // the field's descriptor slot
 };
 
 struct ExportState {
@@ -48,6 +56,7 @@ struct ExportState {
 };
 
 ExportState State = {};
+FieldValueLayout Layout = {};        // where the decoder finds the fields of the table
 char Out[OutBytes + RecordRoomMost];  // the output being gathered
 unsigned char MemoText[MemoTextMost];  // the memo text being exported
 
@@ -68,7 +77,8 @@ void EnsureRoom(size_t count) { EnsureRoomFor(6 * count + 64); }
 // Appends one character; the record's room is made already.
 void PutChar(char c) { Out[State.used++] = c; }
 
-// The kind of a field type: C N F D L M decoded, the rest not (yet).
+// The kind of a field type: C N F D L M read here, the later dialects'
+// types through the format's decoder.
 int KindOfType(char type) {
   switch (type) {
     case 'C': return ValueText;
@@ -77,7 +87,15 @@ int KindOfType(char type) {
     case 'D': return ValueDate;
     case 'L': return ValueLogical;
     case 'M': return ValueMemo;
-    default: return ValueUnknown;
+    default: break;
+  }
+  switch (FieldTypeOf(type, Layout.dialect).encoding) {
+    case EncodingIntegerLittle: case EncodingIntegerFlipped: case EncodingCurrency:
+    case EncodingDoubleLittle: case EncodingDoubleFlipped:
+      return ValueDecodedNumber;
+    case EncodingDateTime: case EncodingTimestamp: return ValueDecodedDateTime;
+    case EncodingUnknown: return ValueUnknown;
+    default: return ValueDecodedText;
   }
 }
 
@@ -92,7 +110,7 @@ void NameUnreadTypes(const char* path) {
   }
   if (count == 0) return;
   char message[128];
-  std::snprintf(message, sizeof message, "fields of type %s are not read yet; exported empty", types);
+  std::snprintf(message, sizeof message, "fields of type %s are of no dialect; exported empty", types);
   ScriptMessage(path, message);
 }
 
@@ -101,15 +119,21 @@ void DescribeFields() {
   uint32_t offset = 1;
   uint32_t recordLength = Structure.Header.recordLength;
   State.fieldCount = 0;
+  BuildValueLayout(&Layout);
   for (int slot = 0; slot < CountLayoutFields(); ++slot) {
     const FieldDescriptor& descriptor = Structure.Descriptors[slot];
+    uint32_t length = FieldLength(descriptor);
+    if (slot == Layout.nullFlagsSlot) {  // the system's own field: its bits make values null
+      offset += length;
+      continue;
+    }
     ExportField& field = State.fields[State.fieldCount++];
     std::memset(field.name, 0, sizeof field.name);
     std::memcpy(field.name, descriptor.name, strnlen(descriptor.name, 10));
     field.type = descriptor.type;
     field.kind = KindOfType(descriptor.type);
     field.decimals = descriptor.decimals;
-    uint32_t length = FieldLength(descriptor);
+    field.slot = slot;
     field.offset = offset < recordLength ? offset : recordLength;
     field.length = offset + length <= recordLength ? length : recordLength - field.offset;
     offset += length;
@@ -261,6 +285,34 @@ void PutMemo(const unsigned char* field, size_t count) {
   EnsureRoomFor(State.recordRoom);  // for the fields after it
 }
 
+// A value of a later dialect's type, from the decoder's text: numbers as
+// numbers, date-times as ISO 8601, .NULL. and never-set values as null.
+char* PutDecoded(char* at, const ExportField& field, const unsigned char* record) {
+  char text[512];
+  int n = FormatFieldValue(Layout, field.slot, record, Structure.Header.recordLength, text, sizeof text);
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+  size_t count = n > 0 ? size_t(n) : 0;
+  TrimValue(&bytes, &count, true);
+  if (count == 0 || (count == 6 && std::memcmp(bytes, NullText, 6) == 0)) return PutNull(at);
+  if (field.kind == ValueDecodedNumber) {
+    size_t length = NormalizeNumber(bytes, count, at);
+    return length > 0 ? at + length : PutRawText(at, bytes, count);
+  }
+  // MM/DD/YYYY hh:mm:ss
+  if (field.kind == ValueDecodedDateTime && count >= 19 && bytes[2] == '/' && bytes[5] == '/') {
+    unsigned char iso[19];
+    std::memcpy(iso, bytes + 6, 4);
+    iso[4] = '-';
+    std::memcpy(iso + 5, bytes, 2);
+    iso[7] = '-';
+    std::memcpy(iso + 8, bytes + 3, 2);
+    iso[10] = 'T';
+    std::memcpy(iso + 11, bytes + 11, 8);
+    return PutString(at, iso, sizeof iso);
+  }
+  return PutString(at, bytes, count);
+}
+
 // Writes one field of a record at the end of Out.
 void PutField(const ExportField& field, const unsigned char* record) {
   const unsigned char* bytes = record + field.offset;
@@ -278,6 +330,9 @@ void PutField(const ExportField& field, const unsigned char* record) {
       State.used = size_t(at - Out);
       PutMemo(bytes, count);
       return;
+    case ValueDecodedNumber: case ValueDecodedDateTime: case ValueDecodedText:
+      at = PutDecoded(at, field, record);
+      break;
     default: at = PutNull(at); break;
   }
   State.used = size_t(at - Out);
@@ -348,6 +403,13 @@ void PutSqlType(const ExportField& field) {
     case ValueFloat: std::snprintf(type, sizeof type, "DOUBLE PRECISION"); break;
     case ValueDate: std::snprintf(type, sizeof type, "DATE"); break;
     case ValueLogical: std::snprintf(type, sizeof type, "BOOLEAN"); break;
+    case ValueDecodedNumber: {
+      int encoding = FieldTypeOf(field.type, Layout.dialect).encoding;
+      bool whole = encoding == EncodingIntegerLittle || encoding == EncodingIntegerFlipped;
+      std::snprintf(type, sizeof type, whole ? "INTEGER" : "DOUBLE PRECISION");
+      break;
+    }
+    case ValueDecodedDateTime: std::snprintf(type, sizeof type, "TIMESTAMP"); break;
     default: std::snprintf(type, sizeof type, "TEXT"); break;
   }
   PutPlain(" ");

@@ -27,8 +27,9 @@ import dbfread
 
 FAILURES = []
 
-# The field types the export decodes; the others are only counted.
-DECODED = set("CNFDLM")
+# The field types whose values are compared: those of the first dialects and
+# the later dialects' numbers and date-times.
+DECODED = set("CNFDLMIYBO+T@")
 
 
 def check(condition, what):
@@ -67,7 +68,11 @@ def same_value(kind, value, text):
         # alone, which counts the 8 bytes before it too: it reads up to 8
         # bytes past the text's end (then up to a 1Fh).
         return value.startswith(text) and len(value) - len(text) <= 8
-    if kind in "NF":
+    if kind in "T@":
+        # The reader keeps the milliseconds, the export rounds to the second.
+        shown = datetime.datetime.strptime(text, "%Y-%m-%dT%H:%M:%S")
+        return abs((shown - value).total_seconds()) <= 0.5
+    if kind in "NFIYBO+":
         return text != "" and float(text) == float(value)
     if kind == "D":
         return text == value.isoformat()
@@ -85,16 +90,22 @@ def check_csv(program, table, name):
     check(lines_end_crlf and out.endswith(b"\r\n"), "%s: a CSV line does not end in CR LF" % name)
     rows = list(csv.reader(io.StringIO(out.decode("utf-8"), newline="")))
     dbf = reader(table)
-    names = [field.name for field in dbf.fields]
+    # _NullFlags is the system's own field; the export writes the nulls its
+    # bits stand for, which the reader does not see.
+    nullable = any(field.type == "0" for field in dbf.fields)
+    fields = [field for field in dbf.fields if field.type != "0"]
+    names = [field.name for field in fields]
     check(rows[0] == names, "%s: header row %r, fields %r" % (name, rows[0], names))
     records = list(dbf)
     check(len(rows) - 1 == len(records), "%s: %d rows, %d records" % (name, len(rows) - 1, len(records)))
-    kinds = [field.type for field in dbf.fields]
+    kinds = [field.type for field in fields]
     for number, (row, record) in enumerate(zip(rows[1:], records), 1):
         for column, (kind, field) in enumerate(zip(kinds, names)):
             if kind not in DECODED:
                 continue
             value = record[field]
+            if nullable and row[column] == "":
+                continue
             if not same_value(kind, value, row[column]):
                 check(False, "%s: record %d field %s: %r, the reader %r" % (name, number, field, row[column], value))
                 return len(records)
