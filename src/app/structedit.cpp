@@ -323,9 +323,9 @@ void InsertBlankSlot() {
                  sizeof(FieldDescriptor) * (LastSlot - CurrentSlot));
   }
   std::memset(&slots[CurrentSlot], 0, sizeof(FieldDescriptor));
-  // Only a slot opened inside the layout adds to it; below it nothing moves in.
-  if (CurrentSlot < Structure.FieldCount && Structure.FieldCount < DescriptorSlotCount)
-    ++Structure.FieldCount;
+  // Every insert counts, also below the last field: the count says how
+  // many rows the user opened, and never more than there are slots.
+  if (Structure.FieldCount < DescriptorSlotCount) ++Structure.FieldCount;
   RedrawFromCurrentSlot();
 }
 

@@ -332,6 +332,20 @@ TEST_F(StructureEditorTest, InsertAndDeleteMoveTheSlots) {
   EXPECT_EQ(run.shots[3].Text(75, 1, 5), "  0 " + std::string(1, '\xBA'));  // no wrap to 65535
 }
 
+// An insert on the empty rows below the last field counts as well: each F3
+// raises the count by one, wherever the cursor stands.
+TEST_F(StructureEditorTest, InsertBelowTheLastFieldRaisesTheCount) {
+  dir.Write("T.DBF", MakeTable({"A,C,1", "B,C,2", "C,C,3", "D,C,4", "E,C,5"}, {}));
+  RunResult run = Run("F" + std::string("{DOWN}{DOWN}{DOWN}{DOWN}{DOWN}") + "{F3}{HOME}{SNAP}" +
+                      "{DOWN}{DOWN}{F3}{HOME}{SNAP}{ESC}{SNAP}");
+  ASSERT_EQ(run.shots.size(), 3u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(75, 1, 3), "  6");
+  EXPECT_EQ(PaneRow(run.shots[0], 4).substr(0, 6), "  5 E ");
+  EXPECT_EQ(PaneRow(run.shots[0], 5), std::string(44, ' '));
+  EXPECT_EQ(run.shots[1].Text(75, 1, 3), "  7");
+  EXPECT_EQ(run.shots[2].Text(75, 1, 3), "  7");
+}
+
 TEST_F(StructureEditorTest, FieldsStartFromTheFileDroppingUnwrittenChanges) {
   dir.Write("T.DBF", MakeTable({"NAME,C,10"}, {{"ALICE"}}));
   RunResult run = Run("F{DOWN}AGE{ENTER}n{ENTER}3{ENTER}{ESC}{SNAP}F{ESC}{SNAP}");
