@@ -60,13 +60,8 @@ void DrawTextColumn(const BrowseColumn& column, int row, unsigned attribute) {
 
 // A date column: stored YYYYMMDD shown as MM/DD/YY.
 void DrawDateColumn(const BrowseColumn& column, int row, unsigned attribute) {
-  unsigned char stored[8] = {};
-  uint32_t inside = ColumnBytesInRecord(column);
-  uint32_t count = inside < 8 ? inside : 8;
-  if (count > 0) std::memcpy(stored, RecordBuffer + column.recordOffset, count);
-  const char shown[9] = {char(stored[4]), char(stored[5]), '/',
-                         char(stored[6]), char(stored[7]), '/',
-                         char(stored[2]), char(stored[3]), 0};
+  char shown[9];
+  StoredDateToShown(RecordBuffer + column.recordOffset, ColumnBytesInRecord(column), shown);
   WriteCut(column.column, row, attribute, shown, ShownCount(column));
 }
 

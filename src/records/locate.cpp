@@ -72,7 +72,7 @@ void NormaliseDate() {
   LocateValue.anyCentury = std::strchr(LocateValue.text, '/') != nullptr;
   if (LocateValue.anyCentury) {
     char stored[9];
-    TypedDateToStored(LocateValue.text, -1, stored);
+    TypedDateToStored(LocateValue.text, stored);
     std::memcpy(LocateValue.text, stored, sizeof stored);
   }
   LocateValue.text[8] = 0;

@@ -19,12 +19,20 @@ constexpr int LastDataColumn = 78;
 char EditValue[MaxRecordLength + 2];
 char StoredForm[MaxRecordLength + 2];
 
+// True when the date's text is still the one browse shows for the stored
+// bytes: its two-digit year then stands for the stored year, whichever
+// century that lies in.
+bool DateTextAsShown(const BrowseColumn& column, uint32_t inside) {
+  char shown[9];
+  StoredDateToShown(RecordBuffer + column.recordOffset, inside, shown);
+  return std::strncmp(EditValue, shown, 8) == 0;
+}
+
 // The typed text of a date, in stored form; a text without "/" stays as typed.
-void StoreDateText(const BrowseColumn& column, uint32_t inside) {
+void StoreDateText() {
   if (std::strchr(EditValue, '/') == nullptr) return;
-  int century = inside > 0 ? StoredCentury(RecordBuffer + column.recordOffset, inside) : -1;
   char stored[9];
-  TypedDateToStored(EditValue, century, stored);
+  TypedDateToStored(EditValue, stored);
   std::memcpy(EditValue, stored, sizeof stored);
 }
 
@@ -64,8 +72,9 @@ void StoreValue(const BrowseColumn& column) {
   }
   if (StoreNullState(column)) return;
   uint32_t inside = ColumnBytesInRecord(column);
+  if (column.type == 'D' && DateTextAsShown(column, inside)) return;  // the stored date stays
   if (column.type == 'D')
-    StoreDateText(column, inside);
+    StoreDateText();
   else if (IsNumberType(column.type))
     StoreNumberText(column);
   size_t length = strnlen(EditValue, column.width);

@@ -51,16 +51,12 @@ double ReadLeadingDecimal(const char* text, size_t length) {
   return negative ? -value : value;
 }
 
-// MM/DD/YY by position into YYYYMMDD, keeping a stored century when known.
-void TypedDateToStored(const char* text, int centuryHint, char* stored) {
+// MM/DD/YY by position into YYYYMMDD.
+void TypedDateToStored(const char* text, char* stored) {
   size_t length = strnlen(text, 8);
   int month = DatePart(text, length, 1);
   int day = DatePart(text, length, 4);
-  int year = DatePart(text, length, 7);
-  if (centuryHint >= 0)
-    year += centuryHint * 100;
-  else
-    year = FullYearOfTwoDigits(year);
+  int year = FullYearOfTwoDigits(DatePart(text, length, 7));
   const int parts[3][2] = {{year % 10000, 4}, {month % 100, 2}, {day % 100, 2}};
   int at = 0;
   for (const auto& part : parts) {
@@ -71,13 +67,13 @@ void TypedDateToStored(const char* text, int centuryHint, char* stored) {
   stored[at] = 0;
 }
 
-// The century of a stored date, or -1 when the field holds no date.
-int StoredCentury(const unsigned char* field, size_t length) {
-  if (length < 8) return -1;
-  for (size_t i = 0; i < 8; ++i) {
-    if (field[i] < '0' || field[i] > '9') return -1;
-  }
-  return (field[0] - '0') * 10 + (field[1] - '0');
+// Month, day and the last two year digits, byte for byte.
+void StoredDateToShown(const unsigned char* field, size_t inside, char* shown) {
+  unsigned char stored[8] = {};
+  std::memcpy(stored, field, inside < sizeof stored ? inside : sizeof stored);
+  const char text[9] = {char(stored[4]), char(stored[5]), '/', char(stored[6]), char(stored[7]),
+                        '/', char(stored[2]), char(stored[3]), 0};
+  std::memcpy(shown, text, sizeof text);
 }
 
 // "%*.*f" without the locale: to_chars, then right-aligned with blanks.

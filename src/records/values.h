@@ -11,11 +11,12 @@ int64_t ReadLeadingInteger(const char* text, size_t length);
 // digits, a point, an exponent); no number gives 0.  Never locale-dependent.
 double ReadLeadingDecimal(const char* text, size_t length);
 // A date typed as MM/DD/YY read by position into YYYYMMDD (9 bytes with the
-// terminator).  centuryHint is the stored century (19, 20, ...) or -1 when
-// the field held no date: then 69-99 mean 19yy and 00-68 mean 20yy.
-void TypedDateToStored(const char* text, int centuryHint, char* stored);
-// The century of a stored YYYYMMDD when all 8 bytes are digits, else -1.
-int StoredCentury(const unsigned char* field, size_t length);
+// terminator); the two-digit year means 19yy for 69-99 and 20yy for 00-68.
+void TypedDateToStored(const char* text, char* stored);
+// A stored YYYYMMDD as browse shows it, MM/DD/YY, into shown (9 bytes with
+// the terminator): of the field only the inside bytes are read (a damaged
+// table may end a field early), the others count as zeros.
+void StoredDateToShown(const unsigned char* field, size_t inside, char* shown);
 // A number right-aligned in width with decimals places, "%*.*f" in the C locale.
 // Writes at most size - 1 characters and a terminator.
 void FormatFixed(double value, int width, int decimals, char* buffer, size_t size);

@@ -41,10 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"E{ENTER}" + ClearAmount + "12345678{ENTER}{ENTER}Y",
                  {"ANN", "12345678", "19501225"},
                  EditRecords[1]},
-        // 12/25/50 becomes 12/26/50: the stored century stays (the 69 rule would say 2050).
+        // A changed date takes its year by the 69 rule, whatever century was
+        // stored: 12/25/50 becomes 12/26/50, which is 2050.
         EditCase{"E{ENTER}{ENTER}{RIGHT}{RIGHT}{RIGHT}{RIGHT}6{ENTER}Y",
-                 {"ANN", "3.00", "19501226"},
+                 {"ANN", "3.00", "20501226"},
                  EditRecords[1]},
+        // Typed over with the text it shows, the stored date stays as it is.
+        EditCase{"E{ENTER}{ENTER}12/25/50{ENTER}Y", EditRecords[0], EditRecords[1]},
         // A field without a date: 69-99 are 19yy, 00-68 are 20yy.
         EditCase{"{DOWN}E{ENTER}{ENTER}01/02/05{ENTER}Y", EditRecords[0], {"BOB", "", "20050102"}},
         EditCase{"{DOWN}E{ENTER}{ENTER}01/02/90{ENTER}Y", EditRecords[0], {"BOB", "", "19900102"}},
@@ -61,6 +64,22 @@ INSTANTIATE_TEST_SUITE_P(
         EditCase{"EZ{ENTER}" + ClearAmount + "1{ENTER}{ESC}", EditRecords[0], EditRecords[1]},
         EditCase{"EZ{ENTER}{ENTER}{ENTER}N", EditRecords[0], EditRecords[1]},
         EditCase{"EZ{ENTER}{ENTER}{ENTER}y", {"ZNN", "3.00", "19501225"}, EditRecords[1]}));
+
+// A date of this century typed over with a year of the last one means that
+// year: the two digits say which century, not the stored date.
+TEST(RecordEditDates, ATypedYearChangesTheCentury) {
+  const std::vector<std::string> fields = {"DUE,D,8"};
+  struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"01/02/90", "19900102"}, {"01/02/68", "20680102"}, {"09/30/26", "20260930"}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("DUE.DBF", MakeTable(fields, {{"20260930"}}));
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "E" + c.typed + "{ENTER}Y");
+    EXPECT_EQ(dir.Read("DUE.DBF"), MakeTable(fields, {{c.stored}})) << c.typed << run.Describe();
+  }
+}
 
 TEST(RecordEditScreen, CancelAndRefusalShowTheStoredRecordAgain) {
   for (const char* keys : {"EZ{ENTER}X{ENTER}{ESC}{SNAP}", "EZ{ENTER}X{ENTER}{ENTER}N{SNAP}"}) {

@@ -7,29 +7,39 @@
 
 namespace {
 
-TEST(Values, TypedDatesKeepTheStoredCenturyOrUseThe69Rule) {
+TEST(Values, TypedDatesUseThe69Rule) {
   struct {
     const char* typed;
-    int century;
     const char* stored;
   } cases[] = {
-      {"12/26/26", 20, "20261226"}, {"12/25/89", 19, "19891225"}, {"12/25/89", 20, "20891225"},
-      {"01/02/90", -1, "19900102"}, {"01/02/05", -1, "20050102"}, {"12/31/68", -1, "20681231"},
-      {"12/31/69", -1, "19691231"}, {"1/2/89", -1, "20000100"},   {"/", -1, "20000000"},
+      {"01/02/90", "19900102"}, {"01/02/05", "20050102"}, {"12/31/68", "20681231"},
+      {"12/31/69", "19691231"}, {"12/25/99", "19991225"}, {"01/01/00", "20000101"},
+      {"1/2/89", "20000100"},   {"/", "20000000"},
   };
   for (const auto& c : cases) {
     char stored[9];
-    TypedDateToStored(c.typed, c.century, stored);
-    EXPECT_STREQ(stored, c.stored) << c.typed << " century " << c.century;
+    TypedDateToStored(c.typed, stored);
+    EXPECT_STREQ(stored, c.stored) << c.typed;
   }
 }
 
-TEST(Values, StoredCenturyOnlyForEightDigits) {
-  const unsigned char date[] = "20261225", blank[] = "        ", part[] = "2026 225";
-  EXPECT_EQ(StoredCentury(date, 8), 20);
-  EXPECT_EQ(StoredCentury(blank, 8), -1);
-  EXPECT_EQ(StoredCentury(part, 8), -1);
-  EXPECT_EQ(StoredCentury(date, 7), -1);
+// Only the bytes inside the record are read: the rest of a field that a
+// damaged table ends early shows as zero bytes.
+TEST(Values, StoredDatesShowAsBrowseShowsThem) {
+  const unsigned char date[] = "20261225";
+  struct {
+    size_t inside;
+    std::string shown;
+  } cases[] = {
+      {8, "12/25/26"},
+      {6, std::string("12/\0\0/26", 8)},
+      {0, std::string("\0\0/\0\0/\0\0", 8)},
+  };
+  for (const auto& c : cases) {
+    char shown[9];
+    StoredDateToShown(date, c.inside, shown);
+    EXPECT_EQ(std::string(shown, 9), c.shown + '\0') << c.inside;
+  }
 }
 
 TEST(Values, DecimalsReadTheLongestNumberWhateverTheLocale) {
