@@ -21,6 +21,8 @@
 #include "tables/dbf.h"
 #include "tables/writestructure.h"
 
+bool MemRefusalShown = false;
+
 namespace {
 
 constexpr int DecimalsColumn = 20;
@@ -169,13 +171,15 @@ bool LoadMemFileShown() {
   Structure.FieldCount = 0;  // the current file is not a table
   CurrentSlot = 0;
   FieldPaneRow = 0;
-  if (result == MemMissing) {
-    ShowFileSize(false);
+  MemRefusalShown = result == MemTooLarge;
+  if (result == MemMissing || result == MemTooLarge) ShowFileSize(false);
+  if (result == MemMissing) return false;
+  if (result == MemTooLarge) {
+    (void)MessageBox(" MEM FILE SIZE ", "MEM File Too Large To Load Into Memory");
     return false;
   }
   Structure.CurrentFileSize = size;
   ShowFileSize(true);
-  if (result == MemTooLarge) (void)MessageBox(" MEM FILE SIZE ", "MEM File Too Large To Load Into Memory");
   return result == MemDone;
 }
 

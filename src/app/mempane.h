@@ -3,7 +3,11 @@
 // and the write-back with its questions.
 #pragma once
 
-// Loads the current memory file and shows its size; false when it did not load.
+/* app/mempane.cpp */
+extern bool MemRefusalShown;  // the last load refused its file in a message box of its own
+
+// Loads the current memory file and shows its size; false when it did not
+// load.  A file too large to load is told in a box, and no size is shown.
 bool LoadMemFileShown();
 // Draws variable index on pane row 0-10; -1 for a slot without a name, else 0.
 int DrawMemVariableRow(int index, int paneRow, unsigned attribute);

@@ -9,6 +9,7 @@
 
 #include "app/filelist.h"
 #include "app/mainscreen.h"
+#include "app/mempane.h"
 #include "console/panels.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -35,8 +36,10 @@ bool LoadListedFile(const char* name) {
 }
 
 // A file the run cannot work on is named, so no report or maintenance run
-// passes over it unnoticed.
+// passes over it unnoticed; a memory file the loader refused with its own
+// message is not named twice.
 void ShowUnreadable(const char* name) {
+  if (ListKind == MemFileMode && MemRefusalShown) return;
   char message[80];
   std::snprintf(message, sizeof message, "Unable To Read %.40s, Skipped.", name);
   (void)MessageBox(ErrorBoxTitle, message);

@@ -285,7 +285,9 @@ TEST_F(MemPaneTest, AFailedPutBackNamesTheBackupAndItsQuestionSaysItIsTheOnlyCop
   EXPECT_EQ(dir.Read("VARS.OLD"), original);
 }
 
-TEST_F(MemPaneTest, ATooLargeFileIsRefusedWithItsSizeShown) {
+// The size is checked before it is shown: a file that does not load shows
+// none, only the box that says why.
+TEST_F(MemPaneTest, ATooLargeFileIsRefusedWithoutItsSize) {
   std::string big = MemTextEntry("BIG", std::string(63488 - 32 - 1, 'a')) + MemEnd;  // one byte too many
   dir.Write("VARS.MEM", big);
   SetFileDate(dir.File("VARS.MEM"), 2026, 3, 14);
@@ -294,7 +296,7 @@ TEST_F(MemPaneTest, ATooLargeFileIsRefusedWithItsSizeShown) {
   ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
   EXPECT_NE(Box(run.shots[0]).find(" MEM FILE SIZE "), std::string::npos) << run.shots[0].Dump();
   EXPECT_NE(Box(run.shots[0]).find("MEM File Too Large To Load Into Memory"), std::string::npos);
-  EXPECT_EQ(run.shots[0].Text(69, 2, 9), "    63489");
+  EXPECT_EQ(run.shots[0].Text(69, 2, 9), std::string(9, ' '));
   ExpectRecordedScreen("mem_too_large", run.shots[0], dir);
   // Nothing loaded: no variables, and F has nothing to edit.
   EXPECT_EQ(run.shots[1].Text(74, 1, 4), "   0");

@@ -98,4 +98,23 @@ TEST(MemReport, OneSectionPerTaggedMemoryFile) {
   EXPECT_EQ(dir.Read("TALVOR.TXT"), expected);
 }
 
+// A tagged file too large to load is told once, in the loader's own box,
+// and the run goes on with the next file.
+TEST(MemReport, ATooLargeFileIsToldOnceAndSkipped) {
+  TempDir dir;
+  dir.Write("BIG.MEM", MemTextEntry("BIG", std::string(63488 - 32 - 1, 'a')) + MemEnd);
+  dir.Write("SMALL.MEM", Logicals(1));
+  SetFileDate(dir.File("SMALL.MEM"), 2026, 1, 2);
+  // The mask shows BIG.MEM and its box first; both files are then tagged.
+  RunResult run = RunTalvorScript(dir.Path(), ToMemFiles + " T{DOWN}TPD{ENTER}{ENTER}{SNAP} {SNAP}");
+  ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+  const std::string box = run.shots[0].Row(22) + run.shots[0].Row(23);
+  EXPECT_NE(box.find(" MEM FILE SIZE "), std::string::npos) << run.shots[0].Dump();
+  EXPECT_EQ(run.shots[0].Text(69, 2, 9), std::string(9, ' ')) << "no size of a file not loaded";
+  for (int row = 20; row < 25; ++row)
+    EXPECT_EQ(run.shots[1].Row(row).find("Skipped"), std::string::npos) << run.shots[1].Dump();
+  EXPECT_EQ(dir.Read("TALVOR.TXT"), PrintedLine + Heading("SMALL.MEM", 1, "01/02/26") +
+                                        "   1  L1            L        1       T\r\n\f\f");
+}
+
 }  // namespace
