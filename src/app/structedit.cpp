@@ -469,6 +469,7 @@ void ClearStructure() {
   WriteText(18, 1, SlotAttribute(FieldDisplay), blanks);
   WriteText(69, 2, SlotAttribute(MainScreen), "          ");  // every cell a size can use, to 78
   Structure.FieldCount = 0;
+  Structure.Unterminated = false;  // a structure built from nothing ends where its fields do
   ShowFieldCount();
   ShowHeaderValues();
   DrawFieldPane(0);

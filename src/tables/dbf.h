@@ -49,6 +49,7 @@ struct StructureTable {
   DbfHeader Header;                         // the current header
   FieldDescriptor Descriptors[DescriptorSlotCount + 1];  // slots 0-1023 and a spare
   uint16_t FieldCount;                      // the "Field Count" shown
+  bool Unterminated;                        // no 0Dh block ended the descriptors loaded
 };
 
 /* tables/structure.cpp */
@@ -70,17 +71,25 @@ inline bool IsNumberType(char type) { return type == 'N' || type == 'F'; }
 // The descriptors of the layout: every one up to the terminator, whatever
 // their names hold (a name of zero bytes or one beginning with a digit is a
 // field like any other): FieldCount as loaded or edited, and further to
-// the last slot with a name (fields typed after the last one).  The writer,
-// the record length, the comparison of W and the restructure's pairing all
-// count these.
+// the last slot with a name (fields typed after the last one).  A list
+// loaded without a terminator has no such end: its layout is the leading
+// run of in-use slots.  The writer, the record length, the comparison of
+// W, the restructure's pairing, the structure report and field selection
+// all count these.
 int CountLayoutFields();
+// The leading run of in-use slots, those whose name begins with a byte of
+// 41h or more, at most DescriptorSlotCount.
+int CountInUseRun(const FieldDescriptor* slots);
 // Reads the descriptors of an open table of the header's dialect into
 // slots (room for DescriptorSlotCount + 1) up to the 0Dh, at most as many as
 // the dialect has room for; the slot after the last is cleared.
-// Descriptors past the end of the file read as empty slots.  The number of
-// descriptors read, or -1 when a read failed (the slots are then not to be
-// used).
-int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slots);
+// Descriptors past the end of the file read as empty slots.  *terminated
+// tells whether a 0Dh ended them; when none did, the slots after the
+// leading run of in-use slots are cleared, as they hold no descriptors but
+// whatever bytes follow them.  The number of descriptors read (the
+// dialect's room without a terminator), or -1 when a read failed (the
+// slots are then not to be used).
+int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slots, bool* terminated);
 // The records of a header whose first byte lies inside a file of size
 // bytes, at most its count: a record wholly past the end is not there to
 // copy, one the file ends inside is (its missing bytes read as zeros).

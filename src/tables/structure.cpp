@@ -24,7 +24,8 @@
 //   17 1  decimals byte (the high length byte for type C)
 //   18 14 kept
 // Reading is tolerant: a short header reads as zeros, unreadable descriptor
-// blocks as empty slots, and a list without a 0Dh block as 1024 slots.
+// blocks as empty slots, and a list without a 0Dh block as 1024 slots, of
+// which only the leading run of in-use slots is kept and counts as fields.
 #include <cstdio>
 #include <cstring>
 #include "platform/clock.h"
@@ -41,6 +42,7 @@ uint32_t CurrentRecordNumber;
 namespace {
 
 constexpr int MemoFileSize = 512;
+constexpr unsigned char InUseNameByte = 0x41;  // a name from "A" on marks a slot in use
 constexpr int MemoNameLimit = 40;
 
 // A little-endian 16-bit value.
@@ -205,16 +207,29 @@ bool ReadDescriptor(int handle, const DialectLayout& layout, int slot, FieldDesc
 }
 
 // The loader and the stored layout of W read the list the same way, so an
-// unedited table always compares equal to its file.
-int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slots) {
+// unedited table always compares equal to its file.  The descriptor after
+// a full list is read too: a 0Dh there ends the list as well.
+int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slots, bool* terminated) {
   const DialectLayout& layout = LayoutOfDialect(DialectOf(header));
   int slot = 0;
-  for (; slot < layout.descriptorCapacity; ++slot) {
+  for (; slot <= layout.descriptorCapacity; ++slot) {
     if (!ReadDescriptor(handle, layout, slot, &slots[slot])) return -1;
     if (static_cast<unsigned char>(slots[slot].name[0]) == DescriptorTerminator) break;
   }
-  slots[slot] = FieldDescriptor{};
-  return slot;
+  *terminated = slot <= layout.descriptorCapacity;
+  if (*terminated) {
+    slots[slot] = FieldDescriptor{};
+    return slot;
+  }
+  // Past the run of in-use slots lie whatever bytes follow the descriptors.
+  for (slot = CountInUseRun(slots); slot <= DescriptorSlotCount; ++slot) slots[slot] = FieldDescriptor{};
+  return layout.descriptorCapacity;
+}
+
+int CountInUseRun(const FieldDescriptor* slots) {
+  int run = 0;
+  while (run < DescriptorSlotCount && static_cast<unsigned char>(slots[run].name[0]) >= InUseNameByte) ++run;
+  return run;
 }
 
 // A record length of 0 holds not even a delete flag: no record is there.
@@ -225,6 +240,7 @@ uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size) {
 }
 
 int CountLayoutFields() {
+  if (Structure.Unterminated) return CountInUseRun(Structure.Descriptors);
   int named = DescriptorSlotCount;
   while (named > 0 && Structure.Descriptors[named - 1].name[0] == '\0') --named;
   int counted = Structure.FieldCount < DescriptorSlotCount ? Structure.FieldCount : DescriptorSlotCount;
@@ -234,6 +250,7 @@ int CountLayoutFields() {
 // Fills the structure from the current table (memory files load elsewhere).
 bool LoadStructure(bool* exists) {
   if (exists != nullptr) *exists = false;
+  Structure.Unterminated = false;
   if (ListKind == MemFileMode) return false;
   Structure.FieldCount = 0;
   std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
@@ -250,13 +267,15 @@ bool LoadStructure(bool* exists) {
   // A file too short for its header loads as far as it goes; a read that
   // fails loads nothing, so no command works on a structure made of zeros.
   bool read = ReadTableHeader(handle, &Structure.Header) != ReadFailed;
-  int fields = read ? ReadDescriptorList(handle, Structure.Header, Structure.Descriptors) : -1;
+  bool terminated = false;
+  int fields = read ? ReadDescriptorList(handle, Structure.Header, Structure.Descriptors, &terminated) : -1;
   if (handle > 4) (void)CloseFile(handle);  // only read
   if (fields < 0) {
     std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
     return false;
   }
   Structure.FieldCount = uint16_t(fields);
+  Structure.Unterminated = !terminated;
   return true;
 }
 

@@ -75,13 +75,16 @@ bool RemoveBackupFile(const char* backup) {
 bool ReadStoredStructure(int handle) {
   bool read = ReadTableHeader(handle, &StoredStructure.Header) != ReadFailed;
   if (!read) std::memset(&StoredStructure.Header, 0, sizeof StoredStructure.Header);
-  int fields = read ? ReadDescriptorList(handle, StoredStructure.Header, StoredStructure.Descriptors) : -1;
+  bool terminated = false;
+  int fields = read ? ReadDescriptorList(handle, StoredStructure.Header, StoredStructure.Descriptors, &terminated) : -1;
+  if (fields >= 0 && !terminated) fields = CountInUseRun(StoredStructure.Descriptors);
   StoredStructure.FieldCount = uint16_t(fields < 0 ? 0 : fields);
   return fields >= 0;
 }
 
 // Names do not count: a renamed field is written in place.  Both layouts
-// count every descriptor up to their terminator.
+// count every descriptor up to their terminator, or without one the
+// leading run of in-use slots.
 bool IsLayoutChanged() {
   if (CountLayoutFields() != StoredStructure.FieldCount) return true;
   for (int slot = 0; slot < StoredStructure.FieldCount; ++slot) {

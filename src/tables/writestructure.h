@@ -11,7 +11,7 @@ constexpr int BackupNameSize = TableNameSize + 4;  // a name of 40 and ".OLD" at
 struct StoredStructureRecord {
   DbfHeader Header;                                      // the file's header at the last write
   FieldDescriptor Descriptors[DescriptorSlotCount + 1];  // its descriptors in file order
-  uint16_t FieldCount;                                   // descriptors before the 0Dh block
+  uint16_t FieldCount;                                   // descriptors before the 0Dh block, or without one the in-use run
 };
 
 /* tables/writestructure.cpp */

@@ -77,6 +77,8 @@ struct DamageCase {
 
 TEST(DamagedTables, LoadAsFarAsTheyCanWithoutHarm) {
   std::string noTerminator = TwoFieldTable().substr(0, 96);
+  std::string endByte = TwoFieldTable();
+  endByte[96] = 0x1A;  // the 0Dh overwritten: a record's bytes stand where it was
   std::string longHeader = TwoFieldTable();
   longHeader[8] = static_cast<char>(0xD0);  // header length 2000
   longHeader[9] = 0x07;
@@ -87,6 +89,7 @@ TEST(DamagedTables, LoadAsFarAsTheyCanWithoutHarm) {
       {"truncated inside the header", TwoFieldTable().substr(0, 10), 0},
       {"truncated inside a descriptor", TwoFieldTable().substr(0, 50), 1},
       {"no terminator", noTerminator, 2},
+      {"terminator overwritten", endByte, 2},
       {"header length beyond the file", longHeader, 2},
       {"zero fields", MakeTable({}, {}), 0},
       {"empty file", "", 0},

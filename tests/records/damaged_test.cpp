@@ -76,6 +76,17 @@ TEST(DamagedTable, RecordsBeyondTheEndShowAsEmptyRows) {
   EXPECT_EQ(ShownRecordNumber(run.shots[1]), 1000000);
 }
 
+// Without its 0Dh the list ends with the last in-use slot: the block of
+// record bytes after it is no field to select.
+TEST(DamagedTable, OnlyTheLeadingRunOfFieldsIsSelected) {
+  TempDir dir;
+  dir.Write("BAD.DBF", Patched(96, {0x1A}));
+  RunResult run = RunTalvorScript(dir.Path(), "BS{DOWN}S{DOWN}S{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(34, 23, 3), " 18") << run.shots[0].Dump();  // 2 + 11 + 5
+  EXPECT_EQ(run.shots[0].Text(1, 9, 44), std::string(44, ' '));
+}
+
 // A record the file does not hold whole, or one that would lie over the
 // header and descriptors, is never written: D and a confirmed edit there
 // would grow the file to the claimed count or overwrite the structure.

@@ -105,6 +105,25 @@ TEST(StructureReport, FieldLineOfAFieldWithoutATypeLetterIsWhole) {
       << text;
 }
 
+// Without a 0Dh after the descriptors, the report lists the leading run of
+// in-use slots: neither the bytes after the last descriptor nor the slots
+// past the end of a cut header are fields.
+TEST(StructureReport, ListWithoutATerminatorIsTheLeadingRunOfFields) {
+  const std::string table = MakeTable({"NAME,C,10", "CODE,N,4"}, {{"ANN", "1"}, {"BOB", "2"}});
+  std::string endByte = table;
+  endByte[96] = '\x1A';  // the 0Dh overwritten: the records follow the descriptors at once
+  for (const std::string& bytes : {endByte, table.substr(0, 96)}) {
+    TempDir dir;
+    dir.Write("T.DBF", bytes);
+    RunTalvorScript(dir.Path(), "PD{ENTER}{ENTER}");
+    std::string text = dir.Read("TALVOR.TXT");
+    EXPECT_NE(text.find("\r\n   1  NAME          C      10     \r\n   2  CODE          N       4"
+                        "        0\r\n\f"),
+              std::string::npos)
+        << text;
+  }
+}
+
 TEST(StructureReport, FullDiskIsShownAndDoesNotStopTheProgram) {
   TempDir dir;
   dir.CopyFixture("SIDS.DBF");

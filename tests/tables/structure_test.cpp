@@ -147,14 +147,19 @@ TEST_F(StructureTest, LoadsDamagedFiles) {
   mismatched[8] = char(0x88), mismatched[9] = 0x13;  // header length far beyond the file
   std::string highNames = header + Descriptor("\x8E\x99" "BER", 'C', 5) +
                           Descriptor("\xE1X", 'N', 3) + std::string("\x0D", 1);
-  struct Case { const char* what; std::string bytes; int fields; bool zeroHeader; int filled; };
+  std::string endByte = twoFields;
+  endByte[96] = 0x1A;  // a record's bytes where the 0Dh was: no field
+  // filled: the slots left holding a name; layout: the fields that count.
+  struct Case { const char* what; std::string bytes; int fields; bool zeroHeader; int filled, layout; };
   const Case cases[] = {
-      {"20 bytes", std::string(20, 'Q'), 1024, true, 0},
-      {"no terminator, ends after two descriptors", twoFields.substr(0, 96), 1024, false, 2},
-      {"terminator replaced", twoFields.substr(0, 96) + std::string(64, 'Z'), 1024, false, 4},
-      {"empty file", "", 1024, true, 0},
-      {"header length and record length wrong", mismatched, 2, false, 2},
-      {"names with high bytes", highNames, 2, false, 2},
+      {"20 bytes", std::string(20, 'Q'), 1024, true, 0, 0},
+      {"no terminator, ends after two descriptors", twoFields.substr(0, 96), 1024, false, 2, 2},
+      {"terminator replaced", twoFields.substr(0, 96) + std::string(64, 'Z'), 1024, false, 4, 4},
+      {"terminator overwritten by 1Ah", endByte, 1024, false, 2, 2},
+      {"a digit after the fields", twoFields.substr(0, 96) + "9" + twoFields.substr(1, 31), 1024, false, 2, 2},
+      {"empty file", "", 1024, true, 0, 0},
+      {"header length and record length wrong", mismatched, 2, false, 2, 2},
+      {"names with high bytes", highNames, 2, false, 2, 2},
   };
   for (const Case& c : cases) {
     dir_.CopyFixture("SIDS.DBF");
@@ -162,6 +167,7 @@ TEST_F(StructureTest, LoadsDamagedFiles) {
     dir_.Write("BAD.DBF", c.bytes);
     ASSERT_TRUE(Load("BAD.DBF")) << c.what;
     EXPECT_EQ(Structure.FieldCount, c.fields) << c.what;
+    EXPECT_EQ(CountLayoutFields(), c.layout) << c.what;
     unsigned char headerBytes[32];
     EncodeHeader(Structure.Header, headerBytes);
     EXPECT_EQ(std::string((char*)headerBytes, 32) == std::string(32, '\0'), c.zeroHeader) << c.what;
