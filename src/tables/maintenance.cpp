@@ -6,7 +6,9 @@
 // A packed table as this code writes it:
 //   OFFSET                      SIZE           DESCRIPTION
 //   0                           32             the header, today's date, the count written
-//   32                          hl - 32        the original's bytes up to its header length hl
+//   32                          hl - 32        the original's bytes up to its header length hl;
+//                                              without a 0Dh after its n in-use descriptors,
+//                                              0Dh at 32 * (n + 1) and zeros up to hl
 //   hl + rl * (k - 1)           rl             live record k, as read from the backup
 // An appended record is rl bytes of 20h (flag and every field blank).
 #include "tables/maintenance.h"
@@ -87,12 +89,24 @@ int PutOriginalBack(const char* backup, int code) {
   return code | DataOnlyInBackup;
 }
 
+// A list that ended in no 0Dh gets one after its leading run of in-use
+// descriptors, with zero bytes up to the first record, as a new table has:
+// the bytes that stood there were no descriptors.  A header length that
+// leaves no room for it before the records keeps the bytes as read.
+void TerminateDescriptors(uint16_t headerLength) {
+  uint32_t end = uint32_t{DescriptorSize} * (uint32_t(CountLayoutFields()) + 1);
+  if (end >= headerLength) return;
+  Region[end] = DescriptorTerminator;
+  std::memset(Region + end + 1, 0, headerLength - end - 1);
+}
+
 // The backup's bytes up to the header length, claiming no records yet.
 bool WriteHeaderRegion(int source, int target, uint16_t headerLength) {
   if (ReadBlock(source, headerLength, 1, Region) < 0) return false;
   DbfHeader header = Structure.Header;
   header.recordCount = 0;
   EncodeHeader(header, Region);
+  if (Structure.Unterminated) TerminateDescriptors(headerLength);
   return WriteBlock(target, headerLength, 1, Region) == headerLength;
 }
 

@@ -112,6 +112,48 @@ TEST_F(MaintenanceTest, PackedTableReadsBackInBothReaders) {
   EXPECT_EQ(Structure.FieldCount, 2);
 }
 
+// A list that had no 0Dh after its descriptors gets one in the packed
+// table, so a reader that opened the original opens the copy too: the
+// header, the leading run of in-use descriptors, 0Dh, zeros up to the
+// first record.
+TEST_F(MaintenanceTest, PackWritesTheTerminatorALayoutLacked) {
+  Bytes endByte = FiveRecords(" * * ");
+  const size_t end = 32 * 3;
+  endByte[end] = 0x1A;  // the last descriptor followed by 1Ah
+  Bytes allDeleted = FiveRecords("*****");
+  allDeleted[end] = 0x1A;
+  // A stray block between the descriptors and the records, and no 0Dh.
+  Bytes loose = FiveRecords(" * * ");
+  loose.insert(end, Bytes("\x1A") + Bytes(31, 'Q'));
+  loose[end + 32] = 0x1A;
+  loose[8] = char(loose[8] + 32);
+  struct Case { const char* name; Bytes table; const char* stock; };
+  const Case cases[] = {
+      {"1Ah in place of 0Dh", endByte, "live ['ANN', 1.5]\nlive ['CARL', 3.5]\nlive ['EVE', 5.5]\n"},
+      {"every record deleted", allDeleted, ""},
+      {"a block after the descriptors", loose, "live ['ANN', 1.5]\nlive ['CARL', 3.5]\nlive ['EVE', 5.5]\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(dir_.File("T.OLD"));
+    Load(c.table);
+    ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+    const Bytes packed = dir_.Read("T.DBF");
+    const size_t headerLength = SplitTable(c.table).headerLength;
+    ASSERT_GE(packed.size(), headerLength);
+    EXPECT_EQ(packed.substr(4 + 4, end - 8), c.table.substr(8, end - 8));
+    EXPECT_EQ(packed.substr(end, headerLength - end), "\x0D" + Bytes(headerLength - end - 1, '\0'));
+    EXPECT_EQ(dir_.Read("T.OLD"), c.table);
+    EXPECT_EQ(ReadStock(dir_.File("T.DBF")), c.stock);
+  }
+  // A header cut inside its descriptors: the packed one is whole.
+  std::filesystem::remove(dir_.File("T.OLD"));
+  Load(FiveRecords("     ").substr(0, end));
+  ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+  EXPECT_EQ(dir_.Read("T.DBF").substr(end), "\x0D");
+  EXPECT_EQ(ReadStock(dir_.File("T.DBF")), "");
+}
+
 // A header claiming more records than the file holds: nothing is made up.
 TEST_F(MaintenanceTest, PackWritesOnlyRecordsTheFileHolds) {
   struct Case { const char* name; char lastFlag; bool cutKept; };
