@@ -350,16 +350,41 @@ uint64_t PrepareChecks(ValidationJob* job) {
   return offset;
 }
 
+// An F number in exponent form, as the programs writing F fields put it:
+// blanks, a mantissa of number bytes, one E or e, an optional sign and at
+// least one digit to the end.  Only text the plain numeric check refused
+// comes here, so it need not be fast.
+bool ExponentNumberValid(const unsigned char* text, size_t count) {
+  size_t at = 0;
+  while (at < count && text[at] == ' ') ++at;
+  size_t mantissa = at;
+  while (at < count && (ByteClasses.of[text[at]] & NumberByte) != 0) ++at;
+  if (at == mantissa || at == count || (text[at] | 0x20) != 'e') return false;
+  ++at;
+  if (at < count && (text[at] == '+' || text[at] == '-')) ++at;
+  size_t digits = at;
+  while (at < count && text[at] >= '0' && text[at] <= '9') ++at;
+  return at == count && at > digits;
+}
+
 // Whether one field's bytes pass its type's check.
 inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
   const unsigned char* bytes = record + check.offset;
   switch (check.encoding) {
     case EncodingDateText: return check.whole && CheckDate(bytes);
     case EncodingLogical: return check.whole && (ByteClasses.of[bytes[0]] & LogicalByte) != 0;
-    case EncodingNumberText: return CheckNumber(bytes, check.span);
+    case EncodingNumberText:
+      return CheckNumber(bytes, check.span) || (check.type == 'F' && ExponentNumberValid(bytes, check.span));
     default:
       return check.whole && IsStoredValueValid(*check.layout, check.slot, record, Structure.Header.recordLength);
   }
+}
+
+// Whether a field marked by the plain checks fails its type's check: an F
+// field's exponent form passes them only here.
+inline bool MarkedFieldFails(const FieldCheck& check, const unsigned char* record) {
+  bool floatText = check.type == 'F' && check.encoding == EncodingNumberText;
+  return !floatText || !ExponentNumberValid(record + check.offset, check.span);
 }
 
 // Reports the delete flag's finding, if it has one.
@@ -385,7 +410,7 @@ inline void ReportMarkedRecord(const ValidationJob& job, const unsigned char* re
   if ((mark & 1) != 0) CheckDeleteFlag(job, record);
   for (int i = 0; i < job.checkCount; ++i) {
     const FieldCheck& check = job.checks[i];
-    bool failed = i < MarkedChecks ? (mark & MarkOfCheck(i)) != 0
+    bool failed = i < MarkedChecks ? (mark & MarkOfCheck(i)) != 0 && MarkedFieldFails(check, record)
                                    : (mark & LaterChecksMark) != 0 && !FieldValid(check, record);
     if (failed)
       ReportFieldFinding(check.type, check.name, check.middle, record + check.offset, check.dataLength);

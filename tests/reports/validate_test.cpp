@@ -271,8 +271,51 @@ TEST_F(ValidateTest, CalendarDatesAndFloatFields) {
                                 {}, 89, 11, 6);
   dir_.Write("T.DBF", bytes);
   EXPECT_EQ(Validate("T.DBF"), TableLine("T.DBF") + Finding(2, 'D', "WHEN", "20270229") +
-                                   Finding(3, 'F', "RATE", "   1e3") + Finding(4, 'D', "WHEN", "20991345") +
-                                   Finding(5, 'D', "WHEN", "20260431") + Finding(5, 'F', "RATE", "  12,5"));
+                                   Finding(4, 'D', "WHEN", "20991345") + Finding(5, 'D', "WHEN", "20260431") +
+                                   Finding(5, 'F', "RATE", "  12,5"));
+}
+
+// An F field may hold its number in exponent form (one E or e after the
+// mantissa, an optional sign, digits), as the programs that write F fields
+// put it; an N field may not.  Each layout puts the field where another
+// way of checking takes it: side by side as two words, in sixteen bytes
+// ending at its end, byte by byte, and as a seventh check of the record.
+TEST_F(ValidateTest, FloatFieldsMayHoldTheExponentFormNumericFieldsMayNot) {
+  const struct {
+    const char* text;
+    bool validAsF;
+  } cases[] = {
+      {"1.5E+3", true},  {"1.5e-07", true}, {"-1.5E+03", true}, {".5E1", true},    {"1E5", true},
+      {"12.5", true},    {"1.5E", false},   {"1.5E+", false},   {"E5", false},     {"1.5EE3", false},
+      {"1.5E3x", false}, {"1.5E3 ", false}, {"1.5E+0 3", false}, {"1 5E3", false}, {"+1.5E3", false},
+      {"1.42948681360561E+03", true},  // as a real table's LENGTH field holds it
+  };
+  const std::string sixLogicals = "A,L,1|B,L,1|C,L,1|D,L,1|E,L,1|G,L,1|";
+  const struct {
+    std::string fields;  // "|"-separated, the field checked last
+    char type;
+    size_t width;
+  } layouts[] = {{"X,F,12", 'F', 12}, {"P,C,9|X,F,12", 'F', 12}, {"X,F,20", 'F', 20},
+                 {sixLogicals + "X,F,12", 'F', 12}, {"X,N,12", 'N', 12}};
+  for (const auto& layout : layouts) {
+    std::vector<std::string> fields;
+    for (size_t at = 0, bar; at < layout.fields.size(); at = bar + 1) {
+      bar = layout.fields.find('|', at);
+      if (bar == std::string::npos) bar = layout.fields.size();
+      fields.push_back(layout.fields.substr(at, bar - at));
+    }
+    for (const auto& c : cases) {
+      if (std::strlen(c.text) > layout.width) continue;
+      const std::string text = std::string(layout.width - std::strlen(c.text), ' ') + c.text;
+      std::vector<std::string> record(fields.size(), "T");
+      if (fields.size() == 2) record[0] = "pad";
+      record.back() = text;
+      dir_.Write("T.DBF", MakeTable(fields, {record}, {}, 89, 11, 6));
+      const bool valid = layout.type == 'F' ? c.validAsF : std::strpbrk(c.text, "Ee") == nullptr && c.validAsF;
+      EXPECT_EQ(Validate("T.DBF"), TableLine("T.DBF") + (valid ? "" : Finding(1, layout.type, "X", text)))
+          << layout.fields << " [" << text << "]";
+    }
+  }
 }
 
 TEST_F(ValidateTest, NumericFieldAfterAWideCharacterFieldIsCheckedAtItsOffset) {
@@ -524,7 +567,7 @@ TEST_F(ValidateTest, EveryByteAtEveryPlaceOfAFieldGivesTheFindingsOfTheByteRules
           auto text = reinterpret_cast<const unsigned char*>(bytes.data()) + 1 + f.before;
           bool ok = f.type == 'D'   ? DateRule(text)
                     : f.type == 'L' ? LogicalRule(text[0])
-                                    : NumberRule(text, f.length);
+                                    : NumberRuleOf(f.type, text, f.length);
           if (!ok) expected += Finding(record, f.type, "F", data(1 + f.before, f.length));
         }
       }
@@ -583,7 +626,7 @@ TEST_F(ValidateTest, FieldsOfRecordsSideBySideGiveTheFindingsOfTheByteRulesInEve
       const std::string& text = records[r];
       table += " " + std::string(f.before, '9') + text + "7";  // pad digits next to a number
       auto bytes = reinterpret_cast<const unsigned char*>(text.data());
-      bool ok = f.type == 'D' ? DateRule(bytes) : NumberRule(bytes, f.length);
+      bool ok = f.type == 'D' ? DateRule(bytes) : NumberRuleOf(f.type, bytes, f.length);
       if (!ok) expected += Finding(r + 1, f.type, "F", std::string(text.c_str(), strnlen(text.c_str(), f.length)));
     }
     SetWord(&table, 4, unsigned(records.size()), 4);

@@ -13,6 +13,25 @@ inline bool NumberRule(const unsigned char* text, size_t count) {
   return true;
 }
 
+// An F field takes the exponent form as well: a mantissa of number bytes,
+// E or e, an optional sign, digits.
+inline bool FloatRule(const unsigned char* text, size_t count) {
+  if (NumberRule(text, count)) return true;
+  const std::string s(reinterpret_cast<const char*>(text), count);
+  const size_t e = s.find_last_of("Ee");
+  if (e == std::string::npos) return false;
+  const std::string mantissa = s.substr(0, e), power = s.substr(e + 1);
+  const size_t first = mantissa.find_first_not_of(' ');
+  const size_t sign = !power.empty() && (power[0] == '+' || power[0] == '-') ? 1 : 0;
+  return first != std::string::npos && NumberRule(text, e) && power.size() > sign &&
+         power.find_first_not_of("0123456789", sign) == std::string::npos;
+}
+
+// The number rule of a field type: F's, or N's for N.
+inline bool NumberRuleOf(char type, const unsigned char* text, size_t count) {
+  return type == 'F' ? FloatRule(text, count) : NumberRule(text, count);
+}
+
 // Eight blanks, eight zeros, or YYYYMMDD, a day of the calendar from year 1 on.
 inline bool DateRule(const unsigned char* text) {
   std::string s(reinterpret_cast<const char*>(text), 8);
