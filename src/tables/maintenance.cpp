@@ -8,7 +8,8 @@
 //   0                           32             the header, today's date, the count written
 //   32                          hl - 32        the original's bytes up to its header length hl;
 //                                              without a 0Dh after its n in-use descriptors,
-//                                              0Dh at 32 * (n + 1) and zeros up to hl
+//                                              0Dh at 32 * (n + 1) and zeros up to hl (other
+//                                              dialects: 0Dh after their n, the rest kept)
 //   hl + rl * (k - 1)           rl             live record k, as read from the backup
 // An appended record is rl bytes of 20h (flag and every field blank).
 #include "tables/maintenance.h"
@@ -90,14 +91,19 @@ int PutOriginalBack(const char* backup, int code) {
 }
 
 // A list that ended in no 0Dh gets one after its leading run of in-use
-// descriptors, with zero bytes up to the first record, as a new table has:
-// the bytes that stood there were no descriptors.  A header length that
-// leaves no room for it before the records keeps the bytes as read.
+// descriptors: the bytes that stood there were no descriptors.  In the
+// layout every command writes, zero bytes follow it up to the first
+// record, as a new table has; a dialect that keeps header bytes of its own
+// after the 0Dh (a backlink, field properties) keeps them as read.  A
+// header length that leaves no room for it before the records keeps the
+// bytes as read.
 void TerminateDescriptors(uint16_t headerLength) {
-  uint32_t end = uint32_t{DescriptorSize} * (uint32_t(CountLayoutFields()) + 1);
+  const DialectLayout& layout = LayoutOfDialect(CurrentDialect());
+  uint32_t end = uint32_t(layout.headerSize) + uint32_t(layout.descriptorSize) * uint32_t(CountLayoutFields());
   if (end >= headerLength) return;
   Region[end] = DescriptorTerminator;
-  std::memset(Region + end + 1, 0, headerLength - end - 1);
+  bool plain = layout.headerSize == DbfHeaderSize && layout.backlinkSize == 0;
+  if (plain) std::memset(Region + end + 1, 0, headerLength - end - 1);
 }
 
 // The backup's bytes up to the header length, claiming no records yet.

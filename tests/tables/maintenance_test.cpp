@@ -146,6 +146,22 @@ TEST_F(MaintenanceTest, PackWritesTheTerminatorALayoutLacked) {
     EXPECT_EQ(dir_.Read("T.OLD"), c.table);
     EXPECT_EQ(ReadStock(dir_.File("T.DBF")), c.stock);
   }
+  // A dBASE 7 table puts the 0Dh after its 48-byte descriptors and keeps
+  // the field properties that follow it in the header.
+  std::filesystem::remove(dir_.File("T.OLD"));
+  dir_.CopyFixture("dialects/dbase_8c.dbf", "T.DBF");
+  Bytes seven = dir_.Read("T.DBF");
+  const size_t sevenEnd = 68 + 48 * 6, sevenHeader = 869;
+  ASSERT_EQ(seven[sevenEnd], '\x0D');
+  seven[sevenEnd] = 0x1A;
+  Load(seven);
+  ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
+  const Bytes packedSeven = dir_.Read("T.DBF");
+  ASSERT_GE(packedSeven.size(), sevenHeader);
+  EXPECT_EQ(packedSeven.substr(12, sevenEnd - 12), seven.substr(12, sevenEnd - 12));
+  EXPECT_EQ(packedSeven[sevenEnd], '\x0D');
+  EXPECT_EQ(packedSeven.substr(sevenEnd + 1, sevenHeader - sevenEnd - 1),
+            seven.substr(sevenEnd + 1, sevenHeader - sevenEnd - 1));
   // A header cut inside its descriptors: the packed one is whole.
   std::filesystem::remove(dir_.File("T.OLD"));
   Load(FiveRecords("     ").substr(0, end));
