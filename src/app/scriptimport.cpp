@@ -246,7 +246,7 @@ bool StoredDate(const char* text, size_t length, unsigned char* stored) {
   } else if (length == 8 && std::memchr(text, '/', 8) != nullptr) {
     std::memcpy(date, text, 8);
     char typed[9];
-    TypedDateToStored(date, -1, typed);
+    TypedDateToStored(date, typed);
     std::memcpy(date, typed, 8);
   } else if (length == 8) {
     std::memcpy(date, text, 8);
