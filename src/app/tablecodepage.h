@@ -10,5 +10,10 @@ extern int TableCodePageSetting;  // a CodePage, or CodePageAuto
 [[nodiscard]] int ReadCodePageSetting();
 // The names TALVOR_CODEPAGE takes, for a message that refuses another one.
 const char* CodePageSettingNames();
-// Shows the current table's data in its code page from now on.
+// The code page a .cpg file beside the current table names ("1252",
+// "ANSI 1251", "88591", ...), or -1 when there is none or it names one
+// not shown here (UTF-8 among them).
+int CodePageOfCpgFile();
+// Shows the current table's data in its code page from now on; with
+// "auto" a .cpg file decides before the language-driver byte.
 void ApplyTableCodePage();

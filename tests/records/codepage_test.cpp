@@ -76,6 +76,31 @@ INSTANTIATE_TEST_SUITE_P(
         ShowCase{"AutoEasternDos", "auto", 0x64, "LomÚ"}),
     [](const ::testing::TestParamInfo<ShowCase>& info) { return std::string(info.param.what); });
 
+// With "auto" a .cpg file beside the table decides over its language
+// driver byte, in the words the shapefile tools write; one that names no
+// code page shown here leaves the byte to decide.
+TEST(TableCodePage, CpgFileBesideTheTableDecides) {
+  struct Case { const char* file; const char* text; unsigned char driver; const char* shown; };
+  const Case cases[] = {
+      {"NATURALE.cpg", "1252\n", 0x00, "Lomé"},
+      {"NATURALE.CPG", "ANSI 1251", 0x57, "Lomй"},
+      {"NATURALE.cpg", "88591", 0xC9, "Lomé"},
+      {"NATURALE.cpg", "cp850\r\n", 0x57, "LomÚ"},
+      {"NATURALE.cpg", "UTF-8", 0x57, "Lomé"},
+      {"NATURALE.cpg", "UTF-8", 0x00, "LomΘ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.text);
+    TempDir dir;
+    CopyNaturale(dir, c.driver);
+    dir.Write(c.file, c.text);
+    RunResult run = RunTalvorScript(dir.Path(), OpenBrowse({0}) + "G" + std::to_string(RecordOfLome) + "{ENTER}{SNAP}",
+                                    WithCodePage("auto"));
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    EXPECT_EQ(run.shots[0].Shown(3, FirstBrowseRow, 4), c.shown);
+  }
+}
+
 struct TypeCase {
   const char* what;
   const char* setting;
