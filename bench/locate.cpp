@@ -1,8 +1,10 @@
-// Locate of a value held only by the last of 1,000,000 records (record
-// length 70, a C 30 field), record by record with the keyboard polled and
-// the counter drawn as the search does, beside a plain read of the same
-// file's bytes through a 1 MiB buffer.  The "ratio" counter of the locate
-// benchmark is its time over the plain read's, measured in the same run.
+// Locate in 1,000,000 records (record length 70, a C 30 field) with the
+// keyboard polled and the counter drawn as the search does, beside a plain
+// read of the same file's bytes through a 1 MiB buffer: of the last
+// record's value, whose first byte no other value has, and of record
+// 999,995's "NAME0999995", whose first byte every value has.  The "ratio"
+// counter of a locate benchmark is its time over the plain read's,
+// measured in the same run.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -45,20 +47,31 @@ void PlainRead(benchmark::State& state) {
 }
 BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond);
 
-void LocateLastRecord(benchmark::State& state) {
+// Finds the value, which must be in record expected, as often as the
+// benchmark asks.
+void LocateValue(benchmark::State& state, const char* value, uint32_t expected) {
   OpenBigTable();
   const BrowseColumn& name = BrowseColumnTable[0];
-  if (!SetLocateValue(name, "needle")) state.SkipWithError("value refused");
+  if (!SetLocateValue(name, value)) state.SkipWithError("value refused");
   uint32_t step = ProgressInterval(BigRecordCount);
   auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     uint32_t found = ScanForMatch(name, 1, BigRecordCount, step);
-    if (found != BigRecordCount) state.SkipWithError("the last record was not found");
+    if (found != expected) state.SkipWithError("the value was not found where it is");
   }
   std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   double perSearch = took.count() / double(state.iterations());
   state.counters["ratio"] = perSearch / PlainReadSeconds();
 }
-BENCHMARK(LocateLastRecord)->Unit(benchmark::kMillisecond);
+
+void LocateUniqueFirstByte(benchmark::State& state) {
+  LocateValue(state, records_bench::LastName, BigRecordCount);
+}
+BENCHMARK(LocateUniqueFirstByte)->Unit(benchmark::kMillisecond);
+
+void LocateCommonFirstByte(benchmark::State& state) {
+  LocateValue(state, "NAME0999995", BigRecordCount - 5);
+}
+BENCHMARK(LocateCommonFirstByte)->Unit(benchmark::kMillisecond);
 
 }  // namespace

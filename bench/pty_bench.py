@@ -10,8 +10,15 @@ Each operation is timed from the key that starts it until the program waits
 for a key again (blocked reading its terminal); the bytes it sends to the
 terminal meanwhile are counted.  Its limit is timed in the same run: a
 128 KiB read loop (checked against cat), `cat file > copy`, or `cp` and
-`sync`.  Limit and program alternate run by run; the figure is the median
-of the per-pair ratios; the peak memory is the largest of the runs.  Every
+`sync`; beside the last two, a floor without process start-ups, timed in
+this process: a 1 MiB copy loop, flushed with fsync where the limit syncs.
+Floor, limit and program take turns run by run; the figures are the
+medians of the per-run ratios; the peak memory is the largest VmHWM of the
+program's runs, read from /proc before it quits.  Locate runs twice: for
+the last record's value, whose first byte no other value has, and (on a
+table whose NAMEs are "NAME" and the record number in seven digits) for
+the value of the record five before the last, whose first byte every
+value has.  Every
 operation runs at --records (1,000,000), then at --small and --big
 (100,000 and 10,000,000; 0 leaves a size out) to show that time grows
 linearly and memory not at all.  The last lines are one table.
@@ -32,9 +39,19 @@ RECORD = 1 + sum(field[2] for field in FIELDS)  # 70 bytes
 LAST_NAME = b"ZZ-THE-LAST-ONE"
 
 
-def write_table(path, count):
-    """count records, every tenth deleted and every tenth with a bad amount;
-    the last record's NAME is the only one holding LAST_NAME."""
+def numbered_name(n):
+    """The NAME of record n of the numbered table."""
+    return b"NAME%07d" % n
+
+
+def common_needle(count):
+    """The numbered table's value that locate looks for: five records before
+    the last, so the search reads nearly the whole table."""
+    return numbered_name(count - 5)
+
+
+def table_header(count):
+    """The header, the field descriptors and the 0Dh byte."""
     header_length = 32 * (len(FIELDS) + 1) + 1
     header = bytearray(32)
     header[0:4] = bytes([3, 126, 12, 1])
@@ -43,9 +60,17 @@ def write_table(path, count):
     header[10:12] = RECORD.to_bytes(2, "little")
     for name, kind, length, decimals in FIELDS:
         header += name.ljust(11, b"\0") + kind + bytes(4) + bytes([length, decimals]) + bytes(14)
-    header += b"\r"
-    def record(flag, name, amount):
-        return flag + name.ljust(30) + b"SOMEWHERE".ljust(21) + amount.rjust(10) + b"19991231"
+    return header + b"\r"
+
+
+def record(flag, name, amount):
+    return flag + name.ljust(30) + b"SOMEWHERE".ljust(21) + amount.rjust(10) + b"19991231"
+
+
+def write_table(path, count):
+    """count records, every tenth deleted and every tenth with a bad amount;
+    the last record's NAME is the only one holding LAST_NAME."""
+    header = table_header(count)
     plain = record(b" ", b"SOMEONE", b"1234.50")
     block = plain * 8 + record(b"*", b"SOMEONE", b"1234.50") + record(b" ", b"SOMEONE", b"abc")
     last = record(b" ", LAST_NAME, b"1234.50")
@@ -57,6 +82,17 @@ def write_table(path, count):
         for _ in range(whole // 10000):
             table.write(chunk)
         table.write(block * (whole % 10000) + plain * rest + last + b"\x1a")
+
+
+def write_numbered_table(path, count):
+    """count records, none deleted and all valid, record n's NAME numbered_name(n)."""
+    tail = b"SOMEWHERE".ljust(21) + b"1234.50".rjust(10) + b"19991231"
+    with open(path, "wb") as table:
+        table.write(table_header(count))
+        for first in range(1, count + 1, 100000):
+            table.write(b"".join(b" " + numbered_name(n).ljust(30) + tail
+                                 for n in range(first, min(first + 100000, count + 1))))
+        table.write(b"\x1a")
 
 
 class Program:
@@ -119,8 +155,17 @@ class Program:
             last = self.received
             time.sleep(0.03)
 
+    def peak_memory(self):
+        """The program's peak resident memory so far in KiB (VmHWM); the
+        child's own, not what pty.fork's Python held before the exec."""
+        with open("/proc/%d/status" % self.pid) as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        raise RuntimeError("no VmHWM for the program")
+
     def finish(self):
-        """Quits; returns the program's peak memory in KiB."""
+        """Quits, waits for the end and closes the terminal."""
         try:
             os.write(self.master, b"q")
             time.sleep(0.05)
@@ -129,15 +174,14 @@ class Program:
             pass
         deadline = time.time() + 10
         while time.time() < deadline:
-            pid, status, usage = os.wait4(self.pid, os.WNOHANG)
+            pid, _ = os.waitpid(self.pid, os.WNOHANG)
             if pid == self.pid:
                 os.close(self.master)
-                return usage.ru_maxrss
+                return
             time.sleep(0.01)
         os.kill(self.pid, signal.SIGKILL)
-        _, _, usage = os.wait4(self.pid, 0)
+        os.waitpid(self.pid, 0)
         os.close(self.master)
-        return usage.ru_maxrss
 
 
 # The keys as xterm sends them in the keypad mode the program turns on.
@@ -151,9 +195,17 @@ def validation(records):
     return [b"v", b"d", ENTER], ENTER, []
 
 
-def locate(records):
-    return [b"b", b"s", b"b", b"l", ENTER] + [bytes([c]) for c in LAST_NAME] + [ENTER, ENTER, ENTER], \
+def locate_keys(needle):
+    return [b"b", b"s", b"b", b"l", ENTER] + [bytes([c]) for c in needle] + [ENTER, ENTER, ENTER], \
         b"y", [b"n", ESC, ESC, ESC]
+
+
+def locate(records):
+    return locate_keys(LAST_NAME)
+
+
+def locate_common(records):
+    return locate_keys(common_needle(records))
 
 
 def record_report(records):
@@ -188,6 +240,26 @@ def read_loop(path):
         pass
     os.close(fd)
     return time.perf_counter() - start
+
+
+def copy_loop(path, copy, flush):
+    """The floor of a copy: a 1 MiB read and write loop in this process,
+    flushed to the disk when flush is set."""
+    start = time.perf_counter()
+    source = os.open(path, os.O_RDONLY)
+    target = os.open(copy, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644)
+    while True:
+        block = os.read(source, 1 << 20)
+        if not block:
+            break
+        os.write(target, block)
+    if flush:
+        os.fsync(target)
+    os.close(source)
+    os.close(target)
+    seconds = time.perf_counter() - start
+    os.remove(copy)
+    return seconds
 
 
 def timed(command, **kwargs):
@@ -235,8 +307,9 @@ def run_program(binary, directory, operation, records):
                   {name: os.path.getsize(os.path.join(directory, name)) for name in os.listdir(directory)})
         for key in leave:
             program.press(key)
+        rss = program.peak_memory()
     finally:
-        rss = program.finish()
+        program.finish()
     return seconds, sent, rss
 
 
@@ -248,9 +321,9 @@ def fresh_directory(work, source, name):
     return directory
 
 
-def measure(binary, work, table, records, operation, limit, pairs, rewrites):
-    """Alternates limit and program; returns the medians and the bytes."""
-    ratios, limits, programs, sent, memory = [], [], [], [], []
+def measure(binary, work, table, records, operation, limit, floor, pairs, rewrites):
+    """Floor, limit and program in turn; returns the medians and the bytes."""
+    ratios, floor_ratios, floors, limits, programs, sent, memory = [], [], [], [], [], [], []
     directory = None
     for pair in range(pairs):
         if rewrites or directory is None:
@@ -259,15 +332,22 @@ def measure(binary, work, table, records, operation, limit, pairs, rewrites):
             for leftover in ("TALVOR.TXT",):
                 if os.path.exists(os.path.join(directory, leftover)):
                     os.remove(os.path.join(directory, leftover))
-        limit_seconds = limit(os.path.join(directory, "T.DBF"))
+        path = os.path.join(directory, "T.DBF")
+        floor_seconds = floor(path) if floor else None
+        limit_seconds = limit(path)
         seconds, bytes_sent, rss = run_program(binary, directory, operation, records)
+        if floor_seconds is None:  # the read loop is its own floor
+            floor_seconds = limit_seconds
         ratios.append(seconds / limit_seconds)
+        floor_ratios.append(seconds / floor_seconds)
+        floors.append(floor_seconds)
         limits.append(limit_seconds)
         programs.append(seconds)
         sent.append(bytes_sent)
         memory.append(rss)
-    return (statistics.median(limits), statistics.median(programs), statistics.median(ratios),
-            int(statistics.median(sent)), max(memory))
+    return (statistics.median(floors), statistics.median(limits), statistics.median(programs),
+            statistics.median(ratios), statistics.median(floor_ratios), int(statistics.median(sent)),
+            max(memory))
 
 
 def main():
@@ -284,39 +364,53 @@ def main():
         if arg == "--only": only = args[i + 1].split(",")
     work = tempfile.mkdtemp(prefix="talvor-bench-")
     try:
-        table = os.path.join(work, "source.dbf")
+        tables = {"plain": (os.path.join(work, "source.dbf"), write_table),
+                  "numbered": (os.path.join(work, "numbered.dbf"), write_numbered_table)}
         copy = os.path.join(work, "copy.dbf")
+        copied = lambda p: cat_to_copy(p, copy)
+        synced = lambda p: cp_and_sync(p, copy)
+        copy_floor = lambda p: copy_loop(p, copy, False)
+        flushed_floor = lambda p: copy_loop(p, copy, True)
         plans = [
-            ("validation to a disk report", "read at cat speed", validation, read_loop, False),
-            ("locate in the last record", "read at cat speed", locate, read_loop, False),
-            ("multiple-record report to disk", "cat file > copy", record_report,
-             lambda p: cat_to_copy(p, copy), False),
-            ("restructure adding a field", "cp + sync", restructure_adding,
-             lambda p: cp_and_sync(p, copy), True),
-            ("restructure widening a number", "cp + sync", restructure, lambda p: cp_and_sync(p, copy), True),
-            ("pack, 10 % deleted", "cp + sync", pack, lambda p: cp_and_sync(p, copy), True),
+            ("validation to a disk report", "plain", "read at cat speed", validation, read_loop, None,
+             False),
+            ("locate, a first byte of its own", "plain", "read at cat speed", locate, read_loop, None,
+             False),
+            ("locate, a first byte all share", "numbered", "read at cat speed", locate_common, read_loop,
+             None, False),
+            ("multiple-record report to disk", "plain", "cat file > copy", record_report, copied, copy_floor,
+             False),
+            ("restructure adding a field", "plain", "cp + sync", restructure_adding, synced, flushed_floor,
+             True),
+            ("restructure widening a number", "plain", "cp + sync", restructure, synced, flushed_floor, True),
+            ("pack, 10 % deleted", "plain", "cp + sync", pack, synced, flushed_floor, True),
         ]
         if only:
-            plans = [plan for plan in plans if plan[2].__name__ in only]
+            plans = [plan for plan in plans if plan[3].__name__ in only]
         rows = []
         for size in [records] + [extra for extra in (small, big) if extra > 0]:
-            write_table(table, size)
-            read_loop(table)  # the page cache holds the table from here on
-            loop = statistics.median(read_loop(table) for _ in range(7))
-            cat = statistics.median(timed(["cat", table], stdout=subprocess.DEVNULL) for _ in range(7))
-            print("%s records: 128 KiB read loop %.1f ms, cat %.1f ms: the loop is %.2fx cat" %
-                  (format(size, ","), loop * 1000, cat * 1000, loop / cat), flush=True)
             label = "%s records" % format(size, ",")
-            for name, limit_name, operation, limit, rewrites in plans:
-                figures = measure(binary, work, table, size, operation, limit, pairs, rewrites)
+            for kind in sorted({plan[1] for plan in plans}):
+                table, write = tables[kind]
+                write(table, size)
+                read_loop(table)  # the page cache holds the table from here on
+                loop = statistics.median(read_loop(table) for _ in range(7))
+                cat = statistics.median(timed(["cat", table], stdout=subprocess.DEVNULL) for _ in range(7))
+                print("%s, %s table: 128 KiB read loop %.1f ms, cat %.1f ms: the loop is %.2fx cat" %
+                      (label, kind, loop * 1000, cat * 1000, loop / cat), flush=True)
+            for name, kind, limit_name, operation, limit, floor, rewrites in plans:
+                figures = measure(binary, work, tables[kind][0], size, operation, limit, floor, pairs,
+                                  rewrites)
                 rows.append(("%s, %s" % (name, label), limit_name) + figures)
                 print("  done: %s" % rows[-1][0], flush=True)
         print()
-        print("%-58s %-18s %10s %10s %7s %12s %9s" %
-              ("operation", "limit", "limit ms", "TALVOR ms", "ratio", "terminal B", "max RSS"))
-        for name, limit_name, limit_s, program_s, ratio, sent, rss in rows:
-            print("%-58s %-18s %10.1f %10.1f %6.2fx %12d %6d KiB" %
-                  (name, limit_name, limit_s * 1000, program_s * 1000, ratio, sent, rss))
+        print("%-52s %-17s %8s %9s %9s %7s %8s %11s %9s" %
+              ("operation", "limit", "floor ms", "limit ms", "TALVOR ms", "ratio", "to floor", "terminal B",
+               "max RSS"))
+        for name, limit_name, floor_s, limit_s, program_s, ratio, floor_ratio, sent, rss in rows:
+            print("%-52s %-17s %8.1f %9.1f %9.1f %6.2fx %7.2fx %11d %5d KiB" %
+                  (name, limit_name, floor_s * 1000, limit_s * 1000, program_s * 1000, ratio, floor_ratio,
+                   sent, rss))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

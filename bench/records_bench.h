@@ -1,7 +1,9 @@
 // The large table the record benchmarks run on: 1,000,000 records of 70
 // bytes (NAME C 30, CITY C 21, AMOUNT N 10 2, BORN D 8), made once in a
-// directory of its own that becomes current; only the last record's NAME
-// holds "NEEDLE".  The table is loaded and opened as field-select mode
+// directory of its own that becomes current.  Record n's NAME is "NAME"
+// and n in seven digits, the last record's "ZZ-THE-LAST-ONE": a value whose
+// first byte no other record's has, beside values that all share theirs.
+// The table is loaded and opened as field-select mode
 // leaves it, with all four fields selected.
 #pragma once
 #include <unistd.h>
@@ -18,6 +20,7 @@ namespace records_bench {
 
 constexpr uint32_t BigRecordCount = 1000000;
 constexpr int BigRecordLength = 70;
+constexpr const char* LastName = "ZZ-THE-LAST-ONE";  // the last record's NAME
 inline std::string BigDirectory;
 
 // Removes the table and its directory when the run ends.
@@ -36,9 +39,10 @@ inline void WriteBigTable() {
   out << bench_tables::TableHeaderBytes({{"NAME", 'C', 30, 0}, {"CITY", 'C', 21, 0},
                                          {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0}},
                                         BigRecordCount);
-  char record[BigRecordLength + 1];
+  char record[BigRecordLength + 1], name[16];
   for (uint32_t n = 1; n <= BigRecordCount; ++n) {
-    const char* name = n == BigRecordCount ? "NEEDLE" : "NAME";
+    std::snprintf(name, sizeof name, "NAME%07u", n);
+    if (n == BigRecordCount) std::strcpy(name, LastName);
     std::snprintf(record, sizeof record, " %-30.30s%-21.21s%10.2f%08u", name, "SOMEWHERE", n * 0.25,
                   19000101u + n % 1000);
     out.write(record, BigRecordLength);

@@ -31,11 +31,12 @@ inline void RemoveTable() {
   rmdir(Directory.c_str());
 }
 
-// Record n's 70 bytes; every tenth one damaged in one of three ways.
+// Record n's 70 bytes; every tenth one damaged in one of three ways, the
+// others valid under every rule (the dates are real days of 1950-1999).
 inline void MakeRecord(uint32_t n, char* record) {
   char amount[16], born[12];
   std::snprintf(amount, sizeof amount, "%10.2f", n * 0.25);
-  std::snprintf(born, sizeof born, "%08u", 19000101u + n % 1000);
+  std::snprintf(born, sizeof born, "%04u%02u%02u", 1950 + n % 50, 1 + n % 12, 1 + n % 28);
   char ok = n % 2 ? 'T' : 'F';
   if (n % 10 == 0) {
     if (n % 30 == 0) std::memcpy(amount, "  1,234.50", 10);
