@@ -4,7 +4,7 @@ included, on a pseudo-terminal (TERM=xterm-256color), against the speed of
 the disk measured in the same run.
 
    pty_bench.py <talvor binary> [--pairs N] [--records N] [--small N] [--big N]
-                [--only validation,locate,...]
+                [--only validation,locate,...] [--against <other binary>]
 
 Each operation is timed from the key that starts it until the program waits
 for a key again (blocked reading its terminal); the bytes it sends to the
@@ -18,7 +18,10 @@ program's runs, read from /proc before it quits.  Locate runs twice: for
 the last record's value, whose first byte no other value has, and (on a
 table whose NAMEs are "NAME" and the record number in seven digits) for
 the value of the record five before the last, whose first byte every
-value has.  Every
+value has.  With --against, another build of the program runs beside each
+run of the first (after it, and before it every other time), against the
+same floor and limit, and has rows of its own: the two compare in one run
+on one machine.  Every
 operation runs at --records (1,000,000), then at --small and --big
 (100,000 and 10,000,000; 0 leaves a size out) to show that time grows
 linearly and memory not at all.  The last lines are one table.
@@ -321,40 +324,45 @@ def fresh_directory(work, source, name):
     return directory
 
 
-def measure(binary, work, table, records, operation, limit, floor, pairs, rewrites):
-    """Floor, limit and program in turn; returns the medians and the bytes."""
-    ratios, floor_ratios, floors, limits, programs, sent, memory = [], [], [], [], [], [], []
+def median_figures(floors, limits, runs):
+    """The medians of one program's runs: (seconds, bytes sent, peak KiB) each."""
+    seconds = [run[0] for run in runs]
+    return (statistics.median(floors), statistics.median(limits), statistics.median(seconds),
+            statistics.median(s / l for s, l in zip(seconds, limits)),
+            statistics.median(s / f for s, f in zip(seconds, floors)),
+            int(statistics.median(run[1] for run in runs)), max(run[2] for run in runs))
+
+
+def measure(binaries, work, table, records, operation, limit, floor, pairs, rewrites):
+    """Floor, limit and each program in turn; returns the medians of each
+    program's figures against the same floors and limits."""
+    floors, limits, runs = [], [], [[] for _ in binaries]
     directory = None
     for pair in range(pairs):
         if rewrites or directory is None:
             directory = fresh_directory(work, table, "run")
-        else:
-            for leftover in ("TALVOR.TXT",):
-                if os.path.exists(os.path.join(directory, leftover)):
-                    os.remove(os.path.join(directory, leftover))
         path = os.path.join(directory, "T.DBF")
         floor_seconds = floor(path) if floor else None
         limit_seconds = limit(path)
-        seconds, bytes_sent, rss = run_program(binary, directory, operation, records)
-        if floor_seconds is None:  # the read loop is its own floor
-            floor_seconds = limit_seconds
-        ratios.append(seconds / limit_seconds)
-        floor_ratios.append(seconds / floor_seconds)
-        floors.append(floor_seconds)
+        floors.append(limit_seconds if floor_seconds is None else floor_seconds)  # the read loop is its own floor
         limits.append(limit_seconds)
-        programs.append(seconds)
-        sent.append(bytes_sent)
-        memory.append(rss)
-    return (statistics.median(floors), statistics.median(limits), statistics.median(programs),
-            statistics.median(ratios), statistics.median(floor_ratios), int(statistics.median(sent)),
-            max(memory))
+        # Every other pair the programs take their turns the other way round.
+        order = list(enumerate(binaries))
+        for turn, (index, binary) in enumerate(order if pair % 2 == 0 else order[::-1]):
+            if rewrites and turn > 0:
+                directory = fresh_directory(work, table, "run")
+            leftover = os.path.join(directory, "TALVOR.TXT")
+            if os.path.exists(leftover):
+                os.remove(leftover)
+            runs[index].append(run_program(binary, directory, operation, records))
+    return [median_figures(floors, limits, program_runs) for program_runs in runs]
 
 
 def main():
     args = sys.argv[1:]
     if not args:
         sys.exit(__doc__)
-    binary = os.path.abspath(args[0])
+    binaries = [os.path.abspath(args[0])]
     pairs, records, small, big, only = 7, 1000000, 100000, 10000000, None
     for i, arg in enumerate(args):
         if arg == "--pairs": pairs = int(args[i + 1])
@@ -362,6 +370,7 @@ def main():
         if arg == "--small": small = int(args[i + 1])
         if arg == "--big": big = int(args[i + 1])
         if arg == "--only": only = args[i + 1].split(",")
+        if arg == "--against": binaries.append(os.path.abspath(args[i + 1]))
     work = tempfile.mkdtemp(prefix="talvor-bench-")
     try:
         tables = {"plain": (os.path.join(work, "source.dbf"), write_table),
@@ -399,16 +408,18 @@ def main():
                 print("%s, %s table: 128 KiB read loop %.1f ms, cat %.1f ms: the loop is %.2fx cat" %
                       (label, kind, loop * 1000, cat * 1000, loop / cat), flush=True)
             for name, kind, limit_name, operation, limit, floor, rewrites in plans:
-                figures = measure(binary, work, tables[kind][0], size, operation, limit, floor, pairs,
-                                  rewrites)
-                rows.append(("%s, %s" % (name, label), limit_name) + figures)
-                print("  done: %s" % rows[-1][0], flush=True)
+                each = measure(binaries, work, tables[kind][0], size, operation, limit, floor, pairs,
+                               rewrites)
+                for index, figures in enumerate(each):
+                    mark = "" if index == 0 else " [%s]" % os.path.basename(binaries[index])
+                    rows.append(("%s, %s%s" % (name, label, mark), limit_name) + figures)
+                print("  done: %s, %s" % (name, label), flush=True)
         print()
-        print("%-52s %-17s %8s %9s %9s %7s %8s %11s %9s" %
+        print("%-64s %-17s %8s %9s %9s %7s %8s %11s %9s" %
               ("operation", "limit", "floor ms", "limit ms", "TALVOR ms", "ratio", "to floor", "terminal B",
                "max RSS"))
         for name, limit_name, floor_s, limit_s, program_s, ratio, floor_ratio, sent, rss in rows:
-            print("%-52s %-17s %8.1f %9.1f %9.1f %6.2fx %7.2fx %11d %5d KiB" %
+            print("%-64s %-17s %8.1f %9.1f %9.1f %6.2fx %7.2fx %11d %5d KiB" %
                   (name, limit_name, floor_s * 1000, limit_s * 1000, program_s * 1000, ratio, floor_ratio,
                    sent, rss))
     finally:

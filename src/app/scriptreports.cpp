@@ -8,6 +8,7 @@
 #include "app/scriptcommands.h"
 #include "app/scriptprogress.h"
 #include "app/scripttext.h"
+#include "platform/devices.h"
 #include "reports/output.h"
 #include "reports/structurereport.h"
 #include "tables/dbf.h"
@@ -41,20 +42,11 @@ void CountLines(const char* text, size_t count) {
   if (Tally.lineFeeds >= 2) Tally.findings = true;
 }
 
-void WriteText(const char* text, size_t count) {
-  CountLines(text, count);
-  WriteReportBytes(text, count);
-}
+// The text form: the report's lines, counted, go to the data stream.
 void WriteLines(const char* text, size_t count) {
   CountLines(text, count);
   WriteReportLines(text, count);
 }
-void LendLines(const char* text, size_t count) {
-  CountLines(text, count);
-  LendReportLines(text, count);
-}
-
-constexpr ReportSink TextSink = {WriteText, WriteLines, LendLines};
 
 // The message of a finding of a field of the type.
 const char* FindingMessage(char type) {
@@ -139,7 +131,16 @@ void GatherLines(const char* text, size_t count) {
   }
 }
 
-constexpr ReportSink JsonSink = {GatherLines, GatherLines, GatherLines};
+
+// Validates the loaded table into a stream that hands its text to take;
+// the validation's result code.
+int ValidateIntoStream(const char* when, void (*take)(const char* text, size_t count)) {
+  const int collector = ReportOpenCollector(take);
+  if (collector < 0) return ValidationNotOpened;
+  const int rc = ValidateTableFile(when, ScriptProgress(), collector);
+  (void)ReportClose(collector);
+  return rc;
+}
 
 // Validates one named table into the data stream; its status.
 int ValidateOne(const char* path, int format) {
@@ -151,7 +152,7 @@ int ValidateOne(const char* path, int format) {
     char when[40];
     FormatReportTime(when, sizeof when);
     BeginScriptProgress(Structure.Header.recordCount);
-    int rc = ValidateTableFile(when, ScriptProgress(), format == FormatText ? &TextSink : &JsonSink);
+    int rc = ValidateIntoStream(when, format == FormatText ? WriteLines : GatherLines);
     EndScriptProgress();
     if (rc != ValidationDone) {
       ScriptMessage(path, rc == ValidationNotOpened ? "cannot be read" : "a read failed; validation stopped");

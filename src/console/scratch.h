@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/decimal.h"
+
 constexpr int ScratchTextSize = 86;
 
 /* console/scratch.cpp */
@@ -15,13 +17,11 @@ const char* FormatScratch(const char* format, ...) __attribute__((format(printf,
 // printf: a counter redrawn thousands of times a second.
 const char* FormatScratchCount(uint32_t value, int width);
 
-// A counter's text kept from one redraw to the next: a number a little
-// above the last one is added to the digits already there instead of being
-// divided out digit by digit.  Zero-initialise it before the first use.
+// A counter's text kept from one redraw to the next, its digits counted
+// up from the last number's.  Zero-initialise it before the first use.
 struct CountText {
-  uint32_t value;              // the number the text shows
-  int digits;                  // its digit count; 0 while no text is made
-  int width;                   // the width it was padded to
+  DecimalCounter counter;      // the number shown and its digits
+  int width;                   // the width text was padded to
   char text[ScratchTextSize];  // digits, blanks up to the width, NUL
 };
 

@@ -26,6 +26,13 @@ bool IsDeviceName(const char* name);
 // every listing of the directory).
 bool IsUnusableDiskName(const char* name);
 
+// A report stream is the one writer of a report: text goes into its
+// pending block with every line end CR LF, and each whole block goes out
+// from where it lies (a disk file's handed to the helper that writes
+// behind) while the text goes on in the stream's other buffer.
+constexpr size_t ReportBlockBytes = 256 * 1024;  // the bytes that go out at a time
+constexpr size_t ReportRoomBytes = 4096;         // the most one put may pass the block's end by
+
 // Opens a report stream ("wt": created or emptied) on a device or a disk
 // file. A handle, or -1.
 [[nodiscard]] int ReportOpen(const char* name);
@@ -33,19 +40,30 @@ bool IsUnusableDiskName(const char* name);
 // file, a pipe or a terminal); closing it leaves standard output open.
 // A handle, or -1.
 [[nodiscard]] int ReportOpenStandardOutput();
-// Writes count bytes of text, every "\n" as CR LF. 0, or -1 once any write
-// of the stream has failed.
-int ReportWriteText(int handle, const char* text, size_t count);
-// The same for a NUL-terminated text.
-int ReportWrite(int handle, const char* text);
-// Writes count bytes as they are: text whose line ends are CR LF already.
-int ReportWriteBytes(int handle, const char* bytes, size_t count);
-// The same, but the bytes may still be written from where they lie once
-// it returns: the caller leaves them unchanged until it calls on the
-// stream again (any write, the flush or the close), and the call that
-// needs them no more returns only once they are written.
-int ReportLendBytes(int handle, const char* bytes, size_t count);
-// Hands what is buffered to the destination. 0 or -1.
+// Opens a report stream whose text is handed to take instead of a
+// destination, each whole block and, at the flush or the close, the rest;
+// the text lies there only for the call. A handle, or -1.
+[[nodiscard]] int ReportOpenCollector(void (*take)(const char* text, size_t count));
+// Where the stream's pending text ends, for finished text (CR LF line
+// ends) put there directly; *blockEnd is where the block ends.  The caller
+// puts at most ReportRoomBytes past *blockEnd and hands its end to
+// ReportPutEnd before the stream is called again.  nullptr (and *blockEnd
+// nullptr) when no stream is open under the handle.
+char* ReportPending(int handle, char** blockEnd);
+// The pending text now ends at end: a whole block waiting goes out and
+// the rest starts the next.  Returns where the text goes on and sets
+// *blockEnd, as ReportPending does.
+char* ReportPutEnd(int handle, char* end, char** blockEnd);
+// Puts text after what waits, every "\n" as CR LF. 0, or -1 once any
+// delivery of the stream has failed.
+int ReportPutText(int handle, const char* text, size_t count);
+// Puts bytes after what waits, as they are. 0, or -1 once any delivery of
+// the stream has failed.
+int ReportPutBytes(int handle, const char* bytes, size_t count);
+// Copies count bytes of text to out with every "\n" as CR LF and returns
+// the end; out has room for twice count.
+char* PutCrLfText(char* out, const char* text, size_t count);
+// Hands what waits to the destination. 0 or -1.
 int ReportFlush(int handle);
 // Flushes and closes; waits for a report command to end. 0, or -1 when
 // anything written could not be delivered.

@@ -1,7 +1,9 @@
 // The printer and serial ports on Linux, and the report streams: a small
-// table of open streams, each buffering its CR LF text and handing it to a
-// disk file (through files.h, so tests can make writes fail), to a device
-// or file named by the environment, or to a report command's pipe.
+// table of open streams, each the writer of its report.  A stream keeps
+// its CR LF text in two block buffers and hands each whole block to a disk
+// file (through files.h and the helper that writes behind, so tests can
+// make writes fail), to a device or file named by the environment, or to
+// a report command's pipe.
 #include "platform/devices.h"
 
 #include <cerrno>
@@ -21,21 +23,23 @@
 namespace {
 
 constexpr int StreamSlotCount = 4;
-constexpr size_t StreamBufferBytes = 64 * 1024;
 constexpr int PathBytes = 4096;
+static_assert(ReportBlockBytes <= WriteBehindBlockBytes, "the helper takes a block in one hand-over");
 
-enum StreamKind : int { StreamFree, StreamDiskFile, StreamDevice, StreamPipe };
+enum StreamKind : int { StreamFree, StreamDiskFile, StreamDevice, StreamPipe, StreamCollector };
 
 struct ReportStreamSlot {
   int kind;          // StreamKind
   int descriptor;    // files.h handle (disk) or file descriptor (device, pipe)
   pid_t child;       // the report command of a pipe, else 0
+  void (*take)(const char* text, size_t count);  // what a collector hands its text to
   void (*previousPipeAction)(int);  // SIGPIPE's handler before the pipe was opened
   bool failed;       // a write has failed; later writes are dropped
-  bool lent;         // the helper may still be writing bytes the caller lent
+  bool lent;         // the helper may still be writing the block in the other buffer
   uint64_t offset;   // bytes delivered so far (disk files write by position)
-  size_t used;       // bytes waiting in buffer
-  char buffer[StreamBufferBytes];  // CR LF text not yet delivered
+  char* text;        // the buffer the text goes into now: one of buffers
+  size_t used;       // bytes of text, below ReportBlockBytes between calls
+  char buffers[2][ReportBlockBytes + ReportRoomBytes];  // the pending text and the block out
 };
 
 struct DeviceEntry {
@@ -146,6 +150,7 @@ int ClaimSlot(ReportStreamSlot* slot, int kind, int descriptor, pid_t child) {
   slot->failed = false;
   slot->lent = false;
   slot->offset = 0;
+  slot->text = slot->buffers[0];
   slot->used = 0;
   return int(slot - Streams);
 }
@@ -218,45 +223,24 @@ void SettleWriteBehind() {
   if (owner >= 0 && owner < StreamSlotCount) Streams[owner].failed = true;
 }
 
-// Waits until the bytes the caller lent are written: they are its own again.
+// Waits until the block out is written: its buffer is the stream's again.
 void ReturnLent(ReportStreamSlot* slot) {
   if (!slot->lent) return;
   SettleWriteBehind();
   slot->lent = false;
 }
 
-// Hands a whole buffer's worth or more of a disk file's bytes to the
-// helper that writes behind, a block at a time; the fault hook counts
-// them as the one write they were.
-void DeliverBehind(ReportStreamSlot* slot, const char* bytes, size_t count) {
-  if (FailThisCall(FileOpWrite)) {
-    slot->failed = true;
-    return;
-  }
-  while (count > 0) {
-    SettleWriteBehind();
-    if (slot->failed) return;
-    size_t taken = HandWriteBehind(int(slot - Streams), slot->descriptor, slot->offset, bytes, count);
-    slot->offset += taken;
-    bytes += taken;
-    count -= taken;
-  }
-}
-
-// Hands bytes to the destination after those delivered so far; a failure
-// marks the stream, and a marked stream drops them.  A disk file's whole
-// buffers are written behind the caller, who goes on making the next.
-void DeliverBytes(ReportStreamSlot* slot, const char* bytes, size_t count) {
-  if (slot->kind == StreamDiskFile && count >= StreamBufferBytes) {
-    DeliverBehind(slot, bytes, count);
-    return;
-  }
-  if (slot->kind == StreamDiskFile) SettleWriteBehind();
-  if (slot->failed) return;
+// Writes bytes after those delivered so far, here and now; a failure marks
+// the stream.  The fault hook counts the delivery as the one write it is.
+void DeliverNow(ReportStreamSlot* slot, const char* bytes, size_t count) {
+  if (count == 0 || slot->failed) return;
   bool ok;
   if (slot->kind == StreamDiskFile) {
     int64_t n = FileWriteAt(slot->descriptor, slot->offset, bytes, count);
     ok = n >= 0 && uint64_t(n) == count;
+  } else if (slot->kind == StreamCollector) {
+    slot->take(bytes, count);
+    ok = true;
   } else {
     ok = !FailThisCall(FileOpWrite) && WriteAll(slot->descriptor, bytes, count);
   }
@@ -264,32 +248,39 @@ void DeliverBytes(ReportStreamSlot* slot, const char* bytes, size_t count) {
   else slot->failed = true;
 }
 
-// Hands the buffered bytes to the destination.
-void Deliver(ReportStreamSlot* slot) {
-  if (slot->used == 0) return;
-  DeliverBytes(slot, slot->buffer, slot->used);
-  slot->used = 0;
+// Hands a whole block over: a disk file's is lent to the helper that
+// writes behind, from where it lies, and counted by the fault hook as the
+// one write it is; a device's or pipe's is written now.
+void DeliverBlock(ReportStreamSlot* slot, const char* bytes, size_t count) {
+  if (slot->kind != StreamDiskFile || slot->failed) {
+    DeliverNow(slot, bytes, count);
+    return;
+  }
+  if (FailThisCall(FileOpWrite)) slot->failed = true;
+  SettleWriteBehind();  // the helper takes one block at a time, whichever stream's
+  if (slot->failed) return;
+  LendWriteBehind(int(slot - Streams), slot->descriptor, slot->offset, bytes, count);
+  slot->offset += count;
+  slot->lent = true;
 }
 
-// Appends bytes to the buffer, delivering it whenever it fills.
-void Append(ReportStreamSlot* slot, const char* bytes, size_t count) {
-  while (count > 0) {
-    if (slot->used == StreamBufferBytes) Deliver(slot);
-    // Whole buffers' worth go out from where they are, in order, uncopied.
-    if (slot->used == 0 && count >= StreamBufferBytes) {
-      size_t whole = count / StreamBufferBytes * StreamBufferBytes;
-      DeliverBytes(slot, bytes, whole);
-      bytes += whole;
-      count -= whole;
-      continue;
-    }
-    size_t room = StreamBufferBytes - slot->used;
-    size_t n = count < room ? count : room;
-    std::memcpy(slot->buffer + slot->used, bytes, n);
-    slot->used += n;
-    bytes += n;
-    count -= n;
-  }
+// Sends the block once a whole one waits; what passed it starts the next
+// block in the other buffer, which the helper has given back by then.
+void SendWholeBlock(ReportStreamSlot* slot) {
+  if (slot->used < ReportBlockBytes) return;
+  ReturnLent(slot);
+  DeliverBlock(slot, slot->text, ReportBlockBytes);
+  char* next = slot->text == slot->buffers[0] ? slot->buffers[1] : slot->buffers[0];
+  slot->used -= ReportBlockBytes;
+  std::memcpy(next, slot->text + ReportBlockBytes, slot->used);
+  slot->text = next;
+}
+
+// Hands everything waiting to the destination and waits for it.
+void DeliverAll(ReportStreamSlot* slot) {
+  ReturnLent(slot);
+  DeliverNow(slot, slot->text, slot->used);
+  slot->used = 0;
 }
 
 // Waits for a report command to end; false when it failed.
@@ -348,70 +339,92 @@ int ReportOpenStandardOutput() {
   return fd < 0 ? -1 : ClaimSlot(slot, StreamDevice, fd, 0);
 }
 
-int ReportWriteText(int handle, const char* text, size_t count) {
+char* ReportPending(int handle, char** blockEnd) {
   ReportStreamSlot* slot = SlotOf(handle);
-  if (slot == nullptr) return -1;
-  ReturnLent(slot);
+  *blockEnd = slot != nullptr ? slot->text + ReportBlockBytes : nullptr;
+  return slot != nullptr ? slot->text + slot->used : nullptr;
+}
+
+char* ReportPutEnd(int handle, char* end, char** blockEnd) {
+  ReportStreamSlot* slot = SlotOf(handle);
+  if (slot != nullptr) {
+    slot->used = size_t(end - slot->text);
+    SendWholeBlock(slot);
+  }
+  return ReportPending(handle, blockEnd);
+}
+
+char* PutCrLfText(char* out, const char* text, size_t count) {
   const char* end = text + count;
   while (text < end) {
-    const char* lineEnd = static_cast<const char*>(std::memchr(text, '\n', size_t(end - text)));
-    if (lineEnd == nullptr) {
-      Append(slot, text, size_t(end - text));
-      break;
-    }
-    Append(slot, text, size_t(lineEnd - text));
-    Append(slot, "\r\n", 2);
-    text = lineEnd + 1;
+    const void* feed = std::memchr(text, '\n', size_t(end - text));
+    size_t n = feed != nullptr ? size_t(static_cast<const char*>(feed) - text) : size_t(end - text);
+    std::memcpy(out, text, n);
+    out += n;
+    text += n;
+    if (feed == nullptr) break;
+    *out++ = '\r';
+    *out++ = '\n';
+    ++text;
+  }
+  return out;
+}
+
+int ReportOpenCollector(void (*take)(const char* text, size_t count)) {
+  ReportStreamSlot* slot = FreeSlot();
+  if (slot == nullptr || take == nullptr) return -1;
+  slot->take = take;
+  return ClaimSlot(slot, StreamCollector, -1, 0);
+}
+
+namespace {
+
+// Puts count bytes at the end of the pending text in pieces that fit the
+// room past a block, each made by put (a copy, or one with CR LF).
+int PutPieces(int handle, const char* text, size_t count, char* (*put)(char*, const char*, size_t)) {
+  ReportStreamSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return -1;
+  while (count > 0) {
+    const size_t n = count < ReportRoomBytes / 2 ? count : ReportRoomBytes / 2;
+    slot->used = size_t(put(slot->text + slot->used, text, n) - slot->text);
+    SendWholeBlock(slot);
+    text += n;
+    count -= n;
   }
   return slot->failed ? -1 : 0;
 }
 
-int ReportWriteBytes(int handle, const char* bytes, size_t count) {
-  ReportStreamSlot* slot = SlotOf(handle);
-  if (slot == nullptr) return -1;
-  ReturnLent(slot);
-  Append(slot, bytes, count);
-  return slot->failed ? -1 : 0;
+// Copies count bytes to out as they are; the end.
+char* PutAsTheyAre(char* out, const char* bytes, size_t count) {
+  std::memcpy(out, bytes, count);
+  return out + count;
 }
 
-int ReportLendBytes(int handle, const char* bytes, size_t count) {
-  ReportStreamSlot* slot = SlotOf(handle);
-  if (slot == nullptr) return -1;
-  if (slot->kind != StreamDiskFile || slot->used != 0 || count < StreamBufferBytes)
-    return ReportWriteBytes(handle, bytes, count);
-  ReturnLent(slot);
-  if (FailThisCall(FileOpWrite)) slot->failed = true;
-  SettleWriteBehind();
-  if (slot->failed) return -1;
-  LendWriteBehind(int(slot - Streams), slot->descriptor, slot->offset, bytes, count);
-  slot->offset += count;
-  slot->lent = true;
-  return 0;
+}  // namespace
+
+int ReportPutBytes(int handle, const char* bytes, size_t count) {
+  return PutPieces(handle, bytes, count, PutAsTheyAre);
 }
 
-int ReportWrite(int handle, const char* text) {
-  return ReportWriteText(handle, text, std::strlen(text));
+int ReportPutText(int handle, const char* text, size_t count) {
+  return PutPieces(handle, text, count, PutCrLfText);
 }
 
 int ReportFlush(int handle) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
-  ReturnLent(slot);
-  Deliver(slot);
-  if (slot->kind == StreamDiskFile) SettleWriteBehind();
+  DeliverAll(slot);
   return slot->failed ? -1 : 0;
 }
 
 int ReportClose(int handle) {
   ReportStreamSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -1;
-  ReturnLent(slot);
-  Deliver(slot);
-  if (slot->kind == StreamDiskFile) SettleWriteBehind();
+  DeliverAll(slot);
   bool ok = !slot->failed;
   if (slot->kind == StreamDiskFile) {
     ok = FileClose(slot->descriptor) == 0 && ok;
-  } else {
+  } else if (slot->kind != StreamCollector) {
     bool injected = FailThisCall(FileOpClose);  // the descriptor is closed all the same
     ok = close(slot->descriptor) == 0 && !injected && ok;
   }

@@ -1,13 +1,12 @@
 // Writes made behind the caller on POSIX: one helper thread, started at the
 // first hand-over, sleeps until a block is handed over, writes it and says
 // how that went.  Everything the two sides share is read and written under
-// Lock; the block's bytes (a copy in Block, or the caller's own when lent)
-// belong to the helper from the hand-over until Behind.busy is cleared.
+// Lock; the block's bytes, the caller's own, belong to the helper from the
+// hand-over until Behind.busy is cleared.
 #include "platform/writebehind.h"
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -18,7 +17,7 @@ struct BehindWrite {
   int owner;          // as the caller named it
   int descriptor;     // where the bytes go
   uint64_t offset;    // bytes from the file's start
-  const char* bytes;  // Block, or the caller's own when lent
+  const char* bytes;  // the caller's own, lent
   size_t count;       // bytes at bytes
   bool failed;        // the write failed; cleared when told
 };
@@ -35,7 +34,6 @@ pthread_mutex_t Lock = PTHREAD_MUTEX_INITIALIZER;  // guards Job and Behind.busy
 pthread_cond_t Changed = PTHREAD_COND_INITIALIZER;  // busy was set or cleared
 BehindWrite Job = {};                                // the block out, or written last
 BehindState Behind = {};                             // whether the helper runs, and is busy
-char Block[WriteBehindBlockBytes];                   // the bytes of the block handed over
 
 // Writes all of count bytes at offset; false on a failure or a write that
 // stores nothing (a full disk).
@@ -125,17 +123,6 @@ int FinishWriteBehind() {
   Job.failed = false;
   pthread_mutex_unlock(&Lock);
   return failedOwner;
-}
-
-size_t HandWriteBehind(int owner, int descriptor, uint64_t offset, const char* bytes, size_t count) {
-  if (count > WriteBehindBlockBytes) count = WriteBehindBlockBytes;
-  if (!StartedHelper()) {
-    Job = {owner, descriptor, offset, bytes, count, !WriteWhole(descriptor, offset, bytes, count)};
-    return count;
-  }
-  std::memcpy(Block, bytes, count);
-  GiveWrite({owner, descriptor, offset, Block, count, false});
-  return count;
 }
 
 void LendWriteBehind(int owner, int descriptor, uint64_t offset, const char* bytes, size_t count) {

@@ -187,20 +187,14 @@ bool FinishReport(const char* name) {
   return written;
 }
 
-void WriteReport(const char* text) {
-  if (ReportStream >= 0) (void)ReportWrite(ReportStream, text);
-}
+void WriteReport(const char* text) { WriteReportBytes(text, std::strlen(text)); }
 
 void WriteReportBytes(const char* text, size_t count) {
-  if (ReportStream >= 0) (void)ReportWriteText(ReportStream, text, count);
+  if (ReportStream >= 0) (void)ReportPutText(ReportStream, text, count);
 }
 
 void WriteReportLines(const char* text, size_t count) {
-  if (ReportStream >= 0) (void)ReportWriteBytes(ReportStream, text, count);
-}
-
-void LendReportLines(const char* text, size_t count) {
-  if (ReportStream >= 0) (void)ReportLendBytes(ReportStream, text, count);
+  if (ReportStream >= 0) (void)ReportPutBytes(ReportStream, text, count);
 }
 
 namespace {

@@ -27,14 +27,12 @@ void ShowPrinterNotAvailable(int port);
 // of it did not reach name (the device or file it went to), says
 // "Report Not Written Completely: name" and returns false.
 bool FinishReport(const char* name);
-// Writes text to ReportStream when one is open; a failed write is
-// remembered by the stream and reported by FinishReport.
+// Writes text to ReportStream when one is open, every "\n" as CR LF; a
+// failed write is remembered by the stream and reported by FinishReport.
 void WriteReport(const char* text);
 void WriteReportBytes(const char* text, size_t count);
-// Text whose line ends are CR LF already, as it is.
+// Writes bytes to ReportStream as they are: line ends already made.
 void WriteReportLines(const char* text, size_t count);
-// The same text lent: it stays unchanged until the next write to the report.
-void LendReportLines(const char* text, size_t count);
 // The local date and time as "Www Mmm dd hh:mm:ss yyyy\n" into buffer
 // (26 bytes or more).
 void FormatReportTime(char* buffer, int size);

@@ -35,64 +35,39 @@ constexpr uint16_t MultipleHeadingLines = 5;
 constexpr int DashRun = 120;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 
-// The report reaches its stream in blocks of this many bytes, a multiple
-// of the stream's own buffer, so the stream hands each to the file from
-// where it lies instead of copying it once more.
-constexpr size_t OutputBlockBytes = 256 * 1024;
 // Room past a block for what one queuing adds: a line of at most
 // ReportLineBytes, its line feeds doubled, and the sixteen bytes a copied
 // line may write past its end.
-constexpr size_t QueueSlackBytes = 2 * ReportLineBytes + 64;
+static_assert(2 * ReportLineBytes + 64 <= ReportRoomBytes, "a queued line fits past a block");
 
-// Everything the report writes waits here, every line feed in it CR LF
-// already, and goes to the report a whole block at a time, lent: the lines
-// go on in the other buffer while the report writes the block.
+// Everything the report writes goes straight into the report stream's
+// pending block, every line feed in it CR LF already; the stream is told
+// where the text ends once a block is whole and when the report ends.
 struct PendingLines {
-  char* text;   // one of PendingBuffers
-  size_t used;  // bytes of text, below OutputBlockBytes between queuings
+  char* out;       // where the next text goes
+  char* blockEnd;  // where the stream's block ends
 };
-char PendingBuffers[2][OutputBlockBytes + QueueSlackBytes];  // the pending lines and the block lent last
-PendingLines Pending = {PendingBuffers[0], 0};
+PendingLines Pending = {nullptr, nullptr};
 
-// Sends a whole block once there is one; what passed it starts the next.
+// Starts the report's text where the stream's pending text ends.
+void StartPendingLines() { Pending.out = ReportPending(ReportStream, &Pending.blockEnd); }
+
+// Tells the stream where the text ends once a whole block waits.
 void SendWholeBlock() {
-  if (Pending.used < OutputBlockBytes) return;
-  Pending.used -= OutputBlockBytes;
-  // Once the report has taken this block, it has given the other buffer back.
-  LendReportLines(Pending.text, OutputBlockBytes);
-  char* next = Pending.text == PendingBuffers[0] ? PendingBuffers[1] : PendingBuffers[0];
-  std::memcpy(next, Pending.text + OutputBlockBytes, Pending.used);
-  Pending.text = next;
+  if (Pending.out >= Pending.blockEnd) Pending.out = ReportPutEnd(ReportStream, Pending.out, &Pending.blockEnd);
 }
 
-// Writes all that waits.
+// Tells the stream where the report's text ends.
 void WritePendingLines() {
-  if (Pending.used > 0) WriteReportLines(Pending.text, Pending.used);
-  Pending.used = 0;
-}
-
-// Copies count bytes of text to out with every line feed as CR LF; the end.
-char* PutConverted(char* out, const char* text, size_t count) {
-  const char* end = text + count;
-  while (text < end) {
-    const void* feed = std::memchr(text, '\n', size_t(end - text));
-    size_t n = feed != nullptr ? size_t(static_cast<const char*>(feed) - text) : size_t(end - text);
-    std::memcpy(out, text, n);
-    out += n;
-    text += n;
-    if (feed == nullptr) break;
-    *out++ = '\r';
-    *out++ = '\n';
-    ++text;
-  }
-  return out;
+  (void)ReportPutEnd(ReportStream, Pending.out, &Pending.blockEnd);
+  Pending = {nullptr, nullptr};
 }
 
 // Text for the report, line feeds becoming CR LF.
 void Emit(const char* text, size_t count) {
   while (count > 0) {
     size_t n = count < ReportLineBytes ? count : ReportLineBytes;
-    Pending.used = size_t(PutConverted(Pending.text + Pending.used, text, n) - Pending.text);
+    Pending.out = PutCrLfText(Pending.out, text, n);
     SendWholeBlock();
     text += n;
     count -= n;
@@ -149,13 +124,13 @@ void AppendRecordNumber(ReportLine* line, uint32_t n) {
 // every line feed of the report does.
 char* PutCutLine(char* out, const ReportLine& line) {
   size_t used = line.used < ReportLineWidth ? line.used : ReportLineWidth;
-  out = PutConverted(out, line.text, used);
+  out = PutCrLfText(out, line.text, used);
   *out++ = '\r';
   *out++ = '\n';
   return out;
 }
 void WriteCutLine(const ReportLine& line) {
-  Pending.used = size_t(PutCutLine(Pending.text + Pending.used, line) - Pending.text);
+  Pending.out = PutCutLine(Pending.out, line);
   SendWholeBlock();
 }
 
@@ -171,10 +146,10 @@ char* PutRule(char* out, char c, const char* ending) {
   ReportLine line = {};
   AppendRepeated(&line, c, ReportLineWidth);
   Append(&line, ending, std::strlen(ending));
-  return PutConverted(out, line.text, line.used);
+  return PutCrLfText(out, line.text, line.used);
 }
 void WriteRule(char c, const char* ending) {
-  Pending.used = size_t(PutRule(Pending.text + Pending.used, c, ending) - Pending.text);
+  Pending.out = PutRule(Pending.out, c, ending);
   SendWholeBlock();
 }
 
@@ -284,8 +259,8 @@ bool WriteMultipleHeading() {
   used += size_t(PutDecimal(ReportPageNumber, text + used));
   text[used++] = '\n';
   Emit(text, used);
-  std::memcpy(Pending.text + Pending.used, Tail.text, Tail.used);
-  Pending.used += Tail.used;
+  std::memcpy(Pending.out, Tail.text, Tail.used);
+  Pending.out += Tail.used;
   SendWholeBlock();
   ReportHeadingDone = 0xFFFF;
   ReportLineCount = MultipleHeadingLines;
@@ -481,7 +456,7 @@ void WriteRecordLine(uint32_t n, const unsigned char* record) {
   bool plain = !HoldsZeroOrLineFeed(record, length);
   bool noZeros = plain || std::memchr(record, 0, length) == nullptr;
   if (plain && Plan.usable && n <= MaxSevenDigits) {
-    Pending.used = size_t(PutCopiedLine(Pending.text + Pending.used, ShowNumber(n), record) - Pending.text);
+    Pending.out = PutCopiedLine(Pending.out, ShowNumber(n), record);
     SendWholeBlock();
   } else {
     ReportLine line;
@@ -505,17 +480,17 @@ int64_t QueueCopiedLines(uint32_t n, const unsigned char* records, int64_t count
   if (count < most) most = count;
   ShownNumber number = ShowNumber(n);
   int64_t done = 0;
-  size_t used = Pending.used;
+  char* out = Pending.out;
   for (; done < most && !HoldsZeroOrLineFeed(records + done * int64_t(length), length); ++done) {
-    used = size_t(PutCopiedLine(Pending.text + used, number, records + done * int64_t(length)) - Pending.text);
-    if (used >= OutputBlockBytes) {
-      Pending.used = used;
+    out = PutCopiedLine(out, number, records + done * int64_t(length));
+    if (out >= Pending.blockEnd) {
+      Pending.out = out;
       SendWholeBlock();
-      used = Pending.used;
+      out = Pending.out;
     }
     number = CountUp(number);
   }
-  Pending.used = used;
+  Pending.out = out;
   ReportLineCount = uint16_t(ReportLineCount + done);
   return done;
 }
@@ -563,6 +538,7 @@ void SingleRecordReport() {
     return;
   }
   StartReportPages();
+  StartPendingLines();
   WriteSingleHeading(CurrentRecordNumber);
   uint64_t offset = 1;
   int fields = CountLayoutFields();
@@ -585,6 +561,7 @@ void MultipleRecordReport() {
   if (from == 0 || thru == 0) return;
   if (!OpenReport(OutputDeviceName)) return;
   StartReportPages();
+  StartPendingLines();
   PlanListing();
   WriteRecordLines(from, thru);
   WritePendingLines();

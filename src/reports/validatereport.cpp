@@ -25,12 +25,7 @@ void ShowRecordCounter(uint32_t record) {
 // Any key waiting ends the checks of this table.
 bool KeyPressed() { return KeyWaiting() != 0; }
 
-void WriteFindings(const char* text, size_t count) { WriteReportBytes(text, count); }
-void WriteFinishedLines(const char* text, size_t count) { WriteReportLines(text, count); }
-void LendFinishedLines(const char* text, size_t count) { LendReportLines(text, count); }
-
 constexpr TableProgress Counter = {ShowRecordCounter, KeyPressed, QuietKeyPolls, TakeQuietKeyPolls};
-constexpr ReportSink ReportLines = {WriteFindings, WriteFinishedLines, LendFinishedLines};
 
 // Shows the table being checked on the main screen.
 void ShowValidatedTable() {
@@ -46,7 +41,7 @@ int ValidateTable() {
   char when[40];
   FormatReportTime(when, sizeof when);
   // A table checked only in part must not pass for one without findings.
-  if (ValidateTableFile(when, &Counter, &ReportLines) != ValidationReadFailed) return 0;
+  if (ValidateTableFile(when, &Counter, ReportStream) != ValidationReadFailed) return 0;
   char message[80];
   std::snprintf(message, sizeof message, "Unable To Read %.40s, Validation Stopped.",
                 Structure.CurrentTableName);

@@ -1,6 +1,6 @@
 // How a long operation on a file reports to the command that runs it: a
-// progress display with a stop test, and a sink for the lines of a report.
-// The format code calls them and shows nothing itself; the command opens
+// progress display with a stop test.
+// The format code calls it and shows nothing itself; the command opens
 // the window, draws the counter and reads the keys.
 #pragma once
 #include <cstddef>
@@ -17,18 +17,6 @@ struct TableProgress {
   void (*takeQuietTests)(int64_t count) = nullptr;
 };
 
-// Receives the report's text in order; a null sink or member drops it.
-struct ReportSink {
-  void (*write)(const char* text, size_t count);
-  // Optional: the same text with every line feed already made CR LF,
-  // passed on unchanged.  An operation may give it blocks of many lines.
-  void (*writeLines)(const char* text, size_t count) = nullptr;
-  // Optional: as writeLines, but the text may still be read from where it
-  // lies until the sink is called again; the operation leaves it unchanged
-  // until then.
-  void (*lendLines)(const char* text, size_t count) = nullptr;
-};
-
 // Calls the display for the record.
 inline void ShowTableProgress(const TableProgress* progress, uint32_t record) {
   if (progress != nullptr && progress->show != nullptr) progress->show(record);
@@ -42,9 +30,4 @@ inline bool TableStopRequested(const TableProgress* progress) {
     return false;
   }
   return progress->stop();
-}
-
-// Passes text to the sink.
-inline void WriteToSink(const ReportSink* sink, const char* text, size_t count) {
-  if (sink != nullptr && sink->write != nullptr) sink->write(text, count);
 }

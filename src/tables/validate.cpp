@@ -12,6 +12,7 @@
 
 #include "platform/clock.h"
 #include "platform/decimal.h"
+#include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/kernels.h"
 #include "tables/dbf.h"
@@ -50,40 +51,21 @@ struct FieldCheck {
   FindingMiddle middle;  // of the field's finding lines
 };
 
-const ReportSink* Sink = nullptr;        // where the validation running writes its lines
-
-// Lines for a sink that takes finished lines wait here, their line feeds
-// made CR LF, and go out a whole block at a time: a block is a whole
-// number of the report stream's buffers, which the stream hands to the
-// file from where it lies instead of copying it once more.  A sink that
-// takes blocks lent is given one buffer while the lines go on in the other.
-constexpr size_t BlockBytes = 256 * 1024;
+// The report the validation running writes to: its lines go straight into
+// the stream's pending block, the stream told of their end once a block is
+// whole and when the validation ends.
+struct ReportPlace {
+  int stream;      // the report stream, -1 none: the findings are dropped
+  char* out;       // where the next line goes
+  char* blockEnd;  // where the stream's block ends
+};
+ReportPlace Report = {-1, nullptr, nullptr};
 // Room past a block for one more line, its line feeds doubled.
-constexpr size_t BatchSlackBytes = 2 * LineBytes + 64;
-char Batches[2][BlockBytes + BatchSlackBytes];  // the batch and the block lent last
-char* Batch = Batches[0];                       // where lines go now
-size_t BatchUsed = 0;                           // below BlockBytes between lines
+static_assert(2 * LineBytes + 64 <= ReportRoomBytes, "a line fits past a block");
 
-// Sends a whole block once there is one; what passed it starts the next.
-void SendWholeBlock() {
-  if (BatchUsed < BlockBytes) return;
-  BatchUsed -= BlockBytes;
-  if (Sink->lendLines == nullptr) {
-    Sink->writeLines(Batch, BlockBytes);
-    std::memmove(Batch, Batch + BlockBytes, BatchUsed);
-    return;
-  }
-  // Once the sink has taken this block, it has given the other buffer back.
-  Sink->lendLines(Batch, BlockBytes);
-  char* next = Batch == Batches[0] ? Batches[1] : Batches[0];
-  std::memcpy(next, Batch + BlockBytes, BatchUsed);
-  Batch = next;
-}
-
-// Sends all that waits.
-void FlushBatch() {
-  if (BatchUsed != 0) Sink->writeLines(Batch, BatchUsed);
-  BatchUsed = 0;
+// Tells the stream where the lines end once a block is whole.
+inline void SendWholeBlock() {
+  if (Report.out >= Report.blockEnd) Report.out = ReportPutEnd(Report.stream, Report.out, &Report.blockEnd);
 }
 
 // Makes the fixed middle of the finding lines of a field of type and name.
@@ -111,7 +93,7 @@ constexpr size_t FinishedRoom(size_t count) { return 11 + DecimalDigitsMax + Mid
 // Data longer than this could make the plain line reach LineBytes and be cut.
 constexpr size_t FinishedDataMax = LineBytes - 1 - (11 + DecimalDigitsMax + 45 + 2);
 static_assert(FinishedRoom(0) == 88 && FinishedDataMax == 443, "the limits validate.h gives");
-static_assert(FinishedRoom(FinishedDataMax) <= BatchSlackBytes, "a finished line fits past a block");
+static_assert(FinishedRoom(FinishedDataMax) <= ReportRoomBytes, "a finished line fits past a block");
 
 // Puts the data of a finding at out up to its first zero byte, a line feed
 // as CR LF; returns the end.  Data of 8 to 16 bytes without either byte,
@@ -128,47 +110,11 @@ inline char* PutFinishedData(char* out, const unsigned char* data, size_t count)
   return out;
 }
 
-// The digits of the record number of the last finished line, blanks after
-// them.  Findings come in record order, mostly a few records apart, so the
-// next number is counted up from these digits instead of being divided out
-// digit by digit.
-constexpr size_t ShownDigitsBytes = 16;
-struct ShownDigits {
-  uint32_t number;                // whose digits text holds
-  int count;                      // digits in text
-  char text[ShownDigitsBytes];    // the digits, then blanks
-};
-ShownDigits LastShown = {0, 1, {'0', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}};
-static_assert(ShownDigitsBytes >= DecimalDigitsMax && 11 + ShownDigitsBytes <= FinishedRoom(0),
-              "all digits fit, and all sixteen bytes fit in a line's room");
-constexpr uint32_t CountedStepMax = 100;  // a bigger step is divided out afresh
-
-// Makes LastShown the digits of record and puts them at out, which holds
-// LastShown's sixteen bytes as they were; returns their count.  Counted
-// up, the digits change byte by byte in both: loading sixteen bytes just
-// stored a byte at a time would wait for the stores.
-inline int ShowRecordDigits(uint32_t record, char* out) {
-  ShownDigits& last = LastShown;
-  const uint32_t step = record - last.number;
-  if (record >= last.number && step < CountedStepMax) {
-    uint32_t carry = step;
-    for (int at = last.count - 1; carry != 0 && at >= 0; --at) {
-      uint32_t value = uint32_t(last.text[at] - '0') + carry;
-      last.text[at] = out[at] = char('0' + value % 10);
-      carry = value / 10;
-    }
-    if (carry == 0) {
-      last.number = record;
-      return last.count;
-    }
-  }
-  // A number with more digits, smaller, or far on.
-  std::memset(last.text, ' ', ShownDigitsBytes);
-  last.count = PutDecimal(record, last.text);
-  last.number = record;
-  std::memcpy(out, last.text, ShownDigitsBytes);
-  return last.count;
-}
+// The digits of the record number of the last finished line.  Findings
+// come in record order, mostly a few records apart, so the next number is
+// counted up from these digits.
+DecimalCounter LastShown = {};
+static_assert(11 + DecimalCounterBytes <= FinishedRoom(0), "all sixteen bytes fit in a line's room");
 
 // Puts the whole line of a finding at out (room for FinishedRoom(count)),
 // as FormatValidationLine makes it with its line feeds made CR LF, and
@@ -176,8 +122,11 @@ inline int ShowRecordDigits(uint32_t record, char* out) {
 inline char* PutFinishedLine(char* out, uint32_t record, const FindingMiddle& middle,
                              const unsigned char* data, size_t count) {
   std::memcpy(out, "     REC: [", 11);
-  std::memcpy(out + 11, LastShown.text, ShownDigitsBytes);  // blanks pad to six columns
-  int digits = ShowRecordDigits(record, out + 11);
+  // Blanks pad to six columns.  The counter puts the digits it changes
+  // into the line too: loading sixteen bytes just stored a byte at a time
+  // would wait for the stores.
+  std::memcpy(out + 11, LastShown.text, DecimalCounterBytes);
+  int digits = CountDecimalTo(&LastShown, record, out + 11);
   out += 11 + (digits < 6 ? 6 : digits);
   std::memcpy(out, middle.text, MiddleBytes);
   out = PutFinishedData(out + middle.length, data, count);
@@ -187,24 +136,8 @@ inline char* PutFinishedLine(char* out, uint32_t record, const FindingMiddle& mi
 
 // Gives a line of at most LineBytes to the sink, in order with the others.
 void WriteLine(const char* line, size_t count) {
-  if (Sink == nullptr || Sink->writeLines == nullptr) {
-    WriteToSink(Sink, line, count);
-    return;
-  }
-  char* out = Batch + BatchUsed;
-  const void* feed = count != 0 ? std::memchr(line, '\n', count) : nullptr;
-  if (feed == line + count - 1) {  // the usual line: one line feed, at its end
-    std::memcpy(out, line, count - 1);
-    out[count - 1] = '\r';
-    out[count] = '\n';
-    BatchUsed += count + 1;
-  } else {
-    for (size_t i = 0; i < count; ++i) {
-      if (line[i] == '\n') *out++ = '\r';
-      *out++ = line[i];
-    }
-    BatchUsed = size_t(out - Batch);
-  }
+  if (Report.stream < 0) return;
+  Report.out = PutCrLfText(Report.out, line, count);
   SendWholeBlock();
 }
 
@@ -236,11 +169,12 @@ void ReportFinding(char type, const char* tag, const unsigned char* data, size_t
 // into the batch.
 void ReportFieldFinding(char type, const char* tag, const FindingMiddle& middle,
                         const unsigned char* data, size_t count) {
-  if (Sink == nullptr || Sink->writeLines == nullptr || count > FinishedDataMax) {
+  if (Report.stream < 0) return;
+  if (count > FinishedDataMax) {
     ReportFinding(type, tag, data, count);
     return;
   }
-  BatchUsed = size_t(PutFinishedLine(Batch + BatchUsed, CurrentRecordNumber, middle, data, count) - Batch);
+  Report.out = PutFinishedLine(Report.out, CurrentRecordNumber, middle, data, count);
   SendWholeBlock();
 }
 
@@ -547,12 +481,14 @@ size_t FormatFinishedValidationLine(char* line, size_t size, uint32_t record, ch
   return size_t(PutFinishedLine(line, record, middle, data, count) - line);
 }
 
-int ValidateTableFile(const char* when, const TableProgress* progress, const ReportSink* sink) {
+int ValidateTableFile(const char* when, const TableProgress* progress, int report) {
   int handle = OpenShared(Structure.CurrentTableName, 1);
   // A table the user may not write is still checked: nothing is written.
   if (handle < 0) handle = OpenForReading(Structure.CurrentTableName);
   if (handle < 0) return ValidationNotOpened;
-  Sink = sink;
+  Report.stream = report;
+  Report.out = ReportPending(report, &Report.blockEnd);
+  if (Report.out == nullptr) Report.stream = -1;
   const DbfHeader header = Structure.Header;
   WriteTableLine(when);
   CheckHeaderValues(header);
@@ -563,7 +499,7 @@ int ValidateTableFile(const char* when, const TableProgress* progress, const Rep
     rc = ValidationReadFailed;
   }
   (void)CloseFile(handle);  // only read
-  FlushBatch();
-  Sink = nullptr;
+  if (Report.stream >= 0) (void)ReportPutEnd(Report.stream, Report.out, &Report.blockEnd);
+  Report = {-1, nullptr, nullptr};
   return rc;
 }

@@ -16,12 +16,11 @@ enum ValidationResult : int {
 
 // Checks the loaded current table: its table line (with when, the time of
 // the check as text ending in a newline), then one line per finding, to the
-// sink.  progress shows every ValidationCounterStep-th record and may stop
+// report stream (devices.h; -1: none, the findings are dropped).  progress shows every ValidationCounterStep-th record and may stop
 // the checks; a table that does not open gets no line at all, and a record
 // that cannot be read ends the checks, so that no finding comes from the
 // bytes of another record.
-[[nodiscard]] int ValidateTableFile(const char* when, const TableProgress* progress,
-                                    const ReportSink* sink);
+[[nodiscard]] int ValidateTableFile(const char* when, const TableProgress* progress, int report);
 
 // Field checks; no side effects (the date and number checks are the byte
 // kernels CheckDate and CheckNumber).

@@ -51,7 +51,7 @@ TEST(Scratch, CountTextCountedUpIsTheSameTextAsPrintfGives) {
       char expected[ScratchTextSize];
       std::snprintf(expected, sizeof expected, "%-*lu", walk.width, static_cast<unsigned long>(value));
       ASSERT_STREQ(FormatCountText(&count, value, walk.width), expected)
-          << value << " in " << walk.width << " after " << count.value;
+          << value << " in " << walk.width << " after " << count.counter.value;
     }
   }
   // A number lower than the last, and the same number again.

@@ -26,11 +26,9 @@ TEST_F(WriteBehindTest, BlocksLandWhereTheyWereHandedOver) {
   ASSERT_GE(fd, 0);
   ASSERT_EQ(FinishWriteBehind(), -1);
   // The end first, so that nothing but the offsets puts the bytes in order.
-  EXPECT_EQ(HandWriteBehind(7, fd, WriteBehindBlockBytes, bytes.data() + WriteBehindBlockBytes, rest), rest);
+  LendWriteBehind(7, fd, WriteBehindBlockBytes, bytes.data() + WriteBehindBlockBytes, rest);
   EXPECT_EQ(FinishWriteBehind(), -1);
-  std::string source = bytes;
-  EXPECT_EQ(HandWriteBehind(7, fd, 0, source.data(), source.size()), WriteBehindBlockBytes);  // a block at most
-  source.assign(source.size(), 'x');  // the bytes were copied at the hand-over
+  LendWriteBehind(7, fd, 0, bytes.data(), WriteBehindBlockBytes);
   EXPECT_EQ(FinishWriteBehind(), -1);
   EXPECT_EQ(FinishWriteBehind(), -1);  // nothing out: no wait, nothing to tell
   close(fd);
@@ -43,11 +41,11 @@ TEST_F(WriteBehindTest, AFailedWriteIsToldOnceForItsOwner) {
   ASSERT_GE(readOnly, 0);
   const std::string bytes = Pattern(1000);
   ASSERT_EQ(FinishWriteBehind(), -1);
-  HandWriteBehind(3, readOnly, 0, bytes.data(), bytes.size());
+  LendWriteBehind(3, readOnly, 0, bytes.data(), bytes.size());
   EXPECT_EQ(FinishWriteBehind(), 3);
   EXPECT_EQ(FinishWriteBehind(), -1);
   int fd = open("OUT", O_CREAT | O_TRUNC | O_WRONLY, 0644);
-  HandWriteBehind(2, fd, 0, bytes.data(), bytes.size());  // a later write of another owner
+  LendWriteBehind(2, fd, 0, bytes.data(), bytes.size());  // a later write of another owner
   EXPECT_EQ(FinishWriteBehind(), -1);
   close(fd);
   close(readOnly);

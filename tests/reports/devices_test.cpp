@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "../support/harness.h"
@@ -20,6 +22,23 @@ namespace {
 
 const char* const Sample = "line one\nline two\n\f";
 const char* const SampleBytes = "line one\r\nline two\r\n\f";
+
+// Puts text with CR LF line ends straight into the stream's pending block,
+// in pieces as long as the room past a block allows; the result of the
+// last put.
+char* PutFinished(int handle, const std::string& bytes) {
+  char* blockEnd = nullptr;
+  char* out = ReportPending(handle, &blockEnd);
+  for (size_t at = 0; out != nullptr && at < bytes.size();) {
+    const size_t n = std::min(bytes.size() - at, ReportRoomBytes);
+    std::memcpy(out, bytes.data() + at, n);
+    out = ReportPutEnd(handle, out + n, &blockEnd);
+    at += n;
+  }
+  return out;
+}
+
+int PutText(int handle, const std::string& text) { return ReportPutText(handle, text.data(), text.size()); }
 
 class DevicesTest : public ::testing::Test {
  protected:
@@ -38,7 +57,7 @@ class DevicesTest : public ::testing::Test {
     int handle = ReportOpen(name);
     EXPECT_GE(handle, 0) << name;
     if (handle < 0) return -2;
-    (void)ReportWrite(handle, Sample);
+    (void)PutText(handle, Sample);
     return ReportClose(handle);
   }
   TempDir dir_;
@@ -86,7 +105,7 @@ TEST_F(DevicesTest, CommandThatStopsReadingOrFailsIsAWriteError) {
   std::string block(64 * 1024, 'x');
   int rc = 0;
   for (int i = 0; i < 64 && rc == 0; ++i) {
-    rc = ReportWrite(handle, block.c_str());
+    rc = PutText(handle, block);
     if (rc == 0) rc = ReportFlush(handle);
   }
   EXPECT_EQ(rc, -1);  // and the test process is still alive: no SIGPIPE
@@ -106,12 +125,14 @@ TEST_F(DevicesTest, FullDiskIsReportedByTheStream) {
   int handle = ReportOpen("FULL.TXT");
   ASSERT_GE(handle, 0);
   FilesFailNth(FileOpWrite, 1);
-  EXPECT_EQ(ReportWrite(handle, Sample), 0);  // still buffered
+  EXPECT_EQ(PutText(handle, Sample), 0);  // still buffered
   EXPECT_EQ(ReportClose(handle), -1);
 }
 
-// Whole buffers of a disk report are written behind the caller: small
-// pieces and whole blocks still land in order, and a failure is told.
+// Whole blocks of a disk report are written behind the caller from where
+// they lie: text put through the stream and text put straight into its
+// pending block land in order, whatever the block boundaries cut, and a
+// failure is told.
 TEST_F(DevicesTest, LongDiskReportsLandInOrderAndTheirFailuresAreTold) {
   std::string expected;
   int handle = ReportOpen("LONG.TXT");
@@ -119,47 +140,36 @@ TEST_F(DevicesTest, LongDiskReportsLandInOrderAndTheirFailuresAreTold) {
   for (int i = 0; i < 40; ++i) {
     std::string line = "line " + std::to_string(i) + "\n";
     std::string block(size_t(1 + i % 3) * 100000 + size_t(i), char('A' + i % 26));
-    EXPECT_EQ(ReportWriteText(handle, line.data(), line.size()), 0);
-    EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), 0);
+    EXPECT_EQ(PutText(handle, line), 0);
+    EXPECT_NE(PutFinished(handle, block), nullptr);
     expected += "line " + std::to_string(i) + "\r\n" + block;
   }
+  // A piece that ends a block exactly, and one that passes it by the most.
+  char* blockEnd = nullptr;
+  char* out = ReportPending(handle, &blockEnd);
+  const size_t toEnd = size_t(blockEnd - out);
+  std::string exact(toEnd, 'e'), past(toEnd + ReportRoomBytes, 'p');
+  EXPECT_NE(PutFinished(handle, exact), nullptr);
+  out = ReportPending(handle, &blockEnd);
+  std::memset(out, 'p', past.size());
+  EXPECT_NE(ReportPutEnd(handle, out + past.size(), &blockEnd), nullptr);
+  expected += exact + past;
   EXPECT_EQ(ReportClose(handle), 0);
   EXPECT_EQ(dir_.Read("LONG.TXT"), expected);
+  EXPECT_EQ(ReportPending(handle, &blockEnd), nullptr);  // closed
+  EXPECT_EQ(blockEnd, nullptr);
 
-  // Bytes lent are written from where they lie; they are the caller's again
-  // once its next call on the stream returns.
-  handle = ReportOpen("LENT.TXT");
-  ASSERT_GE(handle, 0);
-  std::string lent(200000, 'L'), again(70000, 'M');
-  EXPECT_EQ(ReportLendBytes(handle, lent.data(), lent.size()), 0);
-  EXPECT_EQ(ReportWriteText(handle, "mid\n", 4), 0);
-  lent.assign(lent.size(), 'x');
-  EXPECT_EQ(ReportLendBytes(handle, again.data(), again.size()), 0);  // the stream holds bytes: copied
-  again.assign(again.size(), 'y');
-  EXPECT_EQ(ReportLendBytes(handle, lent.data(), lent.size()), 0);
-  EXPECT_EQ(ReportClose(handle), 0);
-  lent.assign(lent.size(), 'z');
-  EXPECT_EQ(dir_.Read("LENT.TXT"),
-            std::string(200000, 'L') + "mid\r\n" + std::string(70000, 'M') + std::string(200000, 'x'));
-
-  // The hook fails the first whole-buffer write at once; nothing after it lands.
+  // The hook fails the first whole block's write at once; nothing after it lands.
   handle = ReportOpen("HOOKED.TXT");
   ASSERT_GE(handle, 0);
   const std::string block(300000, 'b');
-  EXPECT_EQ(ReportWriteText(handle, "head\n", 5), 0);
+  EXPECT_EQ(PutText(handle, "head\n"), 0);
   FilesFailNth(FileOpWrite, 1);
-  EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), -1);
-  EXPECT_EQ(ReportWriteBytes(handle, block.data(), block.size()), -1);
-  EXPECT_EQ(ReportLendBytes(handle, block.data(), block.size()), -1);
+  EXPECT_EQ(PutText(handle, block), -1);
+  (void)PutFinished(handle, block);
+  EXPECT_EQ(PutText(handle, "tail\n"), -1);
   EXPECT_EQ(ReportClose(handle), -1);
   EXPECT_EQ(dir_.Read("HOOKED.TXT"), "");
-
-  handle = ReportOpen("HOOKLEND.TXT");
-  ASSERT_GE(handle, 0);
-  FilesFailNth(FileOpWrite, 1);
-  EXPECT_EQ(ReportLendBytes(handle, block.data(), block.size()), -1);
-  EXPECT_EQ(ReportClose(handle), -1);
-  EXPECT_EQ(dir_.Read("HOOKLEND.TXT"), "");
 
   // A write the system refuses (the file size limit) is told by the flush
   // and the close; the child starts its own writer.
@@ -170,8 +180,8 @@ TEST_F(DevicesTest, LongDiskReportsLandInOrderAndTheirFailuresAreTold) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(2);
     int limited = ReportOpen("LIMITED.TXT");
     bool ok = limited >= 0;
-    for (int i = 0; ok && i < 3; ++i) ok = ReportWriteBytes(limited, block.data(), block.size()) == 0;
-    (void)ReportWriteBytes(limited, block.data(), block.size());  // past the limit: told now or at the flush
+    for (int i = 0; ok && i < 3; ++i) ok = PutText(limited, block) == 0;
+    (void)PutText(limited, block);  // past the limit: told now or at the flush
     ok = ok && ReportFlush(limited) == -1 && ReportClose(limited) == -1;
     _exit(ok ? 0 : 1);
   }
@@ -180,6 +190,36 @@ TEST_F(DevicesTest, LongDiskReportsLandInOrderAndTheirFailuresAreTold) {
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_LE(dir_.Read("LIMITED.TXT").size(), size_t(1 << 20));
+}
+
+// A collector is handed its text, in order, a whole block at a time and
+// the rest at the flush: text with CR LF made, bytes as they are, and text
+// put straight into the pending block.
+TEST_F(DevicesTest, ACollectorIsHandedTheTextInOrder) {
+  static std::string taken;
+  static int calls = 0;
+  taken.clear();
+  calls = 0;
+  int handle = ReportOpenCollector([](const char* text, size_t count) {
+    taken.append(text, count);
+    ++calls;
+  });
+  ASSERT_GE(handle, 0);
+  std::string expected;
+  for (int i = 0; i < 30; ++i) {
+    std::string text = "line " + std::to_string(i) + "\n" + std::string(size_t(i) * 1000, 't');
+    std::string bytes(size_t(i) * 3000, char('a' + i % 26));
+    EXPECT_EQ(PutText(handle, text), 0);
+    EXPECT_EQ(ReportPutBytes(handle, bytes.data(), bytes.size()), 0);
+    EXPECT_NE(PutFinished(handle, "x\r\n"), nullptr);
+    expected += "line " + std::to_string(i) + "\r\n" + std::string(size_t(i) * 1000, 't') + bytes + "x\r\n";
+  }
+  const int wholeBlocks = calls;
+  EXPECT_EQ(wholeBlocks, int(expected.size() / ReportBlockBytes));
+  EXPECT_EQ(ReportFlush(handle), 0);
+  EXPECT_EQ(taken, expected);
+  EXPECT_EQ(ReportClose(handle), 0);
+  EXPECT_EQ(calls, wholeBlocks + 1);
 }
 
 TEST_F(DevicesTest, PrinterReadiness) {

@@ -11,6 +11,7 @@
 
 #include "tables/maintenance.h"
 #include "tables/validate.h"
+#include "tables/validation_support.h"
 #include "tables/restructure_support.h"
 
 namespace {
@@ -405,19 +406,16 @@ TEST_F(MaintenanceTest, AppendAddsBlankRecordsBothReadersOpen) {
 // Our own validation finds nothing wrong with appended records, as it
 // would with records of zero bytes.
 TEST_F(MaintenanceTest, AppendedRecordsPassValidation) {
-  static std::string report;
-  const ReportSink sink = {[](const char* text, size_t count) { report.append(text, count); }};
+  std::string report;
   Load(MakeTable({"NAME,C,4", "QTY,N,3,0", "OK,L,1", "SEEN,D,8"}, {{"ANN", "1", "T", "20260101"}}));
   ASSERT_EQ(AppendBlankRecords(2, nullptr), MaintenanceDone);
-  report.clear();
-  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  ASSERT_EQ(validation_test::ValidateToReport("now\n", nullptr, &report), ValidationDone);
   EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1) << report;  // the table line only
 
   Bytes zeros = dir_.Read("T.DBF");
   zeros.replace(zeros.size() - 17, 17, Bytes(17, '\0'));  // the last record as zero bytes
   Load(zeros);
-  report.clear();
-  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  ASSERT_EQ(validation_test::ValidateToReport("now\n", nullptr, &report), ValidationDone);
   EXPECT_GT(std::count(report.begin(), report.end(), '\n'), 1) << report;
 }
 

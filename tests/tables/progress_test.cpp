@@ -1,6 +1,7 @@
 // The format's long operations without a screen: restructure and
-// validation report through their progress and sink interfaces, return
-// their result codes, and never draw a cell or read a key.
+// validation report through their progress interface (and validation to
+// a report stream), return their result codes, and never draw a cell or
+// read a key.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,21 +15,21 @@
 #include "tables/restructure_support.h"
 #include "tables/progress.h"
 #include "tables/validate.h"
+#include "tables/validation_support.h"
 
 namespace {
 
 using namespace structures_test;
+using validation_test::ValidateToReport;
 
 std::vector<uint32_t> Shown;  // the records the progress display was given
 uint32_t StopAfter = 0;       // the stop test says yes once this record was shown; 0 never
-std::string Report;           // what the sink received
+std::string Report;           // what the report stream received
 
 void NoteShown(uint32_t record) { Shown.push_back(record); }
 bool StopWhenReached() { return StopAfter != 0 && !Shown.empty() && Shown.back() >= StopAfter; }
-void CollectReport(const char* text, size_t count) { Report.append(text, count); }
 
 constexpr TableProgress Noting = {NoteShown, StopWhenReached};
-constexpr ReportSink Collecting = {CollectReport};
 
 std::vector<std::vector<std::string>> Rows(int count, const std::string& value) {
   return std::vector<std::vector<std::string>>(size_t(count), {value});
@@ -107,32 +108,26 @@ TEST_F(FormatProgressTest, RestructureResultCodes) {
   }
 }
 
-TEST_F(FormatProgressTest, ValidationWritesToTheSinkAndStopsWhenAsked) {
+TEST_F(FormatProgressTest, ValidationWritesToTheReportAndStopsWhenAsked) {
   std::vector<std::vector<std::string>> rows = Rows(120, "12");
   rows[9][0] = "x1";
   rows[109][0] = "y2";
   Load("T.DBF", MakeTable({"QTY,N,2"}, rows));
   StopAfter = 100;
-  ASSERT_EQ(ValidateTableFile("Tue Dec 22 14:30:05 2026\n", &Noting, &Collecting), ValidationDone);
+  ASSERT_EQ(ValidateToReport("Tue Dec 22 14:30:05 2026\n", &Noting, &Report), ValidationDone);
   EXPECT_EQ(Shown, (std::vector<uint32_t>{50, 100}));
   EXPECT_EQ(Report,
-            "*>> [T.DBF          ] Validated Tue Dec 22 14:30:05 2026\n"
-            "     REC: [10    ]  TYPE: [N]  FLD-NAME: [QTY       ]  DATA: [x1]\n");
+            "*>> [T.DBF          ] Validated Tue Dec 22 14:30:05 2026\r\n"
+            "     REC: [10    ]  TYPE: [N]  FLD-NAME: [QTY       ]  DATA: [x1]\r\n");
   EXPECT_TRUE(ScreenUntouched());
 }
 
-// A sink that takes finished lines gets, in blocks, exactly the text the
-// plain sink gets with each line feed made CR LF: plain lines, line feeds
+// The findings go into the report stream's blocks in place, over many
+// blocks: wherever the blocks are cut (the report starting at other places
+// in the stream), they are the same bytes, with plain lines, line feeds
 // and zero bytes inside data and delete flags, field names with a line
-// feed or of all eleven bytes, and the time, over many blocks.
-TEST_F(FormatProgressTest, FinishedLinesAreThePlainReportWithCrLf) {
-  static std::string finished;
-  static int blocks = 0;
-  const ReportSink both = {[](const char*, size_t) { ADD_FAILURE() << "plain write used"; },
-                           [](const char* text, size_t count) {
-                             finished.append(text, count);
-                             ++blocks;
-                           }};
+// feed or of all eleven bytes, and the time.
+TEST_F(FormatProgressTest, FindingsAreTheSameWhereverTheStreamsBlocksAreCut) {
   std::vector<std::vector<std::string>> rows(3000, {"1.5", "x", "20261224", "  1.5\n7"});
   for (size_t i = 0; i < rows.size(); i += 2) rows[i][0] = "a\nb";
   for (size_t i = 1; i < rows.size(); i += 3) rows[i][2] = std::string("2026\0" "224", 8);
@@ -142,16 +137,17 @@ TEST_F(FormatProgressTest, FinishedLinesAreThePlainReportWithCrLf) {
   for (size_t i = 0; i < rows.size(); i += 5) table[header + i * length] = "\n\0\x1A?"[i / 5 % 4];
   Load("T.DBF", table);
   for (const char* when : {"Tue Dec 22 14:30:05 2026\n", "a\nb\n"}) {
-    Report.clear();
-    finished.clear();
-    blocks = 0;
-    ASSERT_EQ(ValidateTableFile(when, &Noting, &Collecting), ValidationDone);
-    ASSERT_EQ(ValidateTableFile(when, &Noting, &both), ValidationDone);
-    std::string expected;
-    for (char c : Report) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    EXPECT_EQ(finished, expected);
-    EXPECT_GT(blocks, 2);
-    EXPECT_NE(Report.find("DATA: [a\nb]"), std::string::npos);
+    std::string first;
+    ASSERT_EQ(ValidateToReport(when, &Noting, &first), ValidationDone);
+    EXPECT_GT(first.size(), 2 * ReportBlockBytes);
+    EXPECT_NE(first.find("DATA: [a\r\nb]"), std::string::npos);
+    for (size_t at = first.find('\n'); at != std::string::npos; at = first.find('\n', at + 1))
+      ASSERT_TRUE(at > 0 && first[at - 1] == '\r') << "a bare line feed at " << at;
+    for (size_t skip : {size_t(1), size_t(87), ReportRoomBytes, ReportBlockBytes - 1, ReportBlockBytes + 3}) {
+      std::string again;
+      ASSERT_EQ(ValidateToReport(when, &Noting, &again, skip), ValidationDone);
+      EXPECT_EQ(again, first) << skip << " bytes before";
+    }
   }
 }
 
@@ -196,10 +192,11 @@ TEST_F(FormatProgressTest, MarkedRunsDoAsRecordByRecordChecksWhereverTheyStop) {
        }},
       {}};
   const TableProgress quiet = {progress[0].show, progress[0].stop, QuietKeyPolls, TakeQuietKeyPolls};
-  const ReportSink sink = {[](const char* text, size_t n) { Trace.report.append(text, n); }};
   auto validate = [&](const TableProgress* with) {
     Trace = {};
-    EXPECT_EQ(ValidateTableFile("now\n", with, &sink), ValidationDone);
+    std::string report;
+    EXPECT_EQ(ValidateToReport("now\n", with, &report), ValidationDone);
+    Trace.report = report;
     Trace.last = CurrentRecordNumber;
     Trace.buffer.assign(reinterpret_cast<const char*>(RecordBuffer), length);
     return Trace;
@@ -233,10 +230,13 @@ TEST_F(FormatProgressTest, MarkedRunsDoAsRecordByRecordChecksWhereverTheyStop) {
 
 TEST_F(FormatProgressTest, ValidationOfATableThatDoesNotOpenWritesNothing) {
   Load("T.DBF", MakeTable({"QTY,N,2"}, Rows(3, "x")));
+  const int stream = ReportOpen("VALID.TXT");
+  ASSERT_GE(stream, 0);
   FilesFailNthCall(1, true);  // both opens fail, as on a disk that has gone
-  EXPECT_EQ(ValidateTableFile("now\n", &Noting, &Collecting), ValidationNotOpened);
+  EXPECT_EQ(ValidateTableFile("now\n", &Noting, stream), ValidationNotOpened);
   ClearFaults();
-  EXPECT_EQ(Report, "");
+  EXPECT_EQ(ReportClose(stream), 0);
+  EXPECT_EQ(dir_.Read("VALID.TXT"), "");
   EXPECT_TRUE(Shown.empty());
 }
 
