@@ -3,6 +3,7 @@
 // locate and the record reports.
 #include "records/browse.h"
 #include <cstring>
+#include "records/memowindow.h"
 #include "console/panels.h"
 #include "colours/colours.h"
 #include "console/editors.h"
@@ -218,6 +219,11 @@ bool BrowseKey(unsigned char character, unsigned char scan) {
       if (BrowsePrintHook != nullptr) BrowsePrintHook();
       break;
     case 'l': LocateRecord(); break;
+    case 'm':
+      if (!MemoFieldSelected()) break;
+      ShowMemoWindow();
+      WriteBrowseHelp();
+      break;
     default: break;
   }
   return true;
@@ -240,7 +246,10 @@ void WriteBrowseHelp() {
   unsigned colour = BrowseColour();
   WriteHelpLine(21, colour,
                 " <ESC> Return To Field Select, <\x18>, <\x19>, <PGUP>, <PGDN>, <T>op, <B>ottom");
-  WriteHelpLine(22, colour, " RECORDS: <G>oto, <E>dit, <D>elete/Recall, <P>rint, <L>ocate");
+  WriteHelpLine(22, colour,
+                MemoFieldSelected()
+                    ? " RECORDS: <G>oto, <E>dit, <D>elete/Recall, <P>rint, <L>ocate, <M>emo"
+                    : " RECORDS: <G>oto, <E>dit, <D>elete/Recall, <P>rint, <L>ocate");
   WriteHelpLine(23, colour, " Current Record Number :");
 }
 

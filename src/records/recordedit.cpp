@@ -10,6 +10,7 @@
 #include "records/browse.h"
 #include "records/selection.h"
 #include "records/values.h"
+#include "tables/memo.h"
 
 namespace {
 
@@ -129,13 +130,24 @@ void ConfirmUpdate() {
   ShowStoredRecord();
 }
 
+// A memo field's bytes are its pointer into the memo file: typing over them
+// would lose the memo, so the editor passes them by.
+bool Editable(int k) { return !IsMemoType(BrowseColumnTable[k].type); }
+
+// The next editable field after k in the direction step, or k when none.
+int NextEditable(int k, int step) {
+  for (int i = k + step; i >= 0 && i < SelectedCount; i += step)
+    if (Editable(i)) return i;
+  return k;
+}
+
 }  // namespace
 
 // The E command's field loop, a flat switch on how each edit ended.
 void EditRecord() {
-  if (SelectedCount == 0) return;
-  int last = SelectedCount - 1;
-  int k = 0;
+  int k = NextEditable(-1, 1);
+  if (k < 0 || !Editable(k)) return;
+  int last = NextEditable(SelectedCount, -1);
   WriteText(2, 22, SlotAttribute(BrowseWindow),
             FormatScratch("Editing Record : %-7u", CurrentRecordNumber));
   for (;;) {
@@ -146,9 +158,9 @@ void EditRecord() {
       return;
     }
     if (result == ScanLeft) {
-      if (k > 0) --k;
+      k = NextEditable(k, -1);
     } else if (result == ScanRight) {
-      if (k < last) ++k;
+      k = NextEditable(k, 1);
     } else if (result == EditEnterChanged || result == EditEnterUnchanged) {
       if (result == EditEnterChanged) {
         StoreValue(column);
@@ -158,7 +170,7 @@ void EditRecord() {
         ConfirmUpdate();
         return;
       }
-      ++k;
+      k = NextEditable(k, 1);
     }
   }
 }

@@ -1,0 +1,300 @@
+// The memo window of the browse window: the text a memo field of the cursor
+// record points at, wrapped at word boundaries and scrolled with the
+// movement keys; binary memos as a dump of hex and characters.
+#include "records/memowindow.h"
+#include <cstdio>
+#include <cstring>
+#include "colours/colours.h"
+#include "console/panels.h"
+#include "console/scratch.h"
+#include "console/screen.h"
+#include "console/windows.h"
+#include "platform/process.h"
+#include "records/selection.h"
+#include "tables/dbf.h"
+#include "tables/memo.h"
+
+namespace {
+
+constexpr int WindowTop = 5;
+constexpr int WindowRows = 15;          // rows 5-19, frame included
+constexpr int TextTop = WindowTop + 1;
+constexpr int TextRows = WindowRows - 2;
+constexpr int TextWidth = 78;           // columns 1-78
+constexpr int DumpBytes = 16;           // bytes on a line of the dump
+constexpr int MemoNameSize = 48;
+constexpr int PickRows = 9;
+
+// The memo being shown: its bytes and where each shown line starts.
+struct MemoView {
+  unsigned char* bytes;   // the memo's data (AllocateMemory), or nullptr
+  uint32_t length;
+  bool binary;
+  uint32_t* lineStarts;   // lineCount + 1 entries (AllocateMemory)
+  uint32_t lineCount;
+  uint32_t top;           // the first line on the window's first row
+  const char* message;    // shown instead of the text, or nullptr
+  char messageText[96];
+};
+
+unsigned WindowColour() { return SlotAttribute(BrowseWindow); }
+
+bool IsLineEnd(const unsigned char* b, uint32_t at, uint32_t length, uint32_t* skip) {
+  unsigned char c = b[at];
+  bool pair = at + 1 < length && b[at + 1] == '\n';
+  if ((c == '\r' || c == 0x8D) && pair) return *skip = 2, true;  // CR LF, or the soft return
+  if (c == '\r' || c == '\n') return *skip = 1, true;
+  return false;
+}
+
+// The end of one shown line of text from start: a line end, or the last
+// blank within the width, or the width itself for a word that long.
+uint32_t WrapLine(const MemoView& view, uint32_t start, uint32_t* next) {
+  uint32_t lastBlank = 0, skip = 0;
+  bool blank = false;
+  for (uint32_t at = start; at < view.length; ++at) {
+    if (IsLineEnd(view.bytes, at, view.length, &skip)) return *next = at + skip, at;
+    if (at - start == TextWidth) {
+      if (!blank) return *next = at, at;
+      return *next = lastBlank + 1, lastBlank;
+    }
+    if (view.bytes[at] == ' ') blank = true, lastBlank = at;
+  }
+  return *next = view.length, view.length;
+}
+
+// Counts (starts == nullptr) or records the shown lines.
+uint32_t LayOutLines(const MemoView& view, uint32_t* starts) {
+  uint32_t count = 0;
+  if (view.binary) {
+    count = (view.length + DumpBytes - 1) / DumpBytes;
+    if (starts != nullptr)
+      for (uint32_t i = 0; i <= count; ++i) starts[i] = i * DumpBytes;
+    return count;
+  }
+  for (uint32_t at = 0, next = 0; at < view.length; at = next) {
+    (void)WrapLine(view, at, &next);
+    if (starts != nullptr) starts[count] = at;
+    ++count;
+  }
+  if (starts != nullptr) starts[count] = view.length;
+  return count;
+}
+
+// One line of the dump: offset, sixteen bytes in hex, and as characters.
+void FormatDumpLine(const MemoView& view, uint32_t line, char* text) {
+  uint32_t at = line * DumpBytes;
+  int n = std::snprintf(text, TextWidth + 1, "%08X ", unsigned(at));
+  for (int i = 0; i < DumpBytes; ++i) {
+    if (at + i < view.length) n += std::snprintf(text + n, 4, " %02X", view.bytes[at + i]);
+    else n += std::snprintf(text + n, 4, "   ");
+  }
+  text[n++] = ' ';
+  text[n++] = ' ';
+  for (int i = 0; i < DumpBytes && at + i < view.length; ++i) {
+    unsigned char c = view.bytes[at + i];
+    text[n++] = char(c < ' ' ? '.' : c);
+  }
+  text[n] = 0;
+}
+
+void FormatTextLine(const MemoView& view, uint32_t line, char* text) {
+  uint32_t next = 0;
+  uint32_t start = view.lineStarts[line];
+  uint32_t end = WrapLine(view, start, &next);
+  uint32_t n = 0;
+  for (uint32_t at = start; at < end && n < TextWidth; ++at) {
+    unsigned char c = view.bytes[at];
+    text[n++] = char(c == 0 || c == '\t' ? ' ' : c);
+  }
+  text[n] = 0;
+}
+
+void DrawMemoRows(const MemoView& view) {
+  unsigned colour = WindowColour();
+  for (int row = 0; row < TextRows; ++row) {
+    char text[TextWidth + 8] = {};
+    uint32_t line = view.top + uint32_t(row);
+    if (view.message != nullptr && row == 0) std::snprintf(text, sizeof text, "%s", view.message);
+    else if (view.message == nullptr && line < view.lineCount) {
+      if (view.binary) FormatDumpLine(view, line, text);
+      else FormatTextLine(view, line, text);
+    }
+    WriteText(1, TextTop + row, colour, FormatScratch("%-78.78s", text));
+    if (view.message == nullptr && !view.binary) MarkTableText(1, TextTop + row, TextWidth);
+  }
+}
+
+void WriteMemoHelp() {
+  unsigned colour = WindowColour();
+  WriteHelpLine(21, colour,
+                " <ESC> Return To Browse, <\x18>, <\x19>, <PGUP>, <PGDN>, <HOME>, <END>");
+  WriteHelpLine(22, colour, "");
+  WriteHelpLine(23, colour, "");
+}
+
+void SetMessage(MemoView* view, const char* text) {
+  std::snprintf(view->messageText, sizeof view->messageText, "%s", text);
+  view->message = view->messageText;
+}
+
+// The message for a memo that cannot be shown, naming the memo file.
+void DescribeFailure(MemoView* view, int result, uint32_t block, const char* memo) {
+  char text[96];
+  switch (result) {
+    case MemoNone: std::snprintf(text, sizeof text, "No Memo Text."); break;
+    case MemoPointerNotNumber:
+      std::snprintf(text, sizeof text, "Memo Pointer Is Not A Block Number."); break;
+    case MemoFileMissing: std::snprintf(text, sizeof text, "Memo File %s Not Found.", memo); break;
+    case MemoBeyondEnd:
+      std::snprintf(text, sizeof text, "Memo Block %u Lies Beyond The End Of %s.", block, memo);
+      break;
+    case MemoBlockDamaged:
+      std::snprintf(text, sizeof text, "Memo Block %u Of %s Is Damaged.", block, memo); break;
+    case MemoTooLarge: std::snprintf(text, sizeof text, "Memo Too Large To Show."); break;
+    default: std::snprintf(text, sizeof text, "Unable To Read %s.", memo); break;
+  }
+  SetMessage(view, text);
+}
+
+// Reads the memo's bytes and lays out its lines; a result code.
+int LoadMemoBytes(const MemoFile& file, uint32_t block, MemoView* view) {
+  uint64_t offset = 0;
+  int result = LocateMemo(file, block, &offset, &view->length, &view->binary);
+  if (result != MemoFound) return result;
+  if (view->length == 0) return MemoNone;
+  view->bytes = static_cast<unsigned char*>(AllocateMemory(view->length));
+  if (view->bytes == nullptr) return MemoTooLarge;
+  if (!ReadMemoBytes(file, offset, view->bytes, view->length)) return MemoReadFailed;
+  view->lineCount = LayOutLines(*view, nullptr);
+  view->lineStarts =
+      static_cast<uint32_t*>(AllocateMemory((size_t(view->lineCount) + 1) * sizeof(uint32_t)));
+  if (view->lineStarts == nullptr) return MemoTooLarge;
+  (void)LayOutLines(*view, view->lineStarts);
+  return MemoFound;
+}
+
+void LoadMemo(const BrowseColumn& column, MemoView* view) {
+  char memo[MemoNameSize];
+  if (!MemoFileName(Structure.CurrentTableName, Structure.Header.idByte, memo, sizeof memo)) {
+    SetMessage(view, "No Memo File For This Table.");
+    return;
+  }
+  uint32_t inside = ColumnBytesInRecord(column), block = 0;
+  int result = MemoBlockOfField(RecordBuffer + column.recordOffset, inside, &block);
+  MemoFile file{-1, 0, 0, 0};
+  if (result == MemoFound) result = OpenMemoFile(memo, Structure.Header.idByte, &file);
+  if (result == MemoFound) result = LoadMemoBytes(file, block, view);
+  CloseMemoFile(&file);
+  if (result != MemoFound) DescribeFailure(view, result, block, memo);
+}
+
+void ReleaseView(MemoView* view) {
+  if (view->bytes != nullptr) ReleaseMemory(view->bytes);
+  if (view->lineStarts != nullptr) ReleaseMemory(view->lineStarts);
+  view->bytes = nullptr;
+  view->lineStarts = nullptr;
+}
+
+// The last line that may stand on the first row.
+uint32_t LastTop(const MemoView& view) {
+  return view.lineCount > uint32_t(TextRows) ? view.lineCount - TextRows : 0;
+}
+
+// Moves the view for a key; false for ESC.
+bool ScrollMemo(MemoView* view, unsigned char character, unsigned char scan) {
+  if (character == KeyEscape) return false;
+  if (character != 0 || view->message != nullptr) return true;
+  uint32_t last = LastTop(*view), top = view->top;
+  if (scan == ScanUp && top > 0) --top;
+  else if (scan == ScanDown && top < last) ++top;
+  else if (scan == ScanPgUp) top = top > uint32_t(TextRows) ? top - TextRows : 0;
+  else if (scan == ScanPgDn) top = top + TextRows < last ? top + TextRows : last;
+  else if (scan == ScanHome) top = 0;
+  else if (scan == ScanEnd) top = last;
+  if (top != view->top) {
+    view->top = top;
+    DrawMemoRows(*view);
+  }
+  return true;
+}
+
+void ShowMemoOf(const BrowseColumn& column) {
+  MemoView view{};
+  LoadMemo(column, &view);
+  char title[WindowTitleSize];
+  std::snprintf(title, sizeof title, " %.10s, Record %u ", column.name, CurrentRecordNumber);
+  int window = OpenWindow(0, WindowTop, 80, WindowRows, SlotForeground(BrowseWindow),
+                          SlotBackground(BrowseWindow), title);
+  if (window < 0) {
+    ReleaseView(&view);
+    return;
+  }
+  WriteMemoHelp();
+  DrawMemoRows(view);
+  for (;;) {
+    unsigned char character = 0, scan = 0;
+    ReadKey(&character, &scan);
+    if (!ScrollMemo(&view, character, scan)) break;
+  }
+  CloseWindow(window);
+  ReleaseView(&view);
+}
+
+// The selected memo columns, in order of selection; how many.
+int FindMemoColumns(int* columns) {
+  int count = 0;
+  for (int i = 0; i < SelectedCount; ++i)
+    if (IsMemoType(BrowseColumnTable[i].type)) columns[count++] = i;
+  return count;
+}
+
+void DrawPickList(const int* columns, int count, int first, int chosen, int left, int top) {
+  int rows = count < PickRows ? count : PickRows;
+  for (int r = 0; r < rows; ++r) {
+    int i = first + r;
+    unsigned colour = SlotAttribute(i == chosen ? BrowseWindowHighlighted : BrowseWindow);
+    WriteText(left + 1, top + 1 + r, colour,
+              FormatScratch(" %-10.10s ", BrowseColumnTable[columns[i]].name));
+    MarkTableText(left + 2, top + 1 + r, 10);
+  }
+}
+
+// The memo field to show when several are selected: a list of their names,
+// Up and Down to choose, ENTER to take, ESC to take none (-1).
+int PickMemoColumn(const int* columns, int count) {
+  int rows = count < PickRows ? count : PickRows;
+  int left = 33, top = 8, chosen = 0, first = 0;
+  int window = OpenWindow(left, top, 14, rows + 2, SlotForeground(BrowseWindow),
+                          SlotBackground(BrowseWindow), " MEMO ");
+  if (window < 0) return -1;
+  for (;;) {
+    if (chosen < first) first = chosen;
+    if (chosen >= first + rows) first = chosen - rows + 1;
+    DrawPickList(columns, count, first, chosen, left, top);
+    unsigned char character = 0, scan = 0;
+    ReadKey(&character, &scan);
+    if (character == KeyEscape || character == KeyEnter) {
+      CloseWindow(window);
+      return character == KeyEnter ? columns[chosen] : -1;
+    }
+    if (character == 0 && scan == ScanUp && chosen > 0) --chosen;
+    if (character == 0 && scan == ScanDown && chosen < count - 1) ++chosen;
+  }
+}
+
+}  // namespace
+
+bool MemoFieldSelected() {
+  int columns[BrowseColumnCapacity];
+  return FindMemoColumns(columns) > 0;
+}
+
+void ShowMemoWindow() {
+  int columns[BrowseColumnCapacity];
+  int count = FindMemoColumns(columns);
+  if (count == 0) return;
+  int chosen = count == 1 ? columns[0] : PickMemoColumn(columns, count);
+  if (chosen < 0) return;
+  ShowMemoOf(BrowseColumnTable[chosen]);
+}
