@@ -443,7 +443,13 @@ void MarkTableText(int column, int row, int count) {
 }
 
 // The code page the cells of table data are shown in from now on.
+// screen.cpp: the code page table data is shown in.
+static int TableCodePageInUse = 0;
+
+int ShownTableCodePage() { return TableCodePageInUse; }
+
 void SetTableCodePage(int codePage) {
+  TableCodePageInUse = codePage;
   TerminalSetTableCodePage(codePage);
   MarkScreenChanged();
   ShowChanges();

@@ -54,6 +54,7 @@ unsigned GetBorderColour();  // the colour last set, 0-15
 void SetTableText(bool on);
 void MarkTableText(int column, int row, int count);
 void SetTableCodePage(int codePage);  // a CodePage of platform/codepage.h
+int ShownTableCodePage();             // the CodePage last set
 
 // Screen input and cursor.
 unsigned ReadScreenText(int column, int row, int count, char* buffer);

@@ -27,6 +27,13 @@ int RunProgram(const char* path);
 // whose start-up files set PS1 again, read the user's own files and then
 // the prompt from files made for the run.
 int RunCommandInterpreter(const char* path);
+// Runs the user's editor ($VISUAL, else $EDITOR, else sensible-editor,
+// else vi) on a private temporary file holding the text (mode 0600,
+// removed after), with the terminal handed over.  When the editor ends with
+// status 0, *edited holds the file's bytes (AllocateMemory, one zero byte
+// after them; the caller releases it).  0 then; 1 when the editor ended
+// otherwise; -1 when it could not start or the file not be made or read.
+int EditTextWithEditor(const char* text, size_t length, char** edited, size_t* editedLength);
 // The directory that holds the running program's file, cut to size - 1
 // characters. 0, or -1 when it cannot be found or does not fit.
 [[nodiscard]] int GetProgramDirectory(char* buffer, int size);

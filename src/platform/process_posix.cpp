@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,7 +29,7 @@ constinit const char* FallbackShellOverride = nullptr;     // set by tests only
 
 // How the child is started: its arguments, and variables set in it alone.
 struct ChildStart {
-  const char* arguments[4];  // argv, its first the program, ended by nullptr
+  const char* arguments[6];  // argv, its first the program, ended by nullptr
   const char* variables[8];  // name and value pairs, ended by nullptr
 };
 
@@ -159,6 +160,78 @@ int RunHandedOver(const char* systemPath, bool search, const ChildStart& start) 
 }
 
 }  // namespace
+
+namespace {
+
+// The editor's command: $VISUAL, else $EDITOR, else sensible-editor where
+// there is one, else vi.  The file reaches it as "$1", never inside the
+// command's text.
+void EditorCommand(char* command, size_t size) {
+  const char* chosen = std::getenv("VISUAL");
+  if (chosen == nullptr || chosen[0] == 0) chosen = std::getenv("EDITOR");
+  if (chosen != nullptr && chosen[0] != 0) {
+    std::snprintf(command, size, "%s \"$@\"", chosen);
+    return;
+  }
+  std::snprintf(command, size, "%s",
+                "if command -v sensible-editor >/dev/null 2>&1; then exec sensible-editor \"$@\"; "
+                "else exec vi \"$@\"; fi");
+}
+
+// A private file holding the text: mode 0600 in $TMPDIR (else /tmp).
+bool WritePrivateCopy(const char* text, size_t length, char* path, size_t size) {
+  const char* directory = std::getenv("TMPDIR");
+  if (directory == nullptr || directory[0] == 0) directory = "/tmp";
+  if (std::snprintf(path, size, "%s/talvor-memo-XXXXXX.txt", directory) >= int(size)) return false;
+  int fd = mkstemps(path, 4);
+  if (fd < 0) return false;
+  bool whole = true;
+  for (size_t done = 0; done < length && whole;) {
+    ssize_t n = write(fd, text + done, length - done);
+    if (n < 0 && errno == EINTR) continue;
+    whole = n > 0;
+    if (whole) done += size_t(n);
+  }
+  if (close(fd) != 0) whole = false;
+  if (!whole) unlink(path);
+  return whole;
+}
+
+// The file's bytes in memory of AllocateMemory (one zero byte after them).
+bool ReadPrivateCopy(const char* path, char** bytes, size_t* length) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info = {};
+  bool regular = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  size_t size = regular ? size_t(info.st_size) : 0;
+  char* buffer = regular ? static_cast<char*>(AllocateMemory(size + 1)) : nullptr;
+  size_t done = 0;
+  while (buffer != nullptr && done < size) {
+    ssize_t n = read(fd, buffer + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  close(fd);
+  if (buffer == nullptr) return false;
+  *bytes = buffer;
+  *length = done;
+  return true;
+}
+
+}  // namespace
+
+int EditTextWithEditor(const char* text, size_t length, char** edited, size_t* editedLength) {
+  char path[SystemPathSize], command[SystemPathSize + 128];
+  if (!WritePrivateCopy(text, length, path, sizeof path)) return -1;
+  EditorCommand(command, sizeof command);
+  int rc = RunHandedOver("/bin/sh", false,
+                         ChildStart{{"/bin/sh", "-c", command, "sh", path, nullptr}, {nullptr}});
+  int result = rc == 0 ? 0 : rc < 0 ? -1 : 1;
+  if (result == 0 && !ReadPrivateCopy(path, edited, editedLength)) result = -1;
+  unlink(path);
+  return result;
+}
 
 // A bare name that is not in the current directory is looked up on PATH
 // (COMSPEC=bash).

@@ -9,7 +9,10 @@
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
+#include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/process.h"
+#include "records/browse.h"
 #include "records/selection.h"
 #include "tables/dbf.h"
 #include "tables/memo.h"
@@ -35,6 +38,7 @@ struct MemoView {
   uint32_t top;           // the first line on the window's first row
   const char* message;    // shown instead of the text, or nullptr
   char messageText[96];
+  int result;             // how reading the memo went: a MemoResult
 };
 
 unsigned WindowColour() { return SlotAttribute(BrowseWindow); }
@@ -129,7 +133,7 @@ void WriteMemoHelp() {
   unsigned colour = WindowColour();
   WriteHelpLine(21, colour,
                 " <ESC> Return To Browse, <\x18>, <\x19>, <PGUP>, <PGDN>, <HOME>, <END>");
-  WriteHelpLine(22, colour, "");
+  WriteHelpLine(22, colour, " MEMO: <E>dit Text");
   WriteHelpLine(23, colour, "");
 }
 
@@ -186,6 +190,7 @@ void LoadMemo(const BrowseColumn& column, MemoView* view) {
   if (result == MemoFound) result = OpenMemoFile(memo, Structure.Header.idByte, &file);
   if (result == MemoFound) result = LoadMemoBytes(file, block, view);
   CloseMemoFile(&file);
+  view->result = result;
   if (result != MemoFound) DescribeFailure(view, result, block, memo);
 }
 
@@ -201,10 +206,17 @@ uint32_t LastTop(const MemoView& view) {
   return view.lineCount > uint32_t(TextRows) ? view.lineCount - TextRows : 0;
 }
 
+void ScrollBy(MemoView* view, unsigned char scan);
+
 // Moves the view for a key; false for ESC.
 bool ScrollMemo(MemoView* view, unsigned char character, unsigned char scan) {
   if (character == KeyEscape) return false;
   if (character != 0 || view->message != nullptr) return true;
+  ScrollBy(view, scan);
+  return true;
+}
+
+void ScrollBy(MemoView* view, unsigned char scan) {
   uint32_t last = LastTop(*view), top = view->top;
   if (scan == ScanUp && top > 0) --top;
   else if (scan == ScanDown && top < last) ++top;
@@ -216,7 +228,184 @@ bool ScrollMemo(MemoView* view, unsigned char character, unsigned char scan) {
     view->top = top;
     DrawMemoRows(*view);
   }
+}
+
+// Bytes of a character in UTF-8 at out; how many.
+size_t EncodeUtf8(char32_t c, char* out) {
+  if (c < 0x80) return out[0] = char(c), 1;
+  if (c < 0x800) return out[0] = char(0xC0 | c >> 6), out[1] = char(0x80 | (c & 0x3F)), 2;
+  out[0] = char(0xE0 | c >> 12);
+  out[1] = char(0x80 | ((c >> 6) & 0x3F));
+  out[2] = char(0x80 | (c & 0x3F));
+  return 3;
+}
+
+// The character at *at (moved past it); false for bytes that are not UTF-8.
+bool DecodeUtf8(const unsigned char* b, size_t n, size_t* at, char32_t* c) {
+  unsigned char lead = b[*at];
+  int more = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2
+           : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  if (more < 0 || (more > 0 && *at + size_t(more) >= n)) return false;
+  char32_t value = more == 0 ? lead : lead & (0x3F >> more);
+  for (int i = 1; i <= more; ++i) {
+    unsigned char next = b[*at + i];
+    if ((next & 0xC0) != 0x80) return false;
+    value = value << 6 | (next & 0x3F);
+  }
+  *at += size_t(more) + 1;
+  *c = value;
   return true;
+}
+
+// The memo as the editor gets it: UTF-8 through the table's code page, each
+// line end (CR LF, the soft return 8Dh 0Ah, a CR or LF alone) a line feed.
+char* MemoToEditorText(const MemoView& view, size_t* length) {
+  char* text = static_cast<char*>(AllocateMemory(size_t(view.length) * 3 + 1));
+  if (text == nullptr) return nullptr;
+  CodePage page = CodePage(ShownTableCodePage());
+  size_t n = 0;
+  uint32_t skip = 0;
+  for (uint32_t at = 0; at < view.length;) {
+    if (IsLineEnd(view.bytes, at, view.length, &skip)) {
+      text[n++] = '\n';
+      at += skip;
+      continue;
+    }
+    unsigned char byte = view.bytes[at++];
+    if (byte < 0x80) text[n++] = char(byte);
+    else n += EncodeUtf8(TableByteToUnicode(page, byte), text + n);
+  }
+  *length = n;
+  return text;
+}
+
+// The edited text in the table's code page with CR LF line ends, in *out
+// (AllocateMemory).  0, or the first character the code page has no byte
+// for, or NotUtf8 for bytes that are no UTF-8.
+constexpr char32_t NotUtf8 = 0xFFFFFFFF;
+char32_t EditorTextToMemo(const char* text, size_t length, unsigned char** out, uint32_t* outLength) {
+  *out = static_cast<unsigned char*>(AllocateMemory(length * 2 + 1));
+  if (*out == nullptr) return NotUtf8;
+  CodePage page = CodePage(ShownTableCodePage());
+  const auto* b = reinterpret_cast<const unsigned char*>(text);
+  size_t n = 0;
+  for (size_t at = 0; at < length;) {
+    char32_t c = 0;
+    if (!DecodeUtf8(b, length, &at, &c)) return NotUtf8;
+    if (c == '\r' && at < length && b[at] == '\n') continue;  // CR LF: the LF makes it
+    if (c == '\n' || c == '\r') {
+      (*out)[n++] = '\r';
+      (*out)[n++] = '\n';
+      continue;
+    }
+    int byte = c < 0x80 ? int(c) : UnicodeToTableByte(page, c);
+    if (byte < 0) return c;
+    (*out)[n++] = static_cast<unsigned char>(byte);
+  }
+  *outLength = uint32_t(n);
+  return 0;
+}
+
+// Why the memo cannot be edited, or nullptr.
+const char* EditRefusal(const MemoView& view, const char* memo) {
+  if (TableReadOnly) return "DBF File Is Read-Only.";
+  const char* record = RecordWriteRefusal();
+  if (record != nullptr) return record;
+  FileInfo info{};
+  FileStatus(memo, &info);
+  if (!info.exists) return FormatScratch("Memo File %s Not Found.", memo);
+  if (info.readOnly) return "Memo File Is Read-Only.";
+  if (view.binary) return "Binary Memo Data Is Not Edited As Text.";
+  if (view.result != MemoFound && view.result != MemoNone) return view.message;
+  return nullptr;
+}
+
+// The editor on the text with the terminal handed over, the screen given
+// back as it was after; the EditTextWithEditor result.
+int RunEditorOn(const char* text, size_t length, char** edited, size_t* editedLength) {
+  unsigned char saved[ScreenColumns * ScreenRows * 2];
+  SaveCells(saved, 0, 0, ScreenColumns, ScreenRows);
+  SetCursorShape(StartupCursorShape);
+  int rc = EditTextWithEditor(text, length, edited, editedLength);
+  SetCursorShape(HiddenCursor);
+  ClearScreen(SlotForeground(MainScreen), SlotBackground(MainScreen));
+  RestoreCells(saved, 0, 0, ScreenColumns, ScreenRows);
+  FlushKeyboard();
+  return rc;
+}
+
+// The field's bytes pointing at block (0: at nothing), in RecordBuffer.
+void StorePointer(const BrowseColumn& column, uint32_t block) {
+  uint32_t inside = ColumnBytesInRecord(column);
+  unsigned char* field = RecordBuffer + column.recordOffset;
+  if (inside == 4) {
+    for (int i = 0; i < 4; ++i) field[i] = static_cast<unsigned char>(block >> (8 * i));
+    return;
+  }
+  char digits[24];
+  if (block == 0) std::snprintf(digits, sizeof digits, "%*s", int(inside), "");
+  else std::snprintf(digits, sizeof digits, "%*u", int(inside), block);
+  std::memcpy(field, digits + std::strlen(digits) - inside, inside);
+}
+
+// Writes the converted text as a new memo and points the record at it;
+// true when both are on the disk.  Every failure is shown.
+bool StoreEditedMemo(const BrowseColumn& column, const char* memo, const unsigned char* bytes,
+                     uint32_t length) {
+  uint32_t block = 0;
+  if (length > 0) {
+    int result = AppendMemo(memo, Structure.Header.idByte, bytes, length, &block);
+    if (result != MemoFound) {
+      (void)MessageBox(ErrorBoxTitle,
+                       FormatScratch("Unable To Write %s, Memo Left Unchanged.", memo));
+      return false;
+    }
+  }
+  StorePointer(column, block);
+  if (WriteCursorRecord()) return true;  // a failed write is shown there
+  (void)ReadBrowseRecord(CurrentRecordNumber);
+  return false;
+}
+
+// Converts what the editor gave back and stores it when it changed.
+bool TakeEditedText(const BrowseColumn& column, const char* memo, const char* before,
+                    size_t beforeLength, const char* after, size_t afterLength) {
+  if (afterLength == beforeLength && std::memcmp(before, after, afterLength) == 0) return false;
+  unsigned char* bytes = nullptr;
+  uint32_t length = 0;
+  char32_t missing = EditorTextToMemo(after, afterLength, &bytes, &length);
+  bool stored = false;
+  if (missing == NotUtf8)
+    (void)MessageBox(ErrorBoxTitle, "Edited Text Is Not UTF-8, Memo Left Unchanged.");
+  else if (missing != 0)
+    (void)MessageBox(ErrorBoxTitle, FormatScratch("Character U+%04X Has No Byte In The "
+                                                  "Table's Code Page.", unsigned(missing)));
+  else
+    stored = StoreEditedMemo(column, memo, bytes, length);
+  if (bytes != nullptr) ReleaseMemory(bytes);
+  return stored;
+}
+
+// E: the memo's text in the user's editor; true when a new text was stored.
+bool EditMemo(const BrowseColumn& column, const MemoView& view) {
+  char memo[MemoNameSize];
+  if (!MemoFileName(Structure.CurrentTableName, Structure.Header.idByte, memo, sizeof memo)) return false;
+  const char* why = EditRefusal(view, memo);
+  if (why != nullptr) {
+    (void)MessageBox(ErrorBoxTitle, why);
+    return false;
+  }
+  size_t length = 0, editedLength = 0;
+  char* text = MemoToEditorText(view, &length);
+  char* edited = nullptr;
+  int rc = text == nullptr ? -1 : RunEditorOn(text, length, &edited, &editedLength);
+  bool stored = false;
+  if (rc < 0) (void)MessageBox(ErrorBoxTitle, "Unable To Run The Editor, Memo Left Unchanged.");
+  else if (rc > 0) (void)MessageBox(ErrorBoxTitle, "The Editor Failed, Memo Left Unchanged.");
+  else stored = TakeEditedText(column, memo, text, length, edited, editedLength);
+  if (text != nullptr) ReleaseMemory(text);
+  if (edited != nullptr) ReleaseMemory(edited);
+  return stored;
 }
 
 void ShowMemoOf(const BrowseColumn& column) {
@@ -235,6 +424,15 @@ void ShowMemoOf(const BrowseColumn& column) {
   for (;;) {
     unsigned char character = 0, scan = 0;
     ReadKey(&character, &scan);
+    if ((character | 0x20) == 'e') {
+      if (EditMemo(column, view)) {
+        ReleaseView(&view);
+        view = MemoView{};
+        LoadMemo(column, &view);
+        DrawMemoRows(view);
+      }
+      continue;
+    }
     if (!ScrollMemo(&view, character, scan)) break;
   }
   CloseWindow(window);

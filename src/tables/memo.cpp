@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include "platform/files.h"
+#include "platform/process.h"
 #include "tables/dbf.h"
 
 namespace {
@@ -80,6 +81,61 @@ bool ReadBlockHead(const MemoFile& file, uint64_t offset, unsigned char* head) {
   std::memset(head, 0, 8);
   uint64_t count = file.size - offset < 8 ? file.size - offset : 8;
   return ReadMemoBytes(file, offset, head, uint32_t(count));
+}
+
+void PutLittle32(unsigned char* b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+void PutBig32(unsigned char* b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
+}
+
+// The memo as its kind stores it, padded with zeros to whole blocks.
+unsigned char* BuildMemoBlocks(const MemoFile& file, const unsigned char* bytes, uint32_t length,
+                               uint32_t* blocks) {
+  bool headed = file.kind != MemoDbase3;
+  uint64_t stored = uint64_t(length) + (headed ? 8 : 2);
+  uint64_t count = (stored + file.blockSize - 1) / file.blockSize;
+  if (count * file.blockSize > UINT32_MAX) return nullptr;
+  auto* out = static_cast<unsigned char*>(AllocateMemory(size_t(count * file.blockSize)));
+  if (out == nullptr) return nullptr;
+  if (file.kind == MemoFox) {
+    PutBig32(out, 1);
+    PutBig32(out + 4, length);
+  } else if (file.kind == MemoDbase4) {
+    out[0] = out[1] = 0xFF;
+    out[2] = 0x08;
+    PutLittle32(out + 4, length + 8);
+  }
+  std::memcpy(out + (headed ? 8 : 0), bytes, length);
+  if (!headed) out[length] = out[length + 1] = MemoEnd;
+  *blocks = uint32_t(count);
+  return out;
+}
+
+// The first block free for a new memo: the header's next free block, but
+// never one that data already stands in.
+uint32_t FirstFreeBlock(const MemoFile& file, const unsigned char* header) {
+  uint32_t next = file.kind == MemoFox ? Big32(header) : Little32(header);
+  uint64_t used = (file.size + file.blockSize - 1) / file.blockSize;
+  if (used < 1) used = 1;
+  return next >= used ? next : uint32_t(used);
+}
+
+int WriteBlocksAt(const MemoFile& file, const unsigned char* out, uint32_t first, uint32_t count) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (WriteBlock(file.handle, file.blockSize, int64_t(first) + i + 1,
+                   out + size_t(i) * file.blockSize) != file.blockSize)
+      return MemoWriteFailed;
+  return FlushFile(file.handle) == 0 ? MemoFound : MemoWriteFailed;
+}
+
+int WriteNextFree(const MemoFile& file, uint32_t next) {
+  unsigned char word[4];
+  if (file.kind == MemoFox) PutBig32(word, next);
+  else PutLittle32(word, next);
+  if (WriteBlock(file.handle, 4, 1, word) != 4) return MemoWriteFailed;
+  return FlushFile(file.handle) == 0 ? MemoFound : MemoWriteFailed;
 }
 
 }  // namespace
@@ -183,4 +239,27 @@ bool ReadMemoBytes(const MemoFile& file, uint64_t offset, unsigned char* buffer,
     count -= piece;
   }
   return true;
+}
+
+int AppendMemo(const char* memo, unsigned char idByte, const unsigned char* bytes, uint32_t length,
+               uint32_t* block) {
+  MemoFile file;
+  int result = OpenMemoFile(memo, idByte, &file);
+  if (result != MemoFound) return result;
+  CloseMemoFile(&file);
+  file.handle = OpenFile(memo, OpenReadWrite);
+  if (file.handle < 0) return MemoWriteFailed;
+  unsigned char header[4] = {};
+  uint32_t count = 0;
+  unsigned char* out = BuildMemoBlocks(file, bytes, length, &count);
+  if (out == nullptr) result = MemoTooLarge;
+  else if (ReadBlock(file.handle, 4, 1, header) != 4) result = MemoReadFailed;
+  uint32_t first = result == MemoFound ? FirstFreeBlock(file, header) : 0;
+  if (result == MemoFound && uint64_t(first) + count > UINT32_MAX) result = MemoTooLarge;
+  if (result == MemoFound) result = WriteBlocksAt(file, out, first, count);
+  if (result == MemoFound) result = WriteNextFree(file, first + count);
+  if (out != nullptr) ReleaseMemory(out);
+  if (CloseFile(file.handle) != 0 && result == MemoFound) result = MemoWriteFailed;
+  if (result == MemoFound) *block = first;
+  return result;
 }

@@ -26,7 +26,8 @@ enum MemoResult : int {
   MemoBeyondEnd = -3,      // the block lies past the end of the memo file
   MemoBlockDamaged = -4,   // its header or length does not hold together
   MemoReadFailed = -5,
-  MemoTooLarge = -6,       // longer than the caller's buffer and its limit
+  MemoTooLarge = -6,       // more than memory or the file's numbers hold
+  MemoWriteFailed = -7,
 };
 
 // Types of the fields whose bytes are a memo pointer rather than data.
@@ -62,3 +63,11 @@ int LocateMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t*
 
 // Reads count bytes from offset into buffer (the caller's); false on failure.
 bool ReadMemoBytes(const MemoFile& file, uint64_t offset, unsigned char* buffer, uint32_t count);
+
+// Writes a memo as new blocks past every block in use, then moves the
+// header's next free block past them, each step flushed; *block is its
+// first block.  The old memo's blocks are never written, so a failure at
+// any step leaves every memo readable as it was.  MemoFound, or the
+// failure's result.
+int AppendMemo(const char* memo, unsigned char idByte, const unsigned char* bytes, uint32_t length,
+               uint32_t* block);

@@ -1,7 +1,9 @@
 // Memo fields in the browse window: the editor passes their pointers by, and
 // M shows the text (or a dump of binary data) they point at, or why not.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
+#include "platform/files.h"
 #include "records_support.h"
 #include "support/golden.h"
 
@@ -70,6 +72,119 @@ TEST(MemoEditing, TheEditorPassesMemoFieldsBy) {
     EXPECT_EQ(dir.Read("NOTES.DBF").substr(32), want.substr(32)) << c.keys << run.Describe();
     EXPECT_EQ(dir.Read("NOTES.DBT"), before);
   }
+}
+
+// A stand-in for the user's editor: a script that notes the file's mode and
+// name, then writes the text given (printf format) over it; status at the end.
+std::string EditorScript(const TempDir& dir, const std::string& text, int status = 0) {
+  return "#!/bin/sh\nstat -c %a \"$1\" > '" + dir.File("mode") + "'\necho \"$1\" > '" +
+         dir.File("path") + "'\nprintf '" + text + "' > \"$1\"\nexit " + std::to_string(status) +
+         "\n";
+}
+
+RunResult EditWith(TempDir& dir, const std::string& script, const std::string& keys,
+                   const RunOptions& base = {}) {
+  dir.Write("ed.sh", script);
+  std::filesystem::permissions(dir.File("ed.sh"), std::filesystem::perms::owner_all);
+  RunOptions options = base;
+  options.environment.push_back({"VISUAL", dir.File("ed.sh")});
+  return RunTalvorScript(dir.Path(), BrowseNotes() + keys, options);
+}
+
+// The first record's memo as python3-dbfread reads it in code page 437.
+std::string ReaderMemos(const TempDir& dir) {
+  return RunPython("import dbfread\nprint(repr(next(iter(dbfread.DBF('" + dir.File("NOTES.DBF") +
+                   "', encoding='cp437')))['BODY']))\n");
+}
+
+// The edited text goes to new blocks at the end and the record points at
+// them: the reader sees it, in code page 437 with CR LF line ends, and
+// every other byte of the table is as it was.  The editor had a private
+// file that is gone afterwards.
+TEST(MemoEditing, EditedTextIsStoredAndReadBackByTheIndependentReader) {
+  TempDir dir;
+  WriteNotes(dir);
+  std::string table = dir.Read("NOTES.DBF"), memo = dir.Read("NOTES.DBT");
+  RunResult run = EditWith(dir, EditorScript(dir, "New text\\nsecond line \xc3\xa9\\n"), "ME{SNAP}");
+  ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+  EXPECT_EQ(run.shots[0].Text(1, 6, 8), "New text");
+  EXPECT_EQ(run.shots[0].Text(1, 7, 13), "second line \x82");
+  EXPECT_EQ(ReaderMemos(dir), "'New text\\r\\nsecond line \xc3\xa9\\r\\n'\n");
+  std::string after = dir.Read("NOTES.DBF");
+  const size_t record1 = 129, pointer = record1 + 11;
+  EXPECT_EQ(after.substr(pointer, 10), "         2");
+  EXPECT_EQ(after.substr(0, pointer), table.substr(0, pointer));
+  EXPECT_EQ(after.substr(pointer + 10), table.substr(pointer + 10));
+  std::string newMemo = dir.Read("NOTES.DBT");
+  EXPECT_EQ(newMemo.substr(4, memo.size() - 4), memo.substr(4));  // the old blocks untouched
+  EXPECT_EQ(newMemo[0], 3);  // the next free block moved past the new one
+  EXPECT_EQ(dir.Read("mode"), "600\n");
+  std::string path = dir.Read("path");
+  EXPECT_FALSE(std::filesystem::exists(path.substr(0, path.size() - 1))) << path;
+}
+
+// What the editor gives back that cannot be stored leaves both files as
+// they were and says why; an empty text clears the pointer.
+TEST(MemoEditing, RefusalsLeaveTheFilesAndEmptyTextClearsThePointer) {
+  struct Case {
+    std::string text;
+    int status;
+    std::string message;  // shown in the error box; empty: none
+    std::string pointer;  // record 1's BODY afterwards
+  } cases[] = {
+      {"changed\\n", 1, "The Editor Failed, Memo Left Unchanged.", "         1"},
+      {"euro \xe2\x82\xac\\n", 0, "Character U+20AC Has No Byte In The Table's Code Page.",
+       "         1"},
+      {"bad \xff\\n", 0, "Edited Text Is Not UTF-8, Memo Left Unchanged.", "         1"},
+      {"", 0, "", "          "},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteNotes(dir);
+    std::string table = dir.Read("NOTES.DBF"), memo = dir.Read("NOTES.DBT");
+    RunResult run = EditWith(dir, EditorScript(dir, c.text, c.status), "ME{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u);
+    std::string box = run.shots[0].Dump();
+    if (!c.message.empty()) {
+      EXPECT_NE(box.find(c.message), std::string::npos) << box;
+    } else {
+      EXPECT_EQ(box.find("ERROR"), std::string::npos) << box;
+    }
+    std::string after = dir.Read("NOTES.DBF");
+    EXPECT_EQ(after.substr(140, 10), c.pointer) << c.text;
+    EXPECT_EQ(after.substr(0, 140) + after.substr(150), table.substr(0, 140) + table.substr(150));
+    EXPECT_EQ(dir.Read("NOTES.DBT"), memo) << c.text;
+  }
+}
+
+// A failure of any write, flush, open or close on the way: either the new
+// text is stored whole, or an error is shown and the old text still reads.
+TEST(MemoEditing, AFailedWriteLeavesTheOldTextReadable) {
+  int shown = 0;
+  for (FileOperation op : {FileOpOpen, FileOpRead, FileOpWrite, FileOpSync, FileOpClose}) {
+    for (int nth = 1; nth <= 3; ++nth) {
+      TempDir dir;
+      WriteNotes(dir);
+      RunOptions options;
+      options.armedOperation = op;
+      options.armedNth = nth;
+      RunResult run = EditWith(dir, EditorScript(dir, "New text\\n"), "M{ARM}E{SNAP}", options);
+      ASSERT_EQ(run.shots.size(), 1u);
+      bool failed = run.shots[0].Dump().find("ERROR") != std::string::npos;
+      std::string reader = ReaderMemos(dir);
+      bool old = reader.substr(1, 19) == "The first line of t";
+      shown += failed && old;
+      // Only the flush after the record's own write may fail once the new
+      // pointer is in the file; it is shown as the record editor shows it.
+      if (!old) {
+        EXPECT_EQ(reader, "'New text\\r\\n'\n") << op << nth;
+      }
+      if (!failed) {
+        EXPECT_FALSE(old) << op << nth;
+      }
+    }
+  }
+  EXPECT_GT(shown, 3);
 }
 
 // With only the memo field selected there is nothing to edit: no
