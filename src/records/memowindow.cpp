@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "records/browse.h"
+#include "records/memotext.h"
 #include "records/selection.h"
 #include "tables/dbf.h"
 #include "tables/memo.h"
@@ -25,63 +26,40 @@ constexpr int TextTop = WindowTop + 1;
 constexpr int TextRows = WindowRows - 2;
 constexpr int TextWidth = 78;           // columns 1-78
 constexpr int DumpBytes = 16;           // bytes on a line of the dump
-constexpr int MemoNameSize = 48;
 constexpr int PickRows = 9;
 
 // The memo being shown: its bytes and where each shown line starts.
 struct MemoView {
-  unsigned char* bytes;   // the memo's data (AllocateMemory), or nullptr
-  uint32_t length;
-  bool binary;
+  MemoBytes memo;         // the memo's data
   uint32_t* lineStarts;   // lineCount + 1 entries (AllocateMemory)
   uint32_t lineCount;
   uint32_t top;           // the first line on the window's first row
   const char* message;    // shown instead of the text, or nullptr
   char messageText[96];
-  int result;             // how reading the memo went: a MemoResult
 };
 
 unsigned WindowColour() { return SlotAttribute(BrowseWindow); }
 
-bool IsLineEnd(const unsigned char* b, uint32_t at, uint32_t length, uint32_t* skip) {
-  unsigned char c = b[at];
-  bool pair = at + 1 < length && b[at + 1] == '\n';
-  if ((c == '\r' || c == 0x8D) && pair) return *skip = 2, true;  // CR LF, or the soft return
-  if (c == '\r' || c == '\n') return *skip = 1, true;
-  return false;
-}
-
-// The end of one shown line of text from start: a line end, or the last
-// blank within the width, or the width itself for a word that long.
+// The end of the shown line from start, *next where the next begins.
 uint32_t WrapLine(const MemoView& view, uint32_t start, uint32_t* next) {
-  uint32_t lastBlank = 0, skip = 0;
-  bool blank = false;
-  for (uint32_t at = start; at < view.length; ++at) {
-    if (IsLineEnd(view.bytes, at, view.length, &skip)) return *next = at + skip, at;
-    if (at - start == TextWidth) {
-      if (!blank) return *next = at, at;
-      return *next = lastBlank + 1, lastBlank;
-    }
-    if (view.bytes[at] == ' ') blank = true, lastBlank = at;
-  }
-  return *next = view.length, view.length;
+  return WrapMemoLine(view.memo.bytes, view.memo.length, start, TextWidth, next);
 }
 
 // Counts (starts == nullptr) or records the shown lines.
 uint32_t LayOutLines(const MemoView& view, uint32_t* starts) {
   uint32_t count = 0;
-  if (view.binary) {
-    count = (view.length + DumpBytes - 1) / DumpBytes;
+  if (view.memo.binary) {
+    count = (view.memo.length + DumpBytes - 1) / DumpBytes;
     if (starts != nullptr)
       for (uint32_t i = 0; i <= count; ++i) starts[i] = i * DumpBytes;
     return count;
   }
-  for (uint32_t at = 0, next = 0; at < view.length; at = next) {
+  for (uint32_t at = 0, next = 0; at < view.memo.length; at = next) {
     (void)WrapLine(view, at, &next);
     if (starts != nullptr) starts[count] = at;
     ++count;
   }
-  if (starts != nullptr) starts[count] = view.length;
+  if (starts != nullptr) starts[count] = view.memo.length;
   return count;
 }
 
@@ -90,13 +68,13 @@ void FormatDumpLine(const MemoView& view, uint32_t line, char* text) {
   uint32_t at = line * DumpBytes;
   int n = std::snprintf(text, TextWidth + 1, "%08X ", unsigned(at));
   for (int i = 0; i < DumpBytes; ++i) {
-    if (at + i < view.length) n += std::snprintf(text + n, 4, " %02X", view.bytes[at + i]);
+    if (at + i < view.memo.length) n += std::snprintf(text + n, 4, " %02X", view.memo.bytes[at + i]);
     else n += std::snprintf(text + n, 4, "   ");
   }
   text[n++] = ' ';
   text[n++] = ' ';
-  for (int i = 0; i < DumpBytes && at + i < view.length; ++i) {
-    unsigned char c = view.bytes[at + i];
+  for (int i = 0; i < DumpBytes && at + i < view.memo.length; ++i) {
+    unsigned char c = view.memo.bytes[at + i];
     text[n++] = char(c < ' ' ? '.' : c);
   }
   text[n] = 0;
@@ -108,7 +86,7 @@ void FormatTextLine(const MemoView& view, uint32_t line, char* text) {
   uint32_t end = WrapLine(view, start, &next);
   uint32_t n = 0;
   for (uint32_t at = start; at < end && n < TextWidth; ++at) {
-    unsigned char c = view.bytes[at];
+    unsigned char c = view.memo.bytes[at];
     text[n++] = char(c == 0 || c == '\t' ? ' ' : c);
   }
   text[n] = 0;
@@ -121,11 +99,11 @@ void DrawMemoRows(const MemoView& view) {
     uint32_t line = view.top + uint32_t(row);
     if (view.message != nullptr && row == 0) std::snprintf(text, sizeof text, "%s", view.message);
     else if (view.message == nullptr && line < view.lineCount) {
-      if (view.binary) FormatDumpLine(view, line, text);
+      if (view.memo.binary) FormatDumpLine(view, line, text);
       else FormatTextLine(view, line, text);
     }
     WriteText(1, TextTop + row, colour, FormatScratch("%-78.78s", text));
-    if (view.message == nullptr && !view.binary) MarkTableText(1, TextTop + row, TextWidth);
+    if (view.message == nullptr && !view.memo.binary) MarkTableText(1, TextTop + row, TextWidth);
   }
 }
 
@@ -142,62 +120,28 @@ void SetMessage(MemoView* view, const char* text) {
   view->message = view->messageText;
 }
 
-// The message for a memo that cannot be shown, naming the memo file.
-void DescribeFailure(MemoView* view, int result, uint32_t block, const char* memo) {
-  char text[96];
-  switch (result) {
-    case MemoNone: std::snprintf(text, sizeof text, "No Memo Text."); break;
-    case MemoPointerNotNumber:
-      std::snprintf(text, sizeof text, "Memo Pointer Is Not A Block Number."); break;
-    case MemoFileMissing: std::snprintf(text, sizeof text, "Memo File %s Not Found.", memo); break;
-    case MemoBeyondEnd:
-      std::snprintf(text, sizeof text, "Memo Block %u Lies Beyond The End Of %s.", block, memo);
-      break;
-    case MemoBlockDamaged:
-      std::snprintf(text, sizeof text, "Memo Block %u Of %s Is Damaged.", block, memo); break;
-    case MemoTooLarge: std::snprintf(text, sizeof text, "Memo Too Large To Show."); break;
-    default: std::snprintf(text, sizeof text, "Unable To Read %s.", memo); break;
+void LoadMemo(const BrowseColumn& column, MemoView* view) {
+  ReadFieldMemo(RecordBuffer + column.recordOffset, ColumnBytesInRecord(column), &view->memo);
+  if (view->memo.result != MemoFound) {
+    char text[96];
+    DescribeMemoResult(view->memo, text, sizeof text);
+    SetMessage(view, text);
+    return;
   }
-  SetMessage(view, text);
-}
-
-// Reads the memo's bytes and lays out its lines; a result code.
-int LoadMemoBytes(const MemoFile& file, uint32_t block, MemoView* view) {
-  uint64_t offset = 0;
-  int result = LocateMemo(file, block, &offset, &view->length, &view->binary);
-  if (result != MemoFound) return result;
-  if (view->length == 0) return MemoNone;
-  view->bytes = static_cast<unsigned char*>(AllocateMemory(view->length));
-  if (view->bytes == nullptr) return MemoTooLarge;
-  if (!ReadMemoBytes(file, offset, view->bytes, view->length)) return MemoReadFailed;
   view->lineCount = LayOutLines(*view, nullptr);
   view->lineStarts =
       static_cast<uint32_t*>(AllocateMemory((size_t(view->lineCount) + 1) * sizeof(uint32_t)));
-  if (view->lineStarts == nullptr) return MemoTooLarge;
-  (void)LayOutLines(*view, view->lineStarts);
-  return MemoFound;
-}
-
-void LoadMemo(const BrowseColumn& column, MemoView* view) {
-  char memo[MemoNameSize];
-  if (!MemoFileName(Structure.CurrentTableName, Structure.Header.idByte, memo, sizeof memo)) {
-    SetMessage(view, "No Memo File For This Table.");
+  if (view->lineStarts == nullptr) {
+    ReleaseMemoBytes(&view->memo);
+    SetMessage(view, "Memo Too Large To Show.");
     return;
   }
-  uint32_t inside = ColumnBytesInRecord(column), block = 0;
-  int result = MemoBlockOfField(RecordBuffer + column.recordOffset, inside, &block);
-  MemoFile file{-1, 0, 0, 0};
-  if (result == MemoFound) result = OpenMemoFile(memo, Structure.Header.idByte, &file);
-  if (result == MemoFound) result = LoadMemoBytes(file, block, view);
-  CloseMemoFile(&file);
-  view->result = result;
-  if (result != MemoFound) DescribeFailure(view, result, block, memo);
+  (void)LayOutLines(*view, view->lineStarts);
 }
 
 void ReleaseView(MemoView* view) {
-  if (view->bytes != nullptr) ReleaseMemory(view->bytes);
+  ReleaseMemoBytes(&view->memo);
   if (view->lineStarts != nullptr) ReleaseMemory(view->lineStarts);
-  view->bytes = nullptr;
   view->lineStarts = nullptr;
 }
 
@@ -260,18 +204,18 @@ bool DecodeUtf8(const unsigned char* b, size_t n, size_t* at, char32_t* c) {
 // The memo as the editor gets it: UTF-8 through the table's code page, each
 // line end (CR LF, the soft return 8Dh 0Ah, a CR or LF alone) a line feed.
 char* MemoToEditorText(const MemoView& view, size_t* length) {
-  char* text = static_cast<char*>(AllocateMemory(size_t(view.length) * 3 + 1));
+  char* text = static_cast<char*>(AllocateMemory(size_t(view.memo.length) * 3 + 1));
   if (text == nullptr) return nullptr;
   CodePage page = CodePage(ShownTableCodePage());
   size_t n = 0;
   uint32_t skip = 0;
-  for (uint32_t at = 0; at < view.length;) {
-    if (IsLineEnd(view.bytes, at, view.length, &skip)) {
+  for (uint32_t at = 0; at < view.memo.length;) {
+    if (IsMemoLineEnd(view.memo.bytes, at, view.memo.length, &skip)) {
       text[n++] = '\n';
       at += skip;
       continue;
     }
-    unsigned char byte = view.bytes[at++];
+    unsigned char byte = view.memo.bytes[at++];
     if (byte < 0x80) text[n++] = char(byte);
     else n += EncodeUtf8(TableByteToUnicode(page, byte), text + n);
   }
@@ -315,8 +259,8 @@ const char* EditRefusal(const MemoView& view, const char* memo) {
   FileStatus(memo, &info);
   if (!info.exists) return FormatScratch("Memo File %s Not Found.", memo);
   if (info.readOnly) return "Memo File Is Read-Only.";
-  if (view.binary) return "Binary Memo Data Is Not Edited As Text.";
-  if (view.result != MemoFound && view.result != MemoNone) return view.message;
+  if (view.memo.binary) return "Binary Memo Data Is Not Edited As Text.";
+  if (view.memo.result != MemoFound && view.memo.result != MemoNone) return view.message;
   return nullptr;
 }
 
@@ -388,8 +332,7 @@ bool TakeEditedText(const BrowseColumn& column, const char* memo, const char* be
 
 // E: the memo's text in the user's editor; true when a new text was stored.
 bool EditMemo(const BrowseColumn& column, const MemoView& view) {
-  char memo[MemoNameSize];
-  if (!MemoFileName(Structure.CurrentTableName, Structure.Header.idByte, memo, sizeof memo)) return false;
+  const char* memo = view.memo.memoFile;
   const char* why = EditRefusal(view, memo);
   if (why != nullptr) {
     (void)MessageBox(ErrorBoxTitle, why);

@@ -18,10 +18,12 @@
 #include "platform/devices.h"
 #include "platform/kernels.h"
 #include "platform/terminal.h"
+#include "records/memotext.h"
 #include "records/range.h"
 #include "records/selection.h"
 #include "reports/output.h"
 #include "tables/dbf.h"
+#include "tables/memo.h"
 #include "tables/scan.h"
 
 uint16_t ReportLineCount = 0;
@@ -531,6 +533,52 @@ void StartReportPages() {
 
 }  // namespace
 
+
+// A line of the single-record report, after a new page's heading when the
+// page is full.
+void WriteSingleLine(const char* text, size_t count) {
+  if (ReportLineCount > ReportPageLength) {
+    Emit("\f");
+    WriteSingleHeading(CurrentRecordNumber);
+  }
+  size_t shown = count < ReportLineWidth ? count : ReportLineWidth;
+  Emit(text, shown);
+  Emit("\n");
+  ++ReportLineCount;
+}
+
+// A memo field's memo after the field lines: a line naming the field, then
+// the text cut at blanks to the report's width, or what stands in its place.
+void WriteMemoOfField(int slot, uint64_t offset) {
+  const FieldDescriptor& field = Structure.Descriptors[slot];
+  size_t inside = RecordBytesFrom(offset), width = FieldLength(field);
+  MemoBytes memo;
+  ReadFieldMemo(RecordBuffer + (inside > 0 ? offset : 0), uint32_t(width < inside ? width : inside),
+                &memo);
+  if (memo.result == MemoNone) return;
+  char text[160], why[112] = "";
+  if (memo.result != MemoFound) DescribeMemoResult(memo, why, sizeof why);
+  else if (memo.binary) std::snprintf(why, sizeof why, "%u Bytes Of Binary Data.", memo.length);
+  if (why[0] != 0) std::snprintf(text, sizeof text, "Memo Of %.10s: %s", field.name, why);
+  else std::snprintf(text, sizeof text, "Memo Of %.10s:", field.name);
+  WriteSingleLine("", 0);
+  WriteSingleLine(text, std::strlen(text));
+  for (uint32_t at = 0, next = 0; !memo.binary && at < memo.length; at = next) {
+    uint32_t end = WrapMemoLine(memo.bytes, memo.length, at, ReportLineWidth, &next);
+    WriteSingleLine(reinterpret_cast<const char*>(memo.bytes + at), end - at);
+  }
+  ReleaseMemoBytes(&memo);
+}
+
+void WriteMemoTexts(int fields) {
+  uint64_t offset = 1;
+  for (int slot = 0; slot < fields; ++slot) {
+    const FieldDescriptor& field = Structure.Descriptors[slot];
+    if (IsMemoType(field.type)) WriteMemoOfField(slot, offset);
+    offset += FieldLength(field);
+  }
+}
+
 void SingleRecordReport() {
   ReportStream = ReportOpen("LPT1");
   if (ReportStream < 0) {
@@ -550,6 +598,7 @@ void SingleRecordReport() {
     WriteSingleField(slot, offset);
     offset += FieldLength(Structure.Descriptors[slot]);
   }
+  WriteMemoTexts(fields);
   WritePendingLines();
   (void)FinishReport("LPT1");
 }

@@ -318,3 +318,35 @@ TEST(MemoWindow, SeveralMemoFieldsAreChosenFromAList) {
 }
 
 }  // namespace
+
+namespace {
+
+// The single-record report of a record with a memo, and of one whose memo
+// block lies past the end of the memo file.
+TEST(MemoReport, TheSingleRecordReportPrintsTheMemoAfterTheFields) {
+  TempDir dir;
+  WriteNotes(dir);
+  RunOptions options;
+  options.environment = {{"TALVOR_LPT1", dir.File("lpt1.out")}};
+  RunResult run = RunTalvorScript(dir.Path(), BrowseNotes() + "PS", options);
+  std::string report = dir.Read("lpt1.out");
+  size_t at = report.find("  3 AMT       :    3.00\r\n");
+  ASSERT_NE(at, std::string::npos) << report;
+  EXPECT_EQ(report.substr(at + 25),
+            "\r\nMemo Of BODY:\r\n"
+            "The first line of the memo.\r\n"
+            "A paragraph long enough to be wrapped at a word boundary before the window's\r\n"
+            "right edge, and then once more, since a memo is written as the user typed it\r\n"
+            "without any line ends of its own.\r\n"
+            "A soft return above.\r\n\r\nThe last line.\r\n\f");
+  run = RunTalvorScript(dir.Path(), BrowseNotes() + "{DOWN}{DOWN}PS", options);
+  report = dir.Read("lpt1.out");
+  EXPECT_NE(report.find("    5.00\r\n\r\nMemo Of BODY: Memo Block 57 Lies Beyond The End Of "
+                        "NOTES.DBT.\r\n\f"),
+            std::string::npos)
+      << report;
+  run = RunTalvorScript(dir.Path(), BrowseNotes() + "{DOWN}PS", options);
+  EXPECT_EQ(dir.Read("lpt1.out").find("Memo Of"), std::string::npos);
+}
+
+}  // namespace
