@@ -280,16 +280,7 @@ int RunEditorOn(const char* text, size_t length, char** edited, size_t* editedLe
 
 // The field's bytes pointing at block (0: at nothing), in RecordBuffer.
 void StorePointer(const BrowseColumn& column, uint32_t block) {
-  uint32_t inside = ColumnBytesInRecord(column);
-  unsigned char* field = RecordBuffer + column.recordOffset;
-  if (inside == 4) {
-    for (int i = 0; i < 4; ++i) field[i] = static_cast<unsigned char>(block >> (8 * i));
-    return;
-  }
-  char digits[24];
-  if (block == 0) std::snprintf(digits, sizeof digits, "%*s", int(inside), "");
-  else std::snprintf(digits, sizeof digits, "%*u", int(inside), block);
-  std::memcpy(field, digits + std::strlen(digits) - inside, inside);
+  PutMemoPointer(RecordBuffer + column.recordOffset, ColumnBytesInRecord(column), block);
 }
 
 // Writes the converted text as a new memo and points the record at it;

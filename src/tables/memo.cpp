@@ -90,17 +90,22 @@ void PutBig32(unsigned char* b, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (24 - 8 * i));
 }
 
-// The memo as its kind stores it, padded with zeros to whole blocks.
-unsigned char* BuildMemoBlocks(const MemoFile& file, const unsigned char* bytes, uint32_t length,
-                               uint32_t* blocks) {
-  bool headed = file.kind != MemoDbase3;
-  uint64_t stored = uint64_t(length) + (headed ? 8 : 2);
+}  // namespace
+
+unsigned char* MemoBlocksFor(const MemoFile& file, const unsigned char* bytes, uint32_t length,
+                             uint32_t foxType, uint32_t* blocks) {
+  // dBASE III memos end with 1Ah 1Ah.  dBASE IV ones are measured by their
+  // head, but the program that writes them puts 1Fh after the text (as in
+  // every block of the dBASE IV fixture), where readers that look for an
+  // end rather than at the length stop.
+  bool headed = file.kind != MemoDbase3, ended = file.kind != MemoFox;
+  uint64_t stored = uint64_t(length) + (headed ? 8 : 0) + (ended ? 2 : 0);
   uint64_t count = (stored + file.blockSize - 1) / file.blockSize;
   if (count * file.blockSize > UINT32_MAX) return nullptr;
   auto* out = static_cast<unsigned char*>(AllocateMemory(size_t(count * file.blockSize)));
   if (out == nullptr) return nullptr;
   if (file.kind == MemoFox) {
-    PutBig32(out, 1);
+    PutBig32(out, foxType);
     PutBig32(out + 4, length);
   } else if (file.kind == MemoDbase4) {
     out[0] = out[1] = 0xFF;
@@ -108,35 +113,53 @@ unsigned char* BuildMemoBlocks(const MemoFile& file, const unsigned char* bytes,
     PutLittle32(out + 4, length + 8);
   }
   std::memcpy(out + (headed ? 8 : 0), bytes, length);
-  if (!headed) out[length] = out[length + 1] = MemoEnd;
+  unsigned char end = headed ? 0x1F : MemoEnd;
+  if (ended) out[(headed ? 8 : 0) + length] = out[(headed ? 8 : 0) + length + 1] = end;
   *blocks = uint32_t(count);
   return out;
 }
 
-// The first block free for a new memo: the header's next free block, but
-// never one that data already stands in.
-uint32_t FirstFreeBlock(const MemoFile& file, const unsigned char* header) {
+void PutMemoPointer(unsigned char* field, unsigned width, uint32_t block) {
+  if (width == 4) {
+    PutLittle32(field, block);
+    return;
+  }
+  char digits[24];
+  if (block == 0) std::snprintf(digits, sizeof digits, "%*s", int(width), "");
+  else std::snprintf(digits, sizeof digits, "%*u", int(width), block);
+  size_t n = std::strlen(digits);
+  std::memcpy(field, digits + (n > width ? n - width : 0), n < width ? n : width);
+}
+
+bool WriteMemoBytes(const MemoFile& file, uint64_t offset, const unsigned char* bytes,
+                    uint64_t count) {
+  while (count > 0) {
+    uint32_t piece = AlignedPiece(offset, HighestPowerAtMost(count > ChunkLimit ? ChunkLimit
+                                                                                : uint32_t(count)));
+    if (WriteBlock(file.handle, piece, int64_t(offset / piece) + 1, bytes) != piece) return false;
+    bytes += piece;
+    offset += piece;
+    count -= piece;
+  }
+  return true;
+}
+
+uint32_t FirstFreeMemoBlock(const MemoFile& file, const unsigned char* header) {
   uint32_t next = file.kind == MemoFox ? Big32(header) : Little32(header);
   uint64_t used = (file.size + file.blockSize - 1) / file.blockSize;
   if (used < 1) used = 1;
   return next >= used ? next : uint32_t(used);
 }
 
-int WriteBlocksAt(const MemoFile& file, const unsigned char* out, uint32_t first, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i)
-    if (WriteBlock(file.handle, file.blockSize, int64_t(first) + i + 1,
-                   out + size_t(i) * file.blockSize) != file.blockSize)
-      return MemoWriteFailed;
-  return FlushFile(file.handle) == 0 ? MemoFound : MemoWriteFailed;
-}
-
-int WriteNextFree(const MemoFile& file, uint32_t next) {
+int WriteNextFreeBlock(const MemoFile& file, uint32_t next) {
   unsigned char word[4];
   if (file.kind == MemoFox) PutBig32(word, next);
   else PutLittle32(word, next);
   if (WriteBlock(file.handle, 4, 1, word) != 4) return MemoWriteFailed;
   return FlushFile(file.handle) == 0 ? MemoFound : MemoWriteFailed;
 }
+
+namespace {
 
 }  // namespace
 
@@ -204,15 +227,23 @@ void CloseMemoFile(MemoFile* file) {
 
 int LocateMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t* length,
                bool* binary) {
+  uint32_t type = 1;
+  int result = LocateTypedMemo(file, block, offset, length, &type);
+  *binary = type != 1;
+  return result;
+}
+
+int LocateTypedMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t* length,
+                    uint32_t* foxType) {
   uint64_t start = uint64_t(block) * file.blockSize;
-  *binary = false;
+  *foxType = 1;
   if (block == 0 || start >= file.size) return MemoBeyondEnd;
   unsigned char head[8];
   if (!ReadBlockHead(file, start, head)) return MemoReadFailed;
   uint64_t dataAt = start + 8, dataLength = 0;
   if (file.kind == MemoFox) {
     uint32_t type = Big32(head);
-    *binary = type != 1;
+    *foxType = type;
     dataLength = Big32(head + 4);
     if (type > 2) return MemoBlockDamaged;
   } else if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
@@ -251,13 +282,15 @@ int AppendMemo(const char* memo, unsigned char idByte, const unsigned char* byte
   if (file.handle < 0) return MemoWriteFailed;
   unsigned char header[4] = {};
   uint32_t count = 0;
-  unsigned char* out = BuildMemoBlocks(file, bytes, length, &count);
+  unsigned char* out = MemoBlocksFor(file, bytes, length, 1, &count);
   if (out == nullptr) result = MemoTooLarge;
   else if (ReadBlock(file.handle, 4, 1, header) != 4) result = MemoReadFailed;
-  uint32_t first = result == MemoFound ? FirstFreeBlock(file, header) : 0;
+  uint32_t first = result == MemoFound ? FirstFreeMemoBlock(file, header) : 0;
   if (result == MemoFound && uint64_t(first) + count > UINT32_MAX) result = MemoTooLarge;
-  if (result == MemoFound) result = WriteBlocksAt(file, out, first, count);
-  if (result == MemoFound) result = WriteNextFree(file, first + count);
+  uint64_t at = uint64_t(first) * file.blockSize, bytesOut = uint64_t(count) * file.blockSize;
+  if (result == MemoFound && !(WriteMemoBytes(file, at, out, bytesOut) && FlushFile(file.handle) == 0))
+    result = MemoWriteFailed;
+  if (result == MemoFound) result = WriteNextFreeBlock(file, first + count);
   if (out != nullptr) ReleaseMemory(out);
   if (CloseFile(file.handle) != 0 && result == MemoFound) result = MemoWriteFailed;
   if (result == MemoFound) *block = first;

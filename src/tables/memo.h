@@ -61,6 +61,10 @@ void CloseMemoFile(MemoFile* file);
 int LocateMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t* length,
                bool* binary);
 
+// As LocateMemo, with the FoxPro block's type (1 for the other kinds).
+int LocateTypedMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t* length,
+                    uint32_t* foxType);
+
 // Reads count bytes from offset into buffer (the caller's); false on failure.
 bool ReadMemoBytes(const MemoFile& file, uint64_t offset, unsigned char* buffer, uint32_t count);
 
@@ -71,3 +75,21 @@ bool ReadMemoBytes(const MemoFile& file, uint64_t offset, unsigned char* buffer,
 // failure's result.
 int AppendMemo(const char* memo, unsigned char idByte, const unsigned char* bytes, uint32_t length,
                uint32_t* block);
+
+// The blocks a memo of length bytes takes in the file's kind, its head
+// (FoxPro: of foxType) and, for dBASE III, its two 1Ah, padded with zeros
+// to whole blocks: AllocateMemory'd, *blocks of them; nullptr when memory
+// fails or the memo is too long.
+unsigned char* MemoBlocksFor(const MemoFile& file, const unsigned char* bytes, uint32_t length,
+                             uint32_t foxType, uint32_t* blocks);
+// A memo field's bytes pointing at block (0: at nothing): four bytes
+// little-endian, or the number right-aligned in blanks.
+void PutMemoPointer(unsigned char* field, unsigned width, uint32_t block);
+// Writes count bytes at offset of the open file; false on failure.
+bool WriteMemoBytes(const MemoFile& file, uint64_t offset, const unsigned char* bytes,
+                    uint64_t count);
+// The block a new memo may start at: the header's next free block (its
+// first four bytes), but never one that data stands in already.
+uint32_t FirstFreeMemoBlock(const MemoFile& file, const unsigned char* header);
+// Writes the header's next free block and flushes.  MemoFound or MemoWriteFailed.
+int WriteNextFreeBlock(const MemoFile& file, uint32_t next);
