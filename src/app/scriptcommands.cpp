@@ -66,6 +66,13 @@ constexpr ScriptCommand Commands[] = {
      "end-of-file byte, and says on standard output what it changed.  The\n"
      "mended table replaces the old one, which is kept as .OLD (an .OLD already\n"
      "there only with --yes).  Damaged descriptors are refused, nothing changed.\n"},
+    {"compact", RunCompactCommand, OptionYes, 1, ScriptOperandsMax, "",
+     "talvor compact [--yes] TABLE...",
+     "Rewrites each table's memo file with only the memos its records point\n"
+     "at, each once, in record order, and points the records at them.  The old\n"
+     "table and memo file are kept as .OLD and .OLT; a backup already there is\n"
+     "replaced only with --yes.  A record whose memo cannot be read stops it\n"
+     "with nothing changed.\n"},
 };
 
 // The command a name stands for, or nullptr.

@@ -88,3 +88,5 @@ int RunZapCommand(const ScriptArguments& arguments);
 int RunAppendCommand(const ScriptArguments& arguments);
 int RunImportCommand(const ScriptArguments& arguments);
 int RunRepairCommand(const ScriptArguments& arguments);
+/* app/scriptcompact.cpp */
+int RunCompactCommand(const ScriptArguments& arguments);
