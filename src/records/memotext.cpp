@@ -29,7 +29,7 @@ void ReadFieldMemo(const unsigned char* field, uint32_t width, MemoBytes* memo) 
     return;
   }
   int result = MemoBlockOfField(field, width, &memo->block);
-  MemoFile file{-1, 0, 0, 0};
+  MemoFile file{-1, 0, 0, 0, nullptr};
   if (result == MemoFound) result = OpenMemoFile(memo->memoFile, header.idByte, &file);
   if (result == MemoFound) result = ReadBlockInto(file, memo);
   CloseMemoFile(&file);

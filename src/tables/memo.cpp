@@ -195,7 +195,7 @@ int MemoBlockOfField(const unsigned char* field, unsigned width, uint32_t* block
 }
 
 int OpenMemoFile(const char* memo, unsigned char idByte, MemoFile* file) {
-  *file = {-1, MemoDbase3, Dbase3BlockSize, 0};
+  *file = {-1, MemoDbase3, Dbase3BlockSize, 0, nullptr};
   FileInfo info{};
   FileStatus(memo, &info);
   if (!info.exists || info.isDirectory) return MemoFileMissing;
@@ -260,7 +260,9 @@ int LocateTypedMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint
   return MemoFound;
 }
 
-bool ReadMemoBytes(const MemoFile& file, uint64_t offset, unsigned char* buffer, uint32_t count) {
+namespace {
+
+bool ReadFromFile(const MemoFile& file, uint64_t offset, unsigned char* buffer, uint32_t count) {
   while (count > 0) {
     uint32_t piece = AlignedPiece(offset, HighestPowerAtMost(count));
     int64_t n = int64_t(offset / piece) + 1;
@@ -269,6 +271,29 @@ bool ReadMemoBytes(const MemoFile& file, uint64_t offset, unsigned char* buffer,
     offset += piece;
     count -= piece;
   }
+  return true;
+}
+
+// Fills the window from the 4 KiB boundary at or before offset.
+bool FillWindow(const MemoFile& file, uint64_t offset) {
+  MemoWindow& window = *file.window;
+  window.start = offset / 4096 * 4096;
+  uint64_t left = file.size > window.start ? file.size - window.start : 0;
+  window.length = uint32_t(left < window.capacity ? left : window.capacity);
+  bool read = ReadFromFile(file, window.start, window.bytes, window.length);
+  if (!read) window.length = 0;
+  return read;
+}
+
+}  // namespace
+
+bool ReadMemoBytes(const MemoFile& file, uint64_t offset, unsigned char* buffer, uint32_t count) {
+  MemoWindow* window = file.window;
+  if (window == nullptr || count > window->capacity / 2) return ReadFromFile(file, offset, buffer, count);
+  bool inside = offset >= window->start && offset + count <= window->start + window->length;
+  if (!inside && !FillWindow(file, offset)) return false;
+  if (offset + count > window->start + window->length) return ReadFromFile(file, offset, buffer, count);
+  std::memcpy(buffer, window->bytes + (offset - window->start), count);
   return true;
 }
 

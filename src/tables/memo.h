@@ -42,11 +42,22 @@ bool MemoFileName(const char* tableName, unsigned char idByte, char* memo, int s
 int MemoBlockOfField(const unsigned char* field, unsigned width, uint32_t* block);
 
 // An open memo file with what its header says.
+// A window of the memo file's bytes that reads of memos at increasing
+// places, with gaps between them, are served from; its bytes are the
+// caller's.
+struct MemoWindow {
+  unsigned char* bytes;
+  uint32_t capacity;     // bytes, a multiple of 4096
+  uint64_t start;        // the file offset of bytes[0]
+  uint32_t length;       // bytes held
+};
+
 struct MemoFile {
-  int handle;            // from OpenShared, -1 when not open
+  int handle;            // from OpenForReading, -1 when not open
   int kind;              // a MemoKind
   uint32_t blockSize;    // bytes
   uint64_t size;         // bytes of the file
+  MemoWindow* window;    // or nullptr: every read goes to the file
 };
 
 // Opens the memo file for reading; the kind comes from the name's extension

@@ -18,6 +18,7 @@ constexpr int NameSize = TableNameSize + 8;
 constexpr int MaxMemoFields = 64;    // memo fields of a record that are followed
 constexpr uint32_t NoEntry = 0;
 constexpr uint32_t ProgressStep = 4096;
+constexpr uint32_t ReadWindowBytes = 1 << 20;
 
 // Old block number to new, by open addressing; block 0 is never a key.
 struct BlockMap {
@@ -43,6 +44,7 @@ struct Compaction {
   BlockMap map;
   CompactReport* report;
   unsigned char* record;  // one record (AllocateMemory)
+  MemoWindow window;      // of the old memo file (AllocateMemory)
   bool madeTable, madeMemo, closeFailed;
   char memo[NameSize], newTableName[NameSize], newMemoName[NameSize];
   char tableBackup[NameSize], memoBackup[NameSize];
@@ -123,6 +125,7 @@ int StartNewMemo(Compaction* job) {
   if (header == nullptr) return CompactWriteFailed;
   bool read = ReadMemoBytes(old, 0, header, uint32_t(headerBytes < old.size ? headerBytes : old.size));
   job->newMemo = old;
+  job->newMemo.window = nullptr;
   job->newMemo.handle = OpenFile(job->newMemoName, OpenCreateNew);
   job->madeMemo = job->newMemo.handle >= 0;
   job->newMemo.size = headerBytes;
@@ -240,6 +243,8 @@ void CloseAll(Compaction* job) {
   FreeMap(&job->map);
   if (job->record != nullptr) ReleaseMemory(job->record);
   job->record = nullptr;
+  if (job->window.bytes != nullptr) ReleaseMemory(job->window.bytes);
+  job->window.bytes = nullptr;
 }
 
 // The four renames; a failure puts back the ones done.
@@ -261,6 +266,10 @@ int OpenOldFiles(Compaction* job) {
   if (result == MemoFileMissing) return CompactMemoMissing;
   if (result != MemoFound) return CompactReadFailed;
   job->report->sizeBefore = job->oldMemo.size;
+  job->window.bytes = static_cast<unsigned char*>(AllocateMemory(ReadWindowBytes));
+  job->window.capacity = ReadWindowBytes;
+  job->window.length = 0;
+  if (job->window.bytes != nullptr) job->oldMemo.window = &job->window;
   job->oldTable = OpenForReading(Structure.CurrentTableName);
   if (job->oldTable < 0) return CompactReadFailed;
   job->record = static_cast<unsigned char*>(AllocateMemory(Structure.Header.recordLength + 1u));

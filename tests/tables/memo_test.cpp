@@ -187,3 +187,31 @@ TEST(MemoDamage, EachDamageHasItsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// Reads through a small window (two pages) give the bytes reads without one
+// give, for memos inside it, across its end and larger than half of it.
+TEST(MemoWindowedReads, EveryMemoReadsAsWithoutTheWindow) {
+  for (const char* name : {"dbase_83", "dbase_f5"}) {
+    std::string table = Dialects + "/" + name + ".dbf";
+    std::vector<ExpectedMemo> expected = ReaderMemos(table);
+    unsigned char id = IdByteOf(table);
+    std::string memo = Dialects + "/" + name + (id == 0xF5 ? ".fpt" : ".dbt");
+    MemoFile plain, windowed;
+    ASSERT_EQ(OpenMemoFile(memo.c_str(), id, &plain), MemoFound);
+    ASSERT_EQ(OpenMemoFile(memo.c_str(), id, &windowed), MemoFound);
+    unsigned char bytes[8192];
+    MemoWindow window{bytes, sizeof bytes, 0, 0};
+    windowed.window = &window;
+    for (const ExpectedMemo& want : expected) {
+      int a = 0, b = 0;
+      EXPECT_EQ(ReadMemo(windowed, want.pointer, &a), ReadMemo(plain, want.pointer, &b)) << name;
+      EXPECT_EQ(a, b);
+    }
+    CloseMemoFile(&plain);
+    CloseMemoFile(&windowed);
+  }
+}
+
+}  // namespace
