@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,34 @@ TEST(ScriptCompact, ADamagedPointerIsNamedAndNothingChanges) {
   EXPECT_EQ(err, "talvor: NOTES.DBF: record 2, field BODY: its memo cannot be read (its block lies "
                  "past the end); nothing changed\n");
   EXPECT_EQ(dir.Read("NOTES.DBF"), table);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's NOTES table: every memo exports as the independent reader
+// reads it, and compacting its memo file changes none of them.
+TEST(DemoMemos, ReadAsTheIndependentReaderReadsThem) {
+  TempDir dir;
+  std::string demo = dir.File("demo");
+  ASSERT_EQ(std::system((std::string(TALVOR_DEMO_DATA) + " '" + demo + "' >/dev/null").c_str()), 0);
+  const std::string reader =
+      "import dbfread, json\n"
+      "t = dbfread.DBF('" + demo + "/NOTES.DBF', encoding='cp437')\n"
+      "print(json.dumps([r['BODY'] or '' for r in t]))\n";
+  std::string before = RunPython(reader);
+  ASSERT_GT(before.size(), 20u) << before;
+  std::string err;
+  std::string exported = dir.File("notes.jsonl");
+  ASSERT_EQ(RunTalvor(dir, {"export", "--format=jsonl", "-o", exported, demo + "/NOTES.DBF"}, &err), 0)
+      << err;
+  EXPECT_EQ(RunPython("import json\n"
+                      "print(json.dumps([json.loads(l)['BODY'] or '' for l in open('" + exported +
+                      "')]))\n"),
+            before);
+  ASSERT_EQ(RunTalvor(dir, {"compact", demo + "/NOTES.DBF"}, &err), 0) << err;
+  EXPECT_EQ(RunPython(reader), before);
 }
 
 }  // namespace
