@@ -6,6 +6,8 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tables/dbf.h"
+#include "tables/dialect.h"
+#include "tables/fieldtypes.h"
 
 namespace {
 
@@ -164,7 +166,7 @@ namespace {
 }  // namespace
 
 bool IsMemoType(char type) {
-  return type == 'M' || type == 'G' || type == 'P' || type == 'W';
+  return FieldTypeOf(type, CurrentDialect()).encoding == EncodingMemoPointer;
 }
 
 bool MemoFileName(const char* tableName, unsigned char idByte, char* memo, int size) {

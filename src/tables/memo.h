@@ -30,7 +30,8 @@ enum MemoResult : int {
   MemoWriteFailed = -7,
 };
 
-// Types of the fields whose bytes are a memo pointer rather than data.
+// Types of the fields of the current table whose bytes are a memo pointer
+// rather than data: M, G, P, W, and B outside the FoxPro dialects.
 bool IsMemoType(char type);
 
 // The memo file's name beside a table: .FPT for the FoxPro id bytes
