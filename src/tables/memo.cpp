@@ -235,6 +235,24 @@ int LocateMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t*
   return result;
 }
 
+int CheckMemoBlock(const MemoFile& file, uint32_t block) {
+  uint64_t start = uint64_t(block) * file.blockSize;
+  if (block == 0 || start >= file.size) return MemoBeyondEnd;
+  unsigned char head[8];
+  if (!ReadBlockHead(file, start, head)) return MemoReadFailed;
+  uint64_t dataLength = 0;
+  if (file.kind == MemoFox) {
+    if (Big32(head) > 2) return MemoBlockDamaged;
+    dataLength = Big32(head + 4);
+  } else if (head[0] == 0xFF && head[1] == 0xFF && head[2] == 0x08 && head[3] == 0x00) {
+    if (Little32(head + 4) < 8) return MemoBlockDamaged;
+    dataLength = Little32(head + 4) - 8;
+  } else {
+    return MemoFound;  // dBASE III text has no head to be damaged
+  }
+  return start + 8 + dataLength > file.size ? MemoBlockDamaged : MemoFound;
+}
+
 int LocateTypedMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t* length,
                     uint32_t* foxType) {
   uint64_t start = uint64_t(block) * file.blockSize;

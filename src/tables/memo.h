@@ -73,6 +73,9 @@ void CloseMemoFile(MemoFile* file);
 int LocateMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t* length,
                bool* binary);
 
+// Whether the block can be a memo's, without reading its text: MemoFound,
+// MemoBeyondEnd, MemoBlockDamaged or MemoReadFailed.
+int CheckMemoBlock(const MemoFile& file, uint32_t block);
 // As LocateMemo, with the FoxPro block's type (1 for the other kinds).
 int LocateTypedMemo(const MemoFile& file, uint32_t block, uint64_t* offset, uint32_t* length,
                     uint32_t* foxType);

@@ -15,9 +15,11 @@
 #include "platform/devices.h"
 #include "platform/files.h"
 #include "platform/kernels.h"
+#include "platform/process.h"
 #include "tables/dbf.h"
 #include "tables/dialect.h"
 #include "tables/fieldtypes.h"
+#include "tables/memo.h"
 #include "tables/scan.h"
 
 namespace {
@@ -26,6 +28,7 @@ constexpr uint16_t MinHeaderLength = 64;
 constexpr uint16_t MaxHeaderLength = 32800;
 constexpr size_t RecordBufferBytes = MaxRecordLength + 1;
 constexpr size_t LineBytes = 512;
+constexpr uint32_t MemoWindowBytes = 1 << 20;
 const char* const FlagTag = "DEL-FLAG  ";
 
 // The part of a finding's line that stays the same for every finding of a
@@ -43,6 +46,7 @@ struct FieldCheck {
   int encoding;          // its FieldEncoding
   int slot;              // the field's slot, for the rules of the later dialects' types
   const FieldValueLayout* layout;  // where the table's fields lie, for those rules
+  const MemoFile* memo;  // a memo pointer's memo file, checked against; else nullptr
   bool whole;            // span holds all the bytes the type's check needs
   const char* name;      // the descriptor's name (at most 10 characters shown)
   uint32_t offset;       // bytes from the record's start
@@ -240,6 +244,8 @@ constexpr int64_t MarkedRecordsMax = 1024;
 // being looked at.
 struct ValidationJob {
   FieldCheck checks[DescriptorSlotCount];  // the checked fields, in record order
+  MemoFile memo;                           // the memo file, when memo pointers are checked
+  MemoWindow memoWindow;                   // its read window (AllocateMemory)
   int checkCount;                          // entries of checks in use
   FindingMiddle flagMiddle;                // of the delete flag's finding lines
   FieldValueLayout layout;                 // the fields' places and null bits
@@ -259,15 +265,55 @@ uint64_t CheckedSpan(const FieldDescriptor& field, int encoding) {
 bool MakeFieldCheck(const ValidationJob& job, int slot, uint64_t offset, FieldCheck* check) {
   const FieldDescriptor& field = Structure.Descriptors[slot];
   const int encoding = FieldTypeOf(field.type, job.layout.dialect).encoding;
+  // Memo pointers are checked only while the memo file is open.
+  const MemoFile* memo = encoding == EncodingMemoPointer && job.memo.handle >= 0 ? &job.memo : nullptr;
   bool checked = encoding == EncodingDateText || encoding == EncodingLogical ||
-                 encoding == EncodingNumberText || HasStoredValueRule(field, job.layout.dialect);
+                 encoding == EncodingNumberText || HasStoredValueRule(field, job.layout.dialect) ||
+                 memo != nullptr;
   if (!checked || offset >= RecordBufferBytes) return false;
   uint64_t span = CheckedSpan(field, encoding);
   uint32_t inside = InsideBuffer(offset, span);
-  *check = {field.type, encoding, slot, &job.layout, inside == span, field.name, uint32_t(offset), inside,
+  *check = {field.type, encoding, slot, &job.layout, memo, inside == span, field.name, uint32_t(offset), inside,
             InsideBuffer(offset, field.length), {}};
   MakeFindingMiddle(field.type, field.name, &check->middle);
   return true;
+}
+
+bool HasMemoFields() {
+  for (int i = 0; i < Structure.FieldCount && i < DescriptorSlotCount; ++i)
+    if (IsMemoType(Structure.Descriptors[i].type)) return true;
+  return false;
+}
+
+// Opens the memo file for the pointer checks; a table with memo fields
+// whose memo file is not there gets the MEMO-FILE finding instead.
+void OpenMemoForChecks(ValidationJob* job) {
+  job->memo = MemoFile{-1, 0, 0, 0, nullptr};
+  job->memoWindow = MemoWindow{nullptr, MemoWindowBytes, 0, 0};
+  char memo[TableNameSize + 8];
+  if (!HasMemoFields() ||
+      !MemoFileName(Structure.CurrentTableName, Structure.Header.idByte, memo, sizeof memo))
+    return;
+  int result = OpenMemoFile(memo, Structure.Header.idByte, &job->memo);
+  if (result == MemoFileMissing) ReportHeaderFinding("MEMO-FILE ", "DBF Memo File Missing");
+  if (result != MemoFound) return;
+  job->memoWindow.bytes = static_cast<unsigned char*>(AllocateMemory(MemoWindowBytes));
+  if (job->memoWindow.bytes != nullptr) job->memo.window = &job->memoWindow;
+}
+
+void CloseMemoForChecks(ValidationJob* job) {
+  CloseMemoFile(&job->memo);
+  if (job->memoWindow.bytes != nullptr) ReleaseMemory(job->memoWindow.bytes);
+  job->memoWindow.bytes = nullptr;
+}
+
+// A memo pointer is valid when it points at nothing, or at a block of the
+// memo file that can be a memo's.
+bool MemoPointerValid(const MemoFile& memo, const unsigned char* bytes, uint32_t count) {
+  uint32_t block = 0;
+  int result = MemoBlockOfField(bytes, count, &block);
+  if (result == MemoNone) return true;
+  return result == MemoFound && CheckMemoBlock(memo, block) == MemoFound;
 }
 
 // Builds the list of checked fields and returns the end of the last field.
@@ -304,6 +350,7 @@ bool ExponentNumberValid(const unsigned char* text, size_t count) {
 // Whether one field's bytes pass its type's check.
 inline bool FieldValid(const FieldCheck& check, const unsigned char* record) {
   const unsigned char* bytes = record + check.offset;
+  if (check.memo != nullptr) return MemoPointerValid(*check.memo, bytes, check.dataLength);
   switch (check.encoding) {
     case EncodingDateText: return check.whole && CheckDate(bytes);
     case EncodingLogical: return check.whole && (ByteClasses.of[bytes[0]] & LogicalByte) != 0;
@@ -357,7 +404,10 @@ void MarkFieldFindings(const FieldCheck& check, unsigned char bit, const RecordR
   const unsigned char* bytes = run.records + check.offset;
   const uint32_t length = run.length;
   bool numeric = check.encoding == EncodingNumberText;
-  if (check.encoding == EncodingDateText && check.whole) {
+  if (check.memo != nullptr) {
+    for (int64_t i = 0; i < run.count; ++i, bytes += length)
+      marks[i] |= !MemoPointerValid(*check.memo, bytes, check.dataLength) * bit;
+  } else if (check.encoding == EncodingDateText && check.whole) {
     MarkDates(bytes, run.count, length, bit, marks);
   } else if (check.encoding == EncodingLogical && check.whole) {
     for (int64_t i = 0; i < run.count; ++i, bytes += length)
@@ -421,6 +471,7 @@ uint32_t RecordsInFile(int handle, const DbfHeader& header) {
 // ends on the record after the last, or on the one the checks stopped after.
 bool CheckRecords(int handle, const DbfHeader& header, uint32_t last, const TableProgress* progress) {
   ValidationJob job;
+  OpenMemoForChecks(&job);
   uint64_t end = PrepareChecks(&job);
   uint64_t used = end > header.recordLength ? end : header.recordLength;
   // Bytes past the record are never read: they stay zero for every record.
@@ -428,6 +479,7 @@ bool CheckRecords(int handle, const DbfHeader& header, uint32_t last, const Tabl
   RecordScan scan = {handle, header.headerLength, header.recordLength, 1, last, 0, end <= header.recordLength,
                      false, false, true, ShowBeforeRecord, ValidationCounterStep, RecordBuffer, progress, 1};
   int rc = RunRecordScan(&scan, CheckRun, &job);
+  CloseMemoForChecks(&job);
   bool stopped = rc == ScanStopped || scan.next > UINT32_MAX;
   CurrentRecordNumber = uint32_t(stopped ? scan.next - 1 : scan.next);
   return rc != ScanReadFailed;

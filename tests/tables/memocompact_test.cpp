@@ -7,6 +7,7 @@
 #include <string>
 #include "tables/memo.h"
 #include "tables/memocompact.h"
+#include "tables/validate.h"
 #include "tables/restructure_support.h"
 
 namespace {
@@ -177,6 +178,64 @@ TEST_F(MemoCompact, AnyFailedFileOperationLeavesBothFilesAsTheyWere) {
     }
   }
   EXPECT_GT(failures, 10);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ValidationReport;  // what the sink below was given
+
+// Validation of a table with memo pointers: a finding of the memo field's
+// own type for a pointer that is no number, one past the end of the memo
+// file and one at a damaged FoxPro block; one header finding when the memo
+// file is missing, and no pointer findings then.
+TEST_F(MemoCompact, ValidationChecksMemoPointers) {
+  const ReportSink sink = {[](const char* text, size_t count) { ValidationReport.append(text, count); }};
+  WriteNotes();
+  std::string table = dir_.Read("NOTES.DBF");
+  TableBytes parts = SplitTable(table);
+  table.replace(parts.headerLength + 5, 10, "see memo 1");
+  table.replace(parts.headerLength + parts.recordLength + 5, 10, "        57");
+  dir_.Write("NOTES.DBF", table);
+  std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", "NOTES.DBF");
+  ASSERT_TRUE(LoadStructure());
+  ValidationReport.clear();
+  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  EXPECT_EQ(ValidationReport,
+            "*>> [NOTES.DBF      ] Validated now\n"
+            "     REC: [1     ]  TYPE: [M]  FLD-NAME: [BODY      ]  DATA: [see memo 1]\n"
+            "     REC: [2     ]  TYPE: [M]  FLD-NAME: [BODY      ]  DATA: [        57]\n");
+  std::filesystem::remove(dir_.File("NOTES.DBT"));
+  CurrentRecordNumber = 0;
+  ValidationReport.clear();
+  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  EXPECT_EQ(ValidationReport.substr(ValidationReport.find('\n') + 1),
+            "     REC: [0     ]  TYPE: [H]  FLD-NAME: [MEMO-FILE ]  DATA: [DBF Memo File Missing]\n")
+      << ValidationReport;
+}
+
+TEST_F(MemoCompact, ValidationFindsADamagedFoxProBlock) {
+  const ReportSink sink = {[](const char* text, size_t count) { ValidationReport.append(text, count); }};
+  std::string table = MakeTable({"NAME,C,4", "PIC,M,10"}, {{"ANN", "         1"}, {"BOB", "         2"}});
+  table[0] = char(0xF5);
+  dir_.Write("PICS.DBF", table);
+  std::string fpt(64, '\0');
+  fpt[3] = 3, fpt[7] = 0x40;                                  // next free 3, 64-byte blocks
+  fpt += std::string("\0\0\0\1\0\0\0\4text", 12) + std::string(52, '\0');  // block 1: text
+  fpt += std::string("\0\0\0\7\0\0\0\4", 8) + std::string(56, '\0');       // block 2: type 7
+  dir_.Write("PICS.FPT", fpt);
+  std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", "PICS.DBF");
+  ASSERT_TRUE(LoadStructure());
+  CurrentRecordNumber = 0;
+  ValidationReport.clear();
+  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  // The memo finding alone: the first block's text head is whole.
+  EXPECT_NE(ValidationReport.find(
+                "     REC: [2     ]  TYPE: [M]  FLD-NAME: [PIC       ]  DATA: [         2]\n"),
+            std::string::npos)
+      << ValidationReport;
+  EXPECT_EQ(ValidationReport.find("TYPE: [M]"), ValidationReport.rfind("TYPE: [M]"));
 }
 
 }  // namespace
