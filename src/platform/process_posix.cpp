@@ -392,14 +392,6 @@ int GetProgramDirectory(char* buffer, int size) {
 
 void ProcessSetProgramDirectory(const char* directory) { ProgramDirectoryOverride = directory; }
 
-// Zero-filled memory; the test hook can make one call fail.
-void* AllocateMemory(size_t bytes) {
-  if (FailThisAllocation()) return nullptr;
-  return std::calloc(bytes ? bytes : 1, 1);
-}
-
-// Gives back a block of AllocateMemory (nullptr is allowed).
-void ReleaseMemory(void* block) { std::free(block); }
 
 // Runs the hooks, gives the terminal back and exits.
 void EndProgram(int status) {
