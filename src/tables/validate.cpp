@@ -285,8 +285,18 @@ bool HasMemoFields() {
   return false;
 }
 
-// Opens the memo file for the pointer checks; a table with memo fields
-// whose memo file is not there gets the MEMO-FILE finding instead.
+// Whether the header says a memo file goes with the table: the id bytes of
+// the dialects' tables with memos, or Visual FoxPro's memo flag.
+bool HeaderSaysMemoFile(const DbfHeader& header) {
+  switch (header.idByte) {
+    case 0x83: case 0x8B: case 0xCB: case 0x8C: case 0xF5: case 0xFB: return true;
+    case 0x30: case 0x31: case 0x32: return (header.rest[28 - 12] & TableFlagMemo) != 0;
+    default: return false;
+  }
+}
+
+// Opens the memo file for the pointer checks; a table whose header says it
+// has one that is not there gets the MEMO-FILE finding instead.
 void OpenMemoForChecks(ValidationJob* job) {
   job->memo = MemoFile{-1, 0, 0, 0, nullptr};
   job->memoWindow = MemoWindow{nullptr, MemoWindowBytes, 0, 0};
@@ -295,7 +305,8 @@ void OpenMemoForChecks(ValidationJob* job) {
       !MemoFileName(Structure.CurrentTableName, Structure.Header.idByte, memo, sizeof memo))
     return;
   int result = OpenMemoFile(memo, Structure.Header.idByte, &job->memo);
-  if (result == MemoFileMissing) ReportHeaderFinding("MEMO-FILE ", "DBF Memo File Missing");
+  if (result == MemoFileMissing && HeaderSaysMemoFile(Structure.Header))
+    ReportHeaderFinding("MEMO-FILE ", "DBF Memo File Missing");
   if (result != MemoFound) return;
   job->memoWindow.bytes = static_cast<unsigned char*>(AllocateMemory(MemoWindowBytes));
   if (job->memoWindow.bytes != nullptr) job->memo.window = &job->memoWindow;

@@ -205,7 +205,10 @@ TEST_F(ValidateTest, HeaderFindings) {
 TEST_F(ValidateTest, LaterDialectsTypesHaveTheirOwnRules) {
   dir_.CopyFixture("dialects/VFPTYPES.DBF", "VFPTYPES.DBF");
   dir_.CopyFixture("dialects/dbase_8c.dbf", "dbase_8c.dbf");
-  EXPECT_EQ(Validate("dbase_8c.dbf"), TableLine("dbase_8c.dbf"));
+  // 8Ch says a memo file goes with the table; the fixture comes without one.
+  EXPECT_EQ(Validate("dbase_8c.dbf"),
+            TableLine("dbase_8c.dbf") +
+                "     REC: [0     ]  TYPE: [H]  FLD-NAME: [MEMO-FILE ]  DATA: [DBF Memo File Missing]\n");
   EXPECT_EQ(Validate("VFPTYPES.DBF"), TableLine("VFPTYPES.DBF"));
   std::string bytes = dir_.Read("VFPTYPES.DBF");
   const size_t first = 520, length = 44;
