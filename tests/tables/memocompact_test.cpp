@@ -8,6 +8,7 @@
 #include "tables/memo.h"
 #include "tables/memocompact.h"
 #include "tables/validate.h"
+#include "tables/validation_support.h"
 #include "tables/restructure_support.h"
 
 namespace {
@@ -184,14 +185,13 @@ TEST_F(MemoCompact, AnyFailedFileOperationLeavesBothFilesAsTheyWere) {
 
 namespace {
 
-std::string ValidationReport;  // what the sink below was given
+std::string ValidationReport;  // the last validation report written
 
 // Validation of a table with memo pointers: a finding of the memo field's
 // own type for a pointer that is no number, one past the end of the memo
 // file and one at a damaged FoxPro block; one header finding when the memo
 // file is missing, and no pointer findings then.
 TEST_F(MemoCompact, ValidationChecksMemoPointers) {
-  const ReportSink sink = {[](const char* text, size_t count) { ValidationReport.append(text, count); }};
   WriteNotes();
   std::string table = dir_.Read("NOTES.DBF");
   TableBytes parts = SplitTable(table);
@@ -201,22 +201,21 @@ TEST_F(MemoCompact, ValidationChecksMemoPointers) {
   std::snprintf(Structure.CurrentTableName, TableNameSize, "%s", "NOTES.DBF");
   ASSERT_TRUE(LoadStructure());
   ValidationReport.clear();
-  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  ASSERT_EQ(validation_test::ValidateToReport("now\n", nullptr, &ValidationReport), ValidationDone);
   EXPECT_EQ(ValidationReport,
-            "*>> [NOTES.DBF      ] Validated now\n"
-            "     REC: [1     ]  TYPE: [M]  FLD-NAME: [BODY      ]  DATA: [see memo 1]\n"
-            "     REC: [2     ]  TYPE: [M]  FLD-NAME: [BODY      ]  DATA: [        57]\n");
+            "*>> [NOTES.DBF      ] Validated now\r\n"
+            "     REC: [1     ]  TYPE: [M]  FLD-NAME: [BODY      ]  DATA: [see memo 1]\r\n"
+            "     REC: [2     ]  TYPE: [M]  FLD-NAME: [BODY      ]  DATA: [        57]\r\n");
   std::filesystem::remove(dir_.File("NOTES.DBT"));
   CurrentRecordNumber = 0;
   ValidationReport.clear();
-  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
-  EXPECT_EQ(ValidationReport.substr(ValidationReport.find('\n') + 1),
-            "     REC: [0     ]  TYPE: [H]  FLD-NAME: [MEMO-FILE ]  DATA: [DBF Memo File Missing]\n")
+  ASSERT_EQ(validation_test::ValidateToReport("now\n", nullptr, &ValidationReport), ValidationDone);
+  EXPECT_EQ(ValidationReport.substr(ValidationReport.find("\r\n") + 2),
+            "     REC: [0     ]  TYPE: [H]  FLD-NAME: [MEMO-FILE ]  DATA: [DBF Memo File Missing]\r\n")
       << ValidationReport;
 }
 
 TEST_F(MemoCompact, ValidationFindsADamagedFoxProBlock) {
-  const ReportSink sink = {[](const char* text, size_t count) { ValidationReport.append(text, count); }};
   std::string table = MakeTable({"NAME,C,4", "PIC,M,10"}, {{"ANN", "         1"}, {"BOB", "         2"}});
   table[0] = char(0xF5);
   dir_.Write("PICS.DBF", table);
@@ -229,10 +228,10 @@ TEST_F(MemoCompact, ValidationFindsADamagedFoxProBlock) {
   ASSERT_TRUE(LoadStructure());
   CurrentRecordNumber = 0;
   ValidationReport.clear();
-  ASSERT_EQ(ValidateTableFile("now\n", nullptr, &sink), ValidationDone);
+  ASSERT_EQ(validation_test::ValidateToReport("now\n", nullptr, &ValidationReport), ValidationDone);
   // The memo finding alone: the first block's text head is whole.
   EXPECT_NE(ValidationReport.find(
-                "     REC: [2     ]  TYPE: [M]  FLD-NAME: [PIC       ]  DATA: [         2]\n"),
+                "     REC: [2     ]  TYPE: [M]  FLD-NAME: [PIC       ]  DATA: [         2]\r\n"),
             std::string::npos)
       << ValidationReport;
   EXPECT_EQ(ValidationReport.find("TYPE: [M]"), ValidationReport.rfind("TYPE: [M]"));
