@@ -73,7 +73,7 @@ BENCHMARK(BM_PlainCopy)->Arg(0)->Arg(1)->ArgName("flush")->Unit(benchmark::kMill
 void PrepareRestructure() {
   bench_tables::LoadFreshCopy("ORIG.DBF");
   if (!LoadStoredStructure()) std::abort();
-  std::strcpy(Structure.Descriptors[1].name, "TOWN");  // renamed: its data is dropped
+  std::strcpy(Structure.Descriptors[1].name, "TOWN");  // renamed: its data goes along
   Structure.Descriptors[2].length = 12;                // AMOUNT widened to N 12.2
   BuildFieldMap();
 }

@@ -317,12 +317,7 @@ void RedrawFromCurrentSlot() {
 
 // F3: a blank slot at the cursor, the slots from it one further down.
 void InsertBlankSlot() {
-  FieldDescriptor* slots = Structure.Descriptors;
-  if (CurrentSlot < LastSlot) {
-    std::memmove(&slots[CurrentSlot + 1], &slots[CurrentSlot],
-                 sizeof(FieldDescriptor) * (LastSlot - CurrentSlot));
-  }
-  std::memset(&slots[CurrentSlot], 0, sizeof(FieldDescriptor));
+  InsertEmptySlot(CurrentSlot);
   // Every insert counts, also below the last field: the count says how
   // many rows the user opened, and never more than there are slots.
   if (Structure.FieldCount < DescriptorSlotCount) ++Structure.FieldCount;
@@ -331,12 +326,7 @@ void InsertBlankSlot() {
 
 // F4: the slot at the cursor removed, the slots after it one further up.
 void DeleteCurrentSlot() {
-  FieldDescriptor* slots = Structure.Descriptors;
-  if (CurrentSlot < LastSlot) {
-    std::memmove(&slots[CurrentSlot], &slots[CurrentSlot + 1],
-                 sizeof(FieldDescriptor) * (LastSlot - CurrentSlot));
-  }
-  std::memset(&slots[LastSlot], 0, sizeof(FieldDescriptor));
+  RemoveSlot(CurrentSlot);
   if (CurrentSlot < Structure.FieldCount) --Structure.FieldCount;  // an empty slot below it is no field
   RedrawFromCurrentSlot();
 }
@@ -464,6 +454,7 @@ void ClearStructure() {
   std::memset(Structure.CurrentTableName, 0, sizeof Structure.CurrentTableName);
   std::memset(&Structure.Header, 0, sizeof Structure.Header);
   std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
+  ForgetLoadedSlots();  // a layout built from nothing pairs its fields by name
   char blanks[48];
   std::snprintf(blanks, sizeof blanks, "%-40.1s", " ");
   WriteText(18, 1, SlotAttribute(FieldDisplay), blanks);

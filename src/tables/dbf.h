@@ -50,6 +50,9 @@ struct StructureTable {
   FieldDescriptor Descriptors[DescriptorSlotCount + 1];  // slots 0-1023 and a spare
   uint16_t FieldCount;                      // the "Field Count" shown
   bool Unterminated;                        // no 0Dh block ended the descriptors loaded
+  // Per slot: 1 + the number of the file's descriptor it was loaded as, 0
+  // for a slot the editor made; the moves of the editor carry it along.
+  uint16_t LoadedAs[DescriptorSlotCount + 1];
 };
 
 /* tables/structure.cpp */
@@ -94,6 +97,14 @@ int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slo
 // bytes, at most its count: a record wholly past the end is not there to
 // copy, one the file ends inside is (its missing bytes read as zeros).
 uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size);
+
+// A blank slot at slot, made in the editor (loaded as nothing), the slots
+// from it one further down, the last one lost.
+void InsertEmptySlot(int slot);
+// The slot removed, the slots after it one further up, a blank one last.
+void RemoveSlot(int slot);
+// Every slot counted as made in the editor: a layout built from nothing.
+void ForgetLoadedSlots();
 
 // Fills the structure from the current table; *exists (when given) tells
 // whether a file of its name is there at all, loaded or not.

@@ -69,29 +69,59 @@ uint32_t FieldDecimals(const FieldDescriptor& field) {
   return field.type == 'C' ? 0 : field.decimals;
 }
 
-// The occurrence-th (from 0) field of the name among the fields the new
-// file gets, its offset in *offset; -1 when there are not that many.
-int FindNewField(const char* name, int occurrence, uint32_t* offset) {
+// How the fields of the two layouts pair, found once per restructure:
+// a new slot loaded as a stored field takes that field's data, whatever
+// the editor did to its name, type or length since; the slots the editor
+// made pair by name with the stored fields no slot was loaded as.
+struct FieldPairing {
+  uint32_t newOffsets[DescriptorSlotCount + 1];  // bytes: each new field's offset after the flag
+  int takenBy[FieldMapSize];                     // per stored field: the new slot loaded as it, or -1
+  bool byOrigin[DescriptorSlotCount + 1];        // the new slot pairs with the field it was loaded as
+  int newCount;                                  // slots of the new layout
+};
+FieldPairing Pairing;
+
+// The offsets of the new layout, and the stored fields claimed by the slots
+// loaded as them (a stale number past the stored list claims nothing).
+void PairByOrigin(int storedCount) {
+  Pairing.newCount = CountLayoutFields();
   uint32_t sum = 0;
-  for (int slot = 0; slot < CountLayoutFields(); ++slot) {
-    const FieldDescriptor& field = Structure.Descriptors[slot];
-    if (SameFieldName(name, field.name) && occurrence-- == 0) {
-      *offset = sum;
-      return slot;
-    }
-    sum += FieldLength(field);
+  for (int i = 0; i < FieldMapSize; ++i) Pairing.takenBy[i] = -1;
+  for (int slot = 0; slot < Pairing.newCount; ++slot) {
+    Pairing.newOffsets[slot] = sum;
+    sum += FieldLength(Structure.Descriptors[slot]);
+    int origin = Structure.LoadedAs[slot] - 1;
+    Pairing.byOrigin[slot] = origin >= 0 && origin < storedCount && Pairing.takenBy[origin] < 0;
+    if (Pairing.byOrigin[slot]) Pairing.takenBy[origin] = slot;
+  }
+}
+
+// The occurrence-th (from 0) slot of the name among the new slots that
+// pair by name; -1 when there are not that many.
+int FindNewFieldByName(const char* name, int occurrence) {
+  for (int slot = 0; slot < Pairing.newCount; ++slot) {
+    if (Pairing.byOrigin[slot]) continue;
+    if (SameFieldName(name, Structure.Descriptors[slot].name) && occurrence-- == 0) return slot;
   }
   return -1;
 }
 
-// How many stored fields before slot have its name: tables cut long names
-// to ten characters, so one name may stand for several fields.
-int EarlierStoredOfName(int slot) {
+// How many stored fields before slot, not claimed by a loaded slot, have
+// its name: tables cut long names to ten characters, so one name may stand
+// for several fields, and they pair k-th with k-th.
+int EarlierUnclaimedOfName(int slot) {
   int count = 0;
   for (int before = 0; before < slot; ++before)
-    if (SameFieldName(StoredStructure.Descriptors[before].name, StoredStructure.Descriptors[slot].name))
+    if (Pairing.takenBy[before] < 0 &&
+        SameFieldName(StoredStructure.Descriptors[before].name, StoredStructure.Descriptors[slot].name))
       ++count;
   return count;
+}
+
+// The new slot that takes the stored field's data, or -1.
+int NewSlotFor(int stored) {
+  if (Pairing.takenBy[stored] >= 0) return Pairing.takenBy[stored];
+  return FindNewFieldByName(StoredStructure.Descriptors[stored].name, EarlierUnclaimedOfName(stored));
 }
 
 // F holds its numbers as text, as N does.
@@ -451,12 +481,14 @@ char ConversionCode(char oldType, char newType) {
 void BuildFieldMap() {
   std::memset(FieldMap, 0, sizeof FieldMap);
   FieldMapCount = 0;
+  int storedCount = StoredStructure.FieldCount < DescriptorSlotCount ? StoredStructure.FieldCount
+                                                                     : DescriptorSlotCount;
+  PairByOrigin(storedCount);
   uint32_t oldOffset = 0;
-  for (int slot = 0; slot < StoredStructure.FieldCount && slot < DescriptorSlotCount; ++slot) {
+  for (int slot = 0; slot < storedCount; ++slot) {
     const FieldDescriptor& stored = StoredStructure.Descriptors[slot];
     FieldMapEntry& entry = FieldMap[FieldMapCount++];
-    uint32_t newOffset = 0;
-    int match = FindNewField(stored.name, EarlierStoredOfName(slot), &newOffset);
+    int match = NewSlotFor(slot);
     entry.oldOffset = oldOffset;
     entry.oldLength = FieldLength(stored);
     entry.oldDecimals = FieldDecimals(stored);
@@ -466,7 +498,7 @@ void BuildFieldMap() {
       continue;
     }
     const FieldDescriptor& field = Structure.Descriptors[match];
-    entry.newOffset = newOffset;
+    entry.newOffset = Pairing.newOffsets[match];
     entry.newLength = FieldLength(field);
     entry.newDecimals = FieldDecimals(field);
     entry.conversion = ConversionCode(stored.type, field.type);

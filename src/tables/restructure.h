@@ -1,6 +1,7 @@
 // Restructure: the records of a table carried into a new field layout, the
 // old file kept under its backup name.  Each stored field is paired with
-// the new field of the same name and its value converted between the types.
+// the new field it became in the editor, or else with one of the same
+// name, and its value converted between the types.
 #pragma once
 #include <cstdint>
 #include "tables/progress.h"
@@ -43,9 +44,11 @@ extern int FieldMapCount;                     // rows filled by BuildFieldMap
 
 // The code for a pair of type letters; F converts as N does.
 char ConversionCode(char oldType, char newType);
-// Pairs the StoredStructure's fields with the StructureTable's by name,
-// compared without regard to case: the k-th new field of a name takes the
-// k-th stored field of that name.
+// Pairs the StoredStructure's fields with the StructureTable's: a slot
+// loaded as a stored field (Structure.LoadedAs) takes that field, renamed
+// or retyped as it may be; the other slots pair by name with the stored
+// fields no slot was loaded as, compared without regard to case, the k-th
+// of a name with the k-th.
 void BuildFieldMap();
 // Why a restructure did not happen or did not finish.
 enum RestructureResult : int {

@@ -247,6 +247,40 @@ int CountLayoutFields() {
   return counted > named ? counted : named;
 }
 
+namespace {
+
+constexpr int LastEditedSlot = DescriptorSlotCount - 1;  // the editor's moves stay below the spare
+
+// Slot i loaded as the file's descriptor i, for the first count slots.
+void NoteLoadedSlots(int count) {
+  ForgetLoadedSlots();
+  for (int slot = 0; slot < count; ++slot) Structure.LoadedAs[slot] = uint16_t(slot + 1);
+}
+
+}  // namespace
+
+void InsertEmptySlot(int slot) {
+  if (slot < LastEditedSlot) {
+    int moved = LastEditedSlot - slot;
+    std::memmove(&Structure.Descriptors[slot + 1], &Structure.Descriptors[slot], sizeof(FieldDescriptor) * moved);
+    std::memmove(&Structure.LoadedAs[slot + 1], &Structure.LoadedAs[slot], sizeof(uint16_t) * moved);
+  }
+  Structure.Descriptors[slot] = FieldDescriptor{};
+  Structure.LoadedAs[slot] = 0;
+}
+
+void RemoveSlot(int slot) {
+  if (slot < LastEditedSlot) {
+    int moved = LastEditedSlot - slot;
+    std::memmove(&Structure.Descriptors[slot], &Structure.Descriptors[slot + 1], sizeof(FieldDescriptor) * moved);
+    std::memmove(&Structure.LoadedAs[slot], &Structure.LoadedAs[slot + 1], sizeof(uint16_t) * moved);
+  }
+  Structure.Descriptors[LastEditedSlot] = FieldDescriptor{};
+  Structure.LoadedAs[LastEditedSlot] = 0;
+}
+
+void ForgetLoadedSlots() { std::memset(Structure.LoadedAs, 0, sizeof Structure.LoadedAs); }
+
 // Fills the structure from the current table (memory files load elsewhere).
 bool LoadStructure(bool* exists) {
   if (exists != nullptr) *exists = false;
@@ -254,6 +288,7 @@ bool LoadStructure(bool* exists) {
   if (ListKind == MemFileMode) return false;
   Structure.FieldCount = 0;
   std::memset(Structure.Descriptors, 0, sizeof(FieldDescriptor) * DescriptorSlotCount);
+  ForgetLoadedSlots();
   FileInfo info{};
   FileStatus(Structure.CurrentTableName, &info);
   if (!info.exists) return false;
@@ -275,7 +310,11 @@ bool LoadStructure(bool* exists) {
     return false;
   }
   Structure.FieldCount = uint16_t(fields);
+<<<<<<< HEAD
   Structure.Unterminated = !terminated;
+=======
+  NoteLoadedSlots(fields);
+>>>>>>> e443e05 (Each slot of the structure editor remembers the field it was loaded as, through inserts, deletes and edits, and a restructure carries that field's data into it; only slots typed anew pair by name)
   return true;
 }
 

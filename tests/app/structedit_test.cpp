@@ -436,6 +436,61 @@ TEST_F(StructureEditorTest, RestructureOfATableListedUnderAnAliasKeepsItsFiles) 
   EXPECT_EQ(restructured.substr(4, 8), Bytes("\1\0\0\0\x81\0\x1a\0", 8));  // one record of 26 bytes: AGE is N 5
 }
 
+// The records of a table as stored: the bytes after its header, as many
+// as its header counts.
+Bytes StoredRecords(const Bytes& table) {
+  if (table.size() < 12) return "short file";
+  auto little = [&](size_t at, int count) {
+    unsigned value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value * 256 + static_cast<unsigned char>(table[at + i]);
+    return value;
+  };
+  return table.substr(little(8, 2), size_t{little(4, 4)} * little(10, 2));
+}
+
+// Three fields of one name (a long name cut to ten characters, as in real
+// survey tables): whichever of them F4 deletes, every other column keeps
+// its own data; a renamed field keeps its data, and a field inserted
+// before them is empty and moves nothing.  The fields go into the
+// restructure as the editor left them, each with the one it was loaded as.
+TEST_F(StructureEditorTest, RestructureKeepsEachFieldsDataThroughDeletesRenamesAndInserts) {
+  const std::vector<std::string> fields = {"ID,C,3", "Z600701190,N,4,0", "Z600701190,N,4,0",
+                                           "Z600701190,N,4,0", "TAIL,C,2"};
+  const std::vector<std::vector<std::string>> rows = {{"R1", "11", "12", "13", "T1"},
+                                                      {"*R2", "21", "22", "23", "T2"},
+                                                      {"R3", "31", "32", "33", "T3"}};
+  struct Case {
+    const char* what;
+    const char* keys;                          // F, the edit, ESC; then W R Y
+    std::vector<std::string> layout;           // the new layout
+    std::vector<int> columns;                  // the original column of each new one, -1 new
+  };
+  const Case cases[] = {
+      {"first deleted", "F{DOWN}{F4}", {fields[0], fields[2], fields[3], fields[4]}, {0, 2, 3, 4}},
+      {"second deleted", "F{DOWN}{DOWN}{F4}", {fields[0], fields[1], fields[3], fields[4]}, {0, 1, 3, 4}},
+      {"third deleted", "F{DOWN}{DOWN}{DOWN}{F4}", {fields[0], fields[1], fields[2], fields[4]}, {0, 1, 2, 4}},
+      {"second renamed, ID widened", "F{ENTER}{ENTER}5{ENTER}{DOWN}RENAMED{ENTER}",
+       {"ID,C,5", fields[1], "RENAMED,N,4,0", fields[3], fields[4]}, {0, 1, 2, 3, 4}},
+      {"one inserted before them", "F{DOWN}{F3}NEWF{ENTER}N{ENTER}4{ENTER}{ENTER}",
+       {fields[0], "NEWF,N,4,0", fields[1], fields[2], fields[3], fields[4]}, {0, -1, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir.File("T.OLD"));
+    dir.Write("T.DBF", MakeTable(fields, rows));
+    RunResult run = Run(std::string(c.keys) + "{ESC}WR{ENTER}Y{ENTER}{SNAP}");
+    ASSERT_EQ(run.shots.size(), 1u) << run.Describe();
+    std::vector<std::vector<std::string>> expected;
+    for (const auto& row : rows) {
+      std::vector<std::string> values;
+      for (int column : c.columns) values.push_back(column < 0 ? "" : row[column]);
+      if (row[0][0] == '*' && c.columns[0] != 0) values[0] = "*" + values[0];
+      expected.push_back(values);
+    }
+    EXPECT_EQ(StoredRecords(dir.Read("T.DBF")), StoredRecords(MakeTable(c.layout, expected)));
+  }
+}
+
 TEST_F(StructureEditorTest, WriteRenamesInPlaceOrRestructures) {
   const Bytes original = MakeTable({"NAME,C,10", "AGE,N,3,0"}, {{"ALICE", "30"}, {"*BOB", "41"}, {"CAROL", "7"}});
   dir.Write("T.DBF", original);

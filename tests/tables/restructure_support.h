@@ -73,9 +73,11 @@ inline FieldDescriptor MakeDescriptor(const std::string& text) {
   return field;
 }
 
-// Replaces the StructureTable's fields by the given layout.
+// Replaces the StructureTable's fields by the given layout, typed anew:
+// its fields pair with the stored ones by name.
 inline void SetLayout(const std::vector<std::string>& fields) {
   std::memset(Structure.Descriptors, 0, sizeof Structure.Descriptors);
+  ForgetLoadedSlots();
   for (size_t i = 0; i < fields.size(); ++i) Structure.Descriptors[i] = MakeDescriptor(fields[i]);
   Structure.FieldCount = static_cast<uint16_t>(fields.size());
 }
