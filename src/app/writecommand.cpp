@@ -137,15 +137,18 @@ const char* RestructureFailureText(int rc) {
   }
 }
 
-// Tells the user why the restructure stopped, and where the data is.
+// Tells the user why the restructure stopped, and where the data is: back
+// under the table's name, or only in the backup when it could not go back.
 void ShowRestructureFailure(int rc, const char* backup) {
-  char message[96];
-  const char* text = RestructureFailureText(rc);
-  if (rc == RestructureCopyFailed) {
-    std::snprintf(message, sizeof message, "Restructure Failed, Original Data Kept In %s", backup);
-    text = message;
-  }
+  const char* text = RestructureFailureText(rc & ~RestructureDataOnlyInBackup);
   if (text != nullptr) (void)MessageBox(ErrorBoxTitle, text);
+  if ((rc & RestructureDataOnlyInBackup) != 0) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Restructure Failed, Original Data Kept In %s", backup);
+    (void)MessageBox(ErrorBoxTitle, message);
+  } else if (rc == RestructureCopyFailed) {
+    (void)MessageBox(ErrorBoxTitle, "Restructure Failed, Table Left Unchanged.");
+  }
 }
 
 int RestructureNamedTable();

@@ -2,8 +2,8 @@
 // written under the table's name with the edited header and descriptors,
 // and every record is copied through the FieldMap.  The copy stops at the
 // first failed read or write and returns RestructureCopyFailed; the
-// command says so.  The backup is never touched
-// beyond its rename, so the data stays whole there whatever happens.
+// command says so.  The backup is never touched beyond its rename, and
+// after a failure it takes the table's name again, over the new file.
 #include "tables/restructure.h"
 
 #include <cfloat>
@@ -404,15 +404,39 @@ uint32_t RecordsOnDisk(uint32_t copied) {
   return whole < copied ? static_cast<uint32_t>(whole) : copied;
 }
 
+// True when the current table's memo file is there.
+bool MemoFileExists() {
+  char memo[TableNameSize + 8];
+  if (!MemoName(Structure.CurrentTableName, memo, sizeof memo)) return false;
+  FileInfo info{};
+  FileStatus(memo, &info);
+  return info.exists;
+}
+
 // The new file's header, descriptors and 0Dh block, claiming no records
 // until they are copied: a copy that cannot begin leaves an honest table.
-bool WriteEmptyNewTable() {
+// The memo file stays under its name; one made for the new layout is noted.
+bool WriteEmptyNewTable(RestructureJob* job) {
   uint32_t records = Structure.Header.recordCount;
   Structure.Header.recordCount = 0;
-  (void)EnsureMemoFile();  // the memo file stays under its name
+  bool memoThere = MemoFileExists();
+  (void)EnsureMemoFile();
+  job->memoMade = !memoThere && MemoFileExists();
   bool written = WriteNewTableHead();
   Structure.Header.recordCount = records;
   return written;
+}
+
+// The backup takes the table's name again, in one step over the new file
+// when there is one; a memo file made for the new layout goes.  The code,
+// with RestructureDataOnlyInBackup when the original stays in the backup.
+int PutOriginalBack(const RestructureJob& job, int code, bool overNewFile) {
+  const char* name = Structure.CurrentTableName;
+  bool back = (overNewFile ? FileReplace(job.backup, name) : FileRename(job.backup, name)) == 0;
+  if (!back) return code | RestructureDataOnlyInBackup;
+  char memo[TableNameSize + 8];
+  if (job.memoMade && MemoName(name, memo, sizeof memo)) (void)FileDelete(memo);
+  return code;
 }
 
 // A number's text as scanned: sign, digits, point and exponent, without
@@ -537,7 +561,7 @@ void FormatNumberInto(double value, int width, int decimals, unsigned char* fiel
 // Everything before the copy: the backup name free, the new lengths, the
 // space, the rename, the new file with its descriptors, both files open.
 int BeginRestructure(RestructureJob* job) {
-  *job = RestructureJob{-1, -1, {}};
+  *job = RestructureJob{-1, -1, {}, false};
   if (!BackupName(Structure.CurrentTableName, job->backup, sizeof job->backup))
     return RestructureNoBackupName;
   FileInfo info{};
@@ -552,13 +576,18 @@ int BeginRestructure(RestructureJob* job) {
   if (FileRename(Structure.CurrentTableName, job->backup) != 0) return RestructureRenameFailed;
   // A table not written whole is deleted again, and a file or link that
   // took the name meanwhile is left as it is: the data stays in the backup.
-  if (!WriteEmptyNewTable()) return RestructureCopyFailed;
+  if (!WriteEmptyNewTable(job)) {
+    FileInfo taken{};
+    FileStatus(Structure.CurrentTableName, &taken);
+    return taken.exists ? RestructureCopyFailed | RestructureDataOnlyInBackup
+                        : PutOriginalBack(*job, RestructureCopyFailed, false);
+  }
   job->source = OpenFile(job->backup, OpenReadWrite);
-  if (job->source < 0) return RestructureSourceNotOpened;
+  if (job->source < 0) return PutOriginalBack(*job, RestructureSourceNotOpened, true);
   job->target = OpenFile(Structure.CurrentTableName, OpenReadWrite);
   if (job->target >= 0) return RestructureDone;
   (void)CloseFile(job->source);
-  return RestructureDestinationNotOpened;
+  return PutOriginalBack(*job, RestructureDestinationNotOpened, true);
 }
 
 // The copy; a header that claims only what reached the disk, whatever fails.
@@ -573,7 +602,7 @@ int CopyRestructure(RestructureJob* job, const TableProgress* progress) {
   }
   ok = CloseFile(job->target) == 0 && ok;
   (void)CloseFile(job->source);
-  return ok ? RestructureDone : RestructureCopyFailed;
+  return ok ? RestructureDone : PutOriginalBack(*job, RestructureCopyFailed, true);
 }
 
 // Both steps, for a caller with nothing to show between them.

@@ -58,24 +58,31 @@ enum RestructureResult : int {
   RestructureFreeSpaceUnknown,      // the free-space query failed; nothing changed
   RestructureNoDiskSpace,           // the new file would not fit; nothing changed
   RestructureRenameFailed,          // the table kept its name; nothing changed
-  RestructureSourceNotOpened,       // the backup did not open after the rename
-  RestructureDestinationNotOpened,  // the new file did not open
-  RestructureCopyFailed,            // the copy did not finish: the data is whole in the backup
+  RestructureSourceNotOpened,       // the backup did not open after the rename; put back
+  RestructureDestinationNotOpened,  // the new file did not open; put back
+  RestructureCopyFailed,            // the new file was not written whole; put back
 };
+// Added to a result after the rename when the original could not be put
+// back under the table's name: its data is then whole in the backup only.
+constexpr int RestructureDataOnlyInBackup = 0x100;
 
 // A restructure between its two steps: the open files and the backup's name.
 struct RestructureJob {
   int source;                   // the backup, open; -1 before
   int target;                   // the new table, open; -1 before
   char backup[BackupNameSize];  // the name the old table now has
+  bool memoMade;                // the new layout's memo file was made for it
 };
 
 // Renames the table to its backup name and writes the new header and
 // descriptors under the table's name (claiming no records); on
 // RestructureDone both files are open in the job for CopyRestructure.
+// Whatever fails after the rename, the original goes back under its name
+// (the result then says whether it could).
 [[nodiscard]] int BeginRestructure(RestructureJob* job);
 // Copies every record through the FieldMap, writes the final header and
-// closes both files; RestructureDone or RestructureCopyFailed.
+// closes both files; RestructureDone, or RestructureCopyFailed with the
+// original put back in place of the new file.
 [[nodiscard]] int CopyRestructure(RestructureJob* job, const TableProgress* progress);
 // BeginRestructure, then CopyRestructure when it succeeded.
 [[nodiscard]] int RestructureTableFile(const TableProgress* progress);

@@ -145,7 +145,8 @@ const Messages ClearMessages = {"Unable To Clear Structure, Table Left Unchanged
                                 "Clear Failed, Table Header May Already Be Rewritten.",
                                 "Unable To Read DBF File, Structure Not Written."};
 const Messages RestructureMessages = {
-    "Restructure Failed, Original Data Kept In T.OLD", "Unable To Rename DBF File, Table Left Unchanged.",
+    "Restructure Failed, Table Left Unchanged.", "Restructure Failed, Original Data Kept In T.OLD",
+    "Unable To Rename DBF File, Table Left Unchanged.",
     "Unable To Open Source File Before Restructure.", "Unable To Open Destination File Before Restructure.",
     "Unable To Read DBF File, Structure Not Written."};
 const Messages RecordMessages = {"Unable To Write Record."};

@@ -85,7 +85,8 @@ TEST_F(FormatProgressTest, RestructureResultCodes) {
       {"free space unknown", RestructureFreeSpaceUnknown, false},
       {"too little space", RestructureNoDiskSpace, false},
       {"rename refused", RestructureRenameFailed, false},
-      {"a record write fails", RestructureCopyFailed, true},
+      {"the new file's flush fails", RestructureCopyFailed, false},  // the original is put back
+      {"the put-back fails too", RestructureCopyFailed | RestructureDataOnlyInBackup, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,7 +96,8 @@ TEST_F(FormatProgressTest, RestructureResultCodes) {
     FilesFailFreeBytes(c.rc == RestructureFreeSpaceUnknown);
     FilesSetFreeBytes(c.rc == RestructureNoDiskSpace ? 10 : -1);
     if (c.rc == RestructureRenameFailed) FilesFailNth(FileOpRename, 1);
-    if (c.rc == RestructureCopyFailed) FilesFailNth(FileOpSync, 1);
+    if ((c.rc & ~RestructureDataOnlyInBackup) == RestructureCopyFailed) FilesFailNth(FileOpSync, 1);
+    if (c.rc & RestructureDataOnlyInBackup) FilesFailNth(FileOpRename, 2);
     SetLayout({"NAME,C,8"});
     BuildFieldMap();
     EXPECT_EQ(RestructureTableFile(nullptr), c.rc);

@@ -469,7 +469,7 @@ TEST_F(RestructureTest, TheCounterShowsMultiplesOfItsInterval) {
     EXPECT_TRUE(ShowsText(0, 20, std::string(1, '\xDA') + "\xC4 RESTRUCTURE RUNNING "));
     EXPECT_TRUE(ShowsText(2, 21, "Record #: "));
     EXPECT_TRUE(ShowsText(12, 21, shown));
-    EXPECT_TRUE(ShowsText(2, 23, "Restructure Failed, Original Data Kept In T.OLD"));
+    EXPECT_TRUE(ShowsText(2, 23, "Restructure Failed, Table Left Unchanged."));
   }
 }
 
@@ -551,9 +551,10 @@ TEST_F(RestructureTest, RefusesWhenFreeSpaceIsUnknownOrTooLittle) {
 }
 
 // Whatever open, create, write, sync or read fails, the restructure either
-// ends with every record carried or says it failed with the original whole
-// in the backup, and the new file never claims records it does not hold.
-TEST_F(RestructureTest, AFailureMidwayKeepsTheOriginal) {
+// ends with every record carried, or puts the original back under its name
+// and says so, or, when even that fails, says that the original is in the
+// backup, and it is.  The new file never claims records it does not hold.
+TEST_F(RestructureTest, AFailureMidwayPutsTheOriginalBack) {
   constexpr int Records = 3000;
   std::vector<std::vector<std::string>> rows;
   for (int i = 1; i <= Records; ++i) rows.push_back({"N" + std::to_string(i), std::to_string(i % 1000)});
@@ -564,39 +565,66 @@ TEST_F(RestructureTest, AFailureMidwayKeepsTheOriginal) {
     std::string name = "N" + std::to_string(i);
     return " " + std::string(qty) + name + std::string(10 - name.size(), ' ');
   };
-  for (FileOperation op : {FileOpWrite, FileOpSync, FileOpRead, FileOpOpen, FileOpCreate}) {
-    int failuresShown = 0;
-    for (int nth = 1; nth <= 6; ++nth) {
-      SCOPED_TRACE("operation " + std::to_string(op) + " call " + std::to_string(nth));
-      std::filesystem::remove(dir_.File("T.OLD"));
-      dir_.Write("T.DBF", original);
-      LoadAsStored("T.DBF");
-      QueueKeys(" ");
-      FilesFailNth(op, nth);
-      int rc = RestructureInto({"QTY,N,7,1", "NAME,C,10"});
-      FilesFailNth(op, 0);
-      TableBytes result = SplitTable(dir_.Read("T.DBF"));
-      EXPECT_EQ(result.records.size(), result.recordCount);
-      if (rc == 0) {
-        ASSERT_EQ(result.records.size(), size_t{Records});
-        EXPECT_EQ(result.records.front(), expectedRecord(1));
-        EXPECT_EQ(result.records.back(), expectedRecord(Records));
-        EXPECT_EQ(dir_.Read("T.OLD"), original);
-      } else if (Exists("T.OLD")) {
-        EXPECT_EQ(dir_.Read("T.OLD"), original);
-        // "Restructure Failed, ..." or "Unable To Open ... Before Restructure."
-        if (ShowsText(2, 22, " ERROR, Press any key ") &&
-            ShownRow(23).find("Restructure") != std::string::npos) {
-          ++failuresShown;
+  const std::string keptIn = "Restructure Failed, Original Data Kept In T.OLD";
+  for (bool putBackFails : {false, true}) {
+    for (FileOperation op : {FileOpWrite, FileOpSync, FileOpRead, FileOpOpen, FileOpCreate}) {
+      int putBack = 0, keptInBackup = 0;
+      for (int nth = 1; nth <= 6; ++nth) {
+        SCOPED_TRACE("operation " + std::to_string(op) + " call " + std::to_string(nth) +
+                     (putBackFails ? ", put-back fails" : ""));
+        std::filesystem::remove(dir_.File("T.OLD"));
+        dir_.Write("T.DBF", original);
+        LoadAsStored("T.DBF");
+        QueueKeys("  ");
+        FilesFailNth(op, nth);
+        if (putBackFails) FilesFailNth(FileOpRename, 2);  // the first takes the backup name
+        int rc = RestructureInto({"QTY,N,7,1", "NAME,C,10"});
+        FilesFailNth(op, 0);
+        FilesFailNth(FileOpRename, 0);
+        std::string shown = ShownRow(23);
+        if (rc == 0) {
+          TableBytes result = SplitTable(dir_.Read("T.DBF"));
+          ASSERT_EQ(result.records.size(), size_t{Records});
+          EXPECT_EQ(result.recordCount, size_t{Records});
+          EXPECT_EQ(result.records.front(), expectedRecord(1));
+          EXPECT_EQ(result.records.back(), expectedRecord(Records));
+          EXPECT_EQ(dir_.Read("T.OLD"), original);
+        } else if (shown.find(keptIn) != std::string::npos) {
+          ++keptInBackup;
+          EXPECT_EQ(dir_.Read("T.OLD"), original);
+          if (Exists("T.DBF")) {
+            TableBytes result = SplitTable(dir_.Read("T.DBF"));
+            EXPECT_EQ(result.records.size(), result.recordCount);
+          }
+        } else {
+          if (Exists("T.OLD") == false && shown.find("Restructure") != std::string::npos) ++putBack;
+          EXPECT_EQ(dir_.Read("T.DBF"), original) << shown;
+          EXPECT_FALSE(Exists("T.OLD")) << shown;
         }
-      } else {
-        EXPECT_EQ(dir_.Read("T.DBF"), original);
+      }
+      if (op == FileOpRead) continue;  // reads are served from what is already buffered
+      EXPECT_GT(putBackFails ? keptInBackup : putBack, 0) << "operation " << op;
+      if (!putBackFails) {
+        EXPECT_EQ(keptInBackup, 0) << "operation " << op;
       }
     }
-    if (op != FileOpRead) {
-      EXPECT_GT(failuresShown, 0) << "operation " << op;
-    }
   }
+}
+
+// A memo file made for the new layout goes again when the original is put
+// back: the table left unchanged has no file it did not have.
+TEST_F(RestructureTest, AFailureRemovesTheMemoFileMadeForTheNewLayout) {
+  const std::string original = MakeTable({"ID,C,2"}, {{"A1"}, {"B2"}});
+  dir_.Write("T.DBF", original);
+  LoadAsStored("T.DBF");
+  QueueKeys("  ");
+  FilesFailNth(FileOpSync, 2);  // the final header's flush
+  EXPECT_NE(RestructureInto({"ID,C,2", "NOTE,M,10"}), 0);
+  FilesFailNth(FileOpSync, 0);
+  EXPECT_TRUE(ShowsText(2, 23, "Restructure Failed, Table Left Unchanged."));
+  EXPECT_EQ(dir_.Read("T.DBF"), original);
+  EXPECT_FALSE(Exists("T.OLD"));
+  EXPECT_FALSE(Exists("T.DBT"));
 }
 
 }  // namespace
