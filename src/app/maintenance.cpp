@@ -21,6 +21,7 @@
 #include "tables/dbf.h"
 #include "tables/dialect.h"
 #include "tables/maintenance.h"
+#include "tables/tablefit.h"
 #include "tables/writestructure.h"
 
 int32_t AppendCount = 0;
@@ -198,12 +199,16 @@ namespace {
 int PackNamedTable() {
   char backup[BackupNameSize] = {};
   (void)BackupName(Structure.CurrentTableName, backup, sizeof backup);
+  TableFit fit = CheckTableFit(Structure.CurrentTableName, Structure.Header, Structure.Descriptors,
+                               Structure.FieldCount);
+  if (!AgreeToRewriteDamaged(fit)) return 0;
   int rc = PackTableFile(false, nullptr);
   if (rc == BackupExists) {
     if (!AgreeToReplaceBackup(" DUPLICATE FILES! ", backup)) return 0;
     rc = PackTableFile(true, nullptr);
   }
   ShowPackResult(rc, backup);
+  if (rc == MaintenanceDone) ShowDamagedRewrite(fit, backup);
   return rc == MaintenanceDone ? -1 : 0;
 }
 

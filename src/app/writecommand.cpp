@@ -175,6 +175,40 @@ int CopyWithCounter(RestructureJob* job) {
 
 }  // namespace
 
+bool AgreeToRewriteDamaged(const TableFit& fit) {
+  char message[96];
+  switch (fit.verdict) {
+    case RecordLengthDisagrees:
+      std::snprintf(message, sizeof message, "Header Says Records Of %u Bytes, Fields Make %u. Continue? (Y/N)",
+                    unsigned(fit.recordLength), unsigned(fit.fieldsLength));
+      break;
+    case CountDisagrees:
+      std::snprintf(message, sizeof message, "Header Says %u Records, File Holds %u. Continue? (Y/N)",
+                    unsigned(fit.counted), unsigned(fit.held));
+      break;
+    case LastRecordCut:
+      std::snprintf(message, sizeof message, "File Ends Inside Record %u, Padded With Blanks. Continue? (Y/N)",
+                    unsigned(fit.held));
+      break;
+    default: return true;
+  }
+  return (MessageBox(" DAMAGED TABLE ", message) & ~0x20u) == 'Y';
+}
+
+void ShowDamagedRewrite(const TableFit& fit, const char* backup) {
+  char message[128];
+  uint32_t copied = RecordsToCopy(fit);
+  if (copied < fit.held) {
+    std::snprintf(message, sizeof message, "%u Of %u Records Copied, Original Kept In %.40s", unsigned(copied),
+                  unsigned(fit.held), backup);
+  } else if (fit.verdict == RecordLengthDisagrees) {
+    std::snprintf(message, sizeof message, "%u Records Copied, Original Kept In %.40s", unsigned(copied), backup);
+  } else {
+    return;
+  }
+  (void)MessageBox(" DAMAGED TABLE ", message);
+}
+
 bool AgreeToReplaceBackup(const char* title, const char* backup) {
   char message[96];
   std::snprintf(message, sizeof message, "%s Already Exists, Okay To Continue? (Y/N)", backup);
@@ -204,11 +238,15 @@ namespace {
 int RestructureNamedTable() {
   char backup[BackupNameSize];
   if (!BackupName(Structure.CurrentTableName, backup, sizeof backup)) return -1;
+  TableFit fit = CheckTableFit(Structure.CurrentTableName, StoredStructure.Header, StoredStructure.Descriptors,
+                               StoredStructure.FieldCount);
+  if (!AgreeToRewriteDamaged(fit)) return -1;
   if (!ClearBackupName(backup)) return -1;
   RestructureJob job;
   int rc = BeginRestructure(&job);
   if (rc == RestructureDone) rc = CopyWithCounter(&job);
   else ShowRestructureFailure(rc, job.backup);
+  if (rc == RestructureDone) ShowDamagedRewrite(fit, backup);
   return rc == RestructureDone ? 0 : -1;
 }
 

@@ -11,6 +11,7 @@
 //                                              0Dh at 32 * (n + 1) and zeros up to hl (other
 //                                              dialects: 0Dh after their n, the rest kept)
 //   hl + rl * (k - 1)           rl             live record k, as read from the backup
+//                                              (a cut last record padded with blanks)
 // An appended record is rl bytes of 20h (flag and every field blank).
 #include "tables/maintenance.h"
 
@@ -22,6 +23,7 @@
 #include "tables/fieldtypes.h"
 #include "tables/restructure.h"
 #include "tables/scan.h"
+#include "tables/tablefit.h"
 #include "tables/writestructure.h"
 
 namespace {
@@ -121,11 +123,13 @@ struct PackJob {
   int target;             // the new table
   uint64_t headerLength;  // bytes before its first record
   uint32_t written;       // live records written so far
+  const TableFit* fit;    // how the old file holds its records
 };
 
 // The scan's step: writes the live records of the run; false when a write failed.
 bool CopyLiveRun(void* context, const RecordRun& run, int64_t* done) {
   PackJob* job = static_cast<PackJob*>(context);
+  if (!run.whole) BlankPastData(*job->fit, run.first, Record, run.length);  // read alone into Record
   for (int64_t k = 0; k < run.count; ++k) {
     const unsigned char* record = run.records + k * run.length;
     if (record[0] == DeletedFlag) continue;
@@ -140,13 +144,14 @@ bool CopyLiveRun(void* context, const RecordRun& run, int64_t* done) {
 }
 
 // Copies every live record the backup holds; the count in *written.  A
-// record wholly past the end of the file is not there to copy; one the
-// file ends inside is copied as read, its missing bytes zero.  Records
-// the file holds whole are copied from the read-ahead window in place.
-int CopyLiveRecords(int source, int target, const TableProgress* progress, uint32_t* written) {
+// record the file does not hold is not there to copy (the end-of-file
+// mark is none); the cut last one is copied with its missing bytes blank.
+// Records the file holds whole are copied from the read-ahead window in place.
+int CopyLiveRecords(int source, int target, const TableFit& fit, const TableProgress* progress,
+                    uint32_t* written) {
   const DbfHeader& header = Structure.Header;
-  PackJob job = {target, header.headerLength, 0};
-  RecordScan scan = {source, header.headerLength, header.recordLength, 1, header.recordCount, 0, true, false,
+  PackJob job = {target, header.headerLength, 0, &fit};
+  RecordScan scan = {source, header.headerLength, header.recordLength, 1, RecordsToCopy(fit), 0, true, false,
                      false, true, ShowAfterRecord, ProgressInterval(header.recordCount), Record, progress, 1};
   int rc = RunRecordScan(&scan, CopyLiveRun, &job);
   *written = job.written;
@@ -155,10 +160,10 @@ int CopyLiveRecords(int source, int target, const TableProgress* progress, uint3
 }
 
 // Region, records and final header into the new table, flushed to the disk.
-int FillNewTable(int source, int target, const TableProgress* progress) {
+int FillNewTable(int source, int target, const TableFit& fit, const TableProgress* progress) {
   if (!WriteHeaderRegion(source, target, Structure.Header.headerLength)) return PackFailed;
   uint32_t written = 0;
-  int rc = CopyLiveRecords(source, target, progress, &written);
+  int rc = CopyLiveRecords(source, target, fit, progress, &written);
   if (rc != MaintenanceDone) return rc;
   DbfHeader header = Structure.Header;
   header.recordCount = written;
@@ -169,7 +174,7 @@ int FillNewTable(int source, int target, const TableProgress* progress) {
 }
 
 // Opens both files and copies; on any failure the original goes back.
-int CopyIntoNewTable(const char* backup, const TableProgress* progress) {
+int CopyIntoNewTable(const char* backup, const TableFit& fit, const TableProgress* progress) {
   int source = OpenForReading(backup);
   if (source < 0) return PutOriginalBack(backup, SourceNotOpened);
   // The name was just freed: a file or link that took it since is never written into.
@@ -179,7 +184,7 @@ int CopyIntoNewTable(const char* backup, const TableProgress* progress) {
     return PutOriginalBack(backup, DestinationNotOpened);
   }
   DbfHeader loaded = Structure.Header;
-  int rc = FillNewTable(source, target, progress);
+  int rc = FillNewTable(source, target, fit, progress);
   if (CloseFile(target) != 0 && rc == MaintenanceDone) rc = PackFailed;
   (void)CloseFile(source);
   if (rc == MaintenanceDone) return rc;
@@ -352,8 +357,9 @@ int PackTableFile(bool replaceBackup, const TableProgress* progress) {
   if (rc != MaintenanceDone) return rc;
   // Records at an offset inside the header would overwrite it.
   if (Structure.Header.headerLength < DbfHeaderSize) return PackFailed;
+  TableFit fit = CheckTableFit(TableName(), Structure.Header, Structure.Descriptors, Structure.FieldCount);
   if (FileRename(TableName(), backup) != 0) return RenameFailed;
-  rc = CopyIntoNewTable(backup, progress);
+  rc = CopyIntoNewTable(backup, fit, progress);
   if (rc == MaintenanceDone) (void)EnsureMemoFile();
   return rc;
 }

@@ -15,6 +15,7 @@
 #include "platform/kernels.h"
 #include "tables/dbf.h"
 #include "tables/scan.h"
+#include "tables/tablefit.h"
 #include "tables/writestructure.h"
 
 FieldMapEntry FieldMap[FieldMapSize] = {};
@@ -277,13 +278,16 @@ void ConvertRecord(const RecordPlan& plan, const unsigned char* old, unsigned ch
   }
 }
 
-// Records wholly beyond the end of the old file are not there to copy: the
-// new table gets, and the free space is asked for, only those it holds.
+// How the old file's header fits the file, found before the rename.
+TableFit OldFit = {};
+
+// Records the old file does not hold are not there to copy (the
+// end-of-file mark is none): the new table gets, and the free space is
+// asked for, only those it holds.
 void CountRecordsToCopy() {
-  FileInfo table{};
-  FileStatus(Structure.CurrentTableName, &table);
-  uint32_t held = RecordsStartingInFile(StoredStructure.Header, table.exists ? table.size : 0);
-  if (Structure.Header.recordCount > held) Structure.Header.recordCount = held;
+  OldFit = CheckTableFit(Structure.CurrentTableName, StoredStructure.Header, StoredStructure.Descriptors,
+                         StoredStructure.FieldCount);
+  if (Structure.Header.recordCount > OldFit.held) Structure.Header.recordCount = OldFit.held;
 }
 
 // The new file must fit on the disk.
@@ -366,6 +370,7 @@ bool ConvertRun(void* context, const RecordRun& run, int64_t* done) {
   CopyJob* job = static_cast<CopyJob*>(context);
   RecordBlock& block = job->block;
   unsigned char* to = NextInBlock(block);
+  if (!run.whole) BlankPastData(OldFit, run.first, OldRecord, run.length);  // read alone into OldRecord
   const unsigned char* old = run.records;
   for (int64_t k = 0; k < run.count; ++k, old += run.length, to += block.length) ConvertRecord(job->plan, old, to);
   block.held += uint32_t(run.count);
@@ -378,7 +383,8 @@ bool ConvertRun(void* context, const RecordRun& run, int64_t* done) {
 // The record loop; the number of records copied before the first failure.
 // Records the backup holds whole are converted in place in the read-ahead
 // window, at most a block's room at a time, so that the block is written
-// between two reads; any other is read into OldRecord, its missing bytes zero.
+// between two reads; the cut last one is read into OldRecord, its missing
+// bytes blank.
 uint32_t CopyRecords(int source, int target, const TableProgress* progress) {
   const DbfHeader& stored = StoredStructure.Header;
   const DbfHeader& header = Structure.Header;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 using structures_test::MakeUnwritable;
 using structures_test::MakeWritable;
 using structures_test::SplitTable;
+using structures_test::TableBytes;
 using Bytes = std::string;
 
 const char* FirstMenuRow21 = " EDIT-(<N>ame <H>eader <F>ields) <S>how Struct, <M>ask Files, <W>rite Struct  ";
@@ -153,6 +155,72 @@ TEST(Maintenance, PackOverTaggedTablesAsksAboutEachBackup) {
   // The list was read again; the backups are not tables.
   EXPECT_EQ(PaneName(run.shots[4], 0), "A.DBF");
   EXPECT_EQ(PaneName(run.shots[4], 3), "");
+}
+
+// A table whose header disagrees with its file is packed or restructured
+// only after " DAMAGED TABLE " asks, naming what disagrees; N leaves it as
+// it is.  After Y the new table holds the records the file holds (a cut
+// last one padded with blanks, which the independent reader reads), and a
+// message says how many were copied when fewer than the file holds, and
+// where the original is.
+TEST(Maintenance, DamagedTablesAskBeforePackOrRestructure) {
+  const Bytes sound = MakeTable({"NAME,C,8", "AGE,N,3,0"}, {{"ANN", "31"}, {"BOB", "42"}, {"CARL", "53"}, {"DORA", "64"}});
+  const TableBytes parts = SplitTable(sound);
+  struct Case {
+    const char* what;
+    Bytes table;
+    const char* question;
+    uint32_t copied;     // records in the new table
+    const char* after;   // the message after the copy, or ""
+  };
+  auto withCount = [&](uint32_t count) { return WithRecordCount(sound, count); };
+  Bytes zeroLength = sound;
+  zeroLength[10] = zeroLength[11] = '\0';
+  const Bytes cut = sound.substr(0, parts.headerLength + 3 * parts.recordLength + 5);  // " DORA" of record 4
+  const Case cases[] = {
+      {"count half the records", withCount(2), "Header Says 2 Records, File Holds 4. Continue? (Y/N)", 2,
+       "2 Of 4 Records Copied, Original Kept In T.OLD"},
+      {"count far above", withCount(4000000000u) + "\x1A",
+       "Header Says 4000000000 Records, File Holds 4. Continue? (Y/N)", 4, ""},
+      {"record length 0", zeroLength, "Header Says Records Of 0 Bytes, Fields Make 12. Continue? (Y/N)", 0,
+       "0 Records Copied, Original Kept In T.OLD"},
+      {"cut inside the last record", cut, "File Ends Inside Record 4, Padded With Blanks. Continue? (Y/N)", 4, ""},
+  };
+  const char* const operations[] = {"2P", "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}"};
+  for (const Case& c : cases) {
+    for (const char* operation : operations) {
+      for (char answer : {'N', 'Y'}) {
+        SCOPED_TRACE(std::string(c.what) + ", " + operation + ", " + answer);
+        TempDir dir;
+        dir.Write("T.DBF", c.table);
+        RunResult run = RunTalvorScript(dir.Path(), std::string(operation) + "{SNAP}" + answer + "{SNAP}~~");
+        ASSERT_EQ(run.shots.size(), 2u) << run.Describe();
+        EXPECT_EQ(run.shots[0].Text(2, 22, 15), " DAMAGED TABLE ") << run.shots[0].Dump();
+        EXPECT_EQ(run.shots[0].Text(2, 23, std::strlen(c.question)), c.question) << run.shots[0].Dump();
+        if (answer == 'N') {
+          EXPECT_EQ(dir.Read("T.DBF"), c.table);
+          EXPECT_FALSE(Exists(dir, "T.OLD"));
+          continue;
+        }
+        EXPECT_EQ(dir.Read("T.OLD"), c.table);
+        structures_test::TableBytes result = SplitTable(dir.Read("T.DBF"));
+        EXPECT_EQ(result.recordCount, c.copied);
+        EXPECT_EQ(result.records.size(), c.copied);
+        if (c.table == cut) {
+          EXPECT_EQ(result.records.back().substr(0, 9), " DORA    ");  // blanks where the file ended
+          EXPECT_EQ(RunPython("import dbfread\n"
+                              "print([r['NAME'] for r in dbfread.DBF('" + dir.File("T.DBF") + "')])\n"),
+                    "['ANN', 'BOB', 'CARL', 'DORA']\n");
+        }
+        std::string after = run.shots[1].Text(2, 23, 76);
+        if (*c.after != '\0') {
+          EXPECT_EQ(after.substr(0, std::strlen(c.after)), c.after) << run.shots[1].Dump();
+        } else {
+          EXPECT_EQ(after.find("Copied"), std::string::npos) << run.shots[1].Dump();
+        }
+      }
+    }
+  }
 }
 
 // A table that is a symbolic link is packed or zapped where the link

@@ -172,26 +172,38 @@ TEST_F(MaintenanceTest, PackWritesTheTerminatorALayoutLacked) {
 }
 
 // A header claiming more records than the file holds: nothing is made up.
+// The end-of-file mark after the last record is no record; a cut last
+// record holding data is copied with its missing bytes blank, as the format
+// keeps an empty value, and counted.
 TEST_F(MaintenanceTest, PackWritesOnlyRecordsTheFileHolds) {
-  struct Case { const char* name; char lastFlag; bool cutKept; };
-  const Case cases[] = {{"cut record copied", ' ', true}, {"cut record deleted", '*', false}};
+  const Bytes sound = FiveRecords("     ");
+  const TableBytes parts = SplitTable(sound);
+  const size_t fourth = parts.headerLength + 3 * parts.recordLength;
+  struct Case { const char* name; size_t size; char lastFlag; Bytes mark; std::vector<Bytes> tail; };
+  const Case cases[] = {
+      {"cut record copied", fourth + 4, ' ', "", {Bytes(" DOR") + Bytes(8, ' ')}},
+      {"cut record deleted", fourth + 4, '*', "", {}},
+      {"cut record before the mark", fourth + 4, ' ', "", {Bytes(" DOR") + Bytes(8, ' ')}},
+      {"the mark alone after record 3", fourth, ' ', "", {}},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(dir_.File("T.OLD"));
-    Bytes table = FiveRecords("     ");
-    TableBytes parts = SplitTable(table);
-    table[4] = 9;  // nine claimed, five held
-    table.resize(parts.headerLength + 3 * parts.recordLength + 4);  // record 4 cut after "DOR"
-    table[parts.headerLength + 3 * parts.recordLength] = c.lastFlag;
+    Bytes table = sound;
+    table[4] = 9;  // nine claimed
+    table.resize(c.size);
+    if (c.size > fourth) table[fourth] = c.lastFlag;
+    table += c.mark;
     Load(table);
     ASSERT_EQ(PackTableFile(false, nullptr), MaintenanceDone);
     std::vector<Bytes> expected(parts.records.begin(), parts.records.begin() + 3);
-    if (c.cutKept) expected.push_back(Bytes(" DOR") + Bytes(8, '\0'));  // its missing bytes zero
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     const Bytes packed = dir_.Read("T.DBF");
     TableBytes after = SplitTable(packed);
     EXPECT_EQ(after.recordCount, expected.size());
     EXPECT_EQ(after.records, expected);
     EXPECT_EQ(packed.size(), parts.headerLength + expected.size() * parts.recordLength);
+    EXPECT_EQ(dir_.Read("T.OLD"), table);
   }
 }
 
@@ -264,7 +276,7 @@ TEST_F(MaintenanceTest, PackCopiesTheLiveRecordsByteForByte) {
       size_t at = before.headerLength + r * before.recordLength;
       if (at >= c.table.size()) break;
       Bytes record = c.table.substr(at, before.recordLength);
-      record.resize(before.recordLength, '\0');
+      record.resize(before.recordLength, ' ');  // a cut record padded with blanks
       if (record[0] == '*') continue;
       live += record;
       ++kept;

@@ -210,7 +210,7 @@ TEST_F(RestructureTest, RepeatedNamesPairInTheirOrder) {
 
 // Records wholly beyond the end of the old file are not written, and the
 // new header counts those written; a record the file ends inside is
-// written with what it holds.  The free space asked for is that of the
+// written with what it holds, the rest blank.  The free space asked for is that of the
 // records written, not of the count the header claims.
 TEST_F(RestructureTest, RecordsBeyondTheEndOfTheOldFileAreNotWritten) {
   std::string original = WithRecordCount(
@@ -218,13 +218,23 @@ TEST_F(RestructureTest, RecordsBeyondTheEndOfTheOldFileAreNotWritten) {
   original.resize(original.size() - 2);  // record 4 ends after "DD"
   ASSERT_EQ(original.size(), 83u);
   FilesSetFreeBytes(4 * 7 + 65);
+  QueueKeys("Y");  // the header says more than the file holds
   ASSERT_EQ(Run(original, {"NAME,C,6"}), 0);
+  EXPECT_TRUE(ShowsText(2, 23, "Header Says 200000000 Records, File Holds 4. Continue? (Y/N)"));
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
   EXPECT_EQ(result.recordCount, 4u);
   ASSERT_EQ(result.records.size(), 4u);
   EXPECT_EQ(result.records[2], " CCCC  ");
   EXPECT_EQ(result.records[3], " DD    ");
   EXPECT_EQ(dir_.Read("T.OLD"), original);
+  // The end-of-file mark after the last whole record is no record at all.
+  const std::string marked = WithRecordCount(MakeTable({"NAME,C,4"}, {{"AAAA"}, {"BBBB"}}), 9) + "\x1A";
+  QueueKeys("Y");
+  ASSERT_EQ(Run(marked, {"NAME,C,6"}), 0);
+  EXPECT_TRUE(ShowsText(2, 23, "Header Says 9 Records, File Holds 2. Continue? (Y/N)"));
+  result = SplitTable(dir_.Read("T.DBF"));
+  EXPECT_EQ(result.recordCount, 2u);
+  EXPECT_EQ(result.records, (std::vector<std::string>{" AAAA  ", " BBBB  "}));
 }
 
 // Descriptors that end the field list for a careless reader (a name of
@@ -274,6 +284,7 @@ TEST_F(RestructureTest, AnEmptyTableGetsTheNewLayoutAndNoRecords) {
 TEST_F(RestructureTest, AHeaderShorterThanItsFieldsIsReadRecordByRecord) {
   std::string original = MakeTable({"NAME,C,6", "AGE,N,3,0"}, {{"ABCDEF", "12"}, {"GHIJKL", "34"}});
   original[10] = 5;  // record length 5 instead of 10
+  QueueKeys("Y ");
   ASSERT_EQ(Run(original, {"NAME,C,6", "AGE,N,3,0"}), 0);
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
   ASSERT_EQ(result.records.size(), 2u);
@@ -286,6 +297,7 @@ TEST_F(RestructureTest, AHeaderShorterThanItsFieldsIsReadRecordByRecord) {
 TEST_F(RestructureTest, ADescriptorListWithoutTerminatorCarriesTheRealFields) {
   std::string original = MakeTable({"NAME,C,6", "AGE,N,3,0"}, {{"ABCDEF", "12"}, {"GHIJKL", "34"}});
   original[96] = ' ';
+  QueueKeys("Y ");  // the fields read make no record of the header's length
   ASSERT_EQ(Run(original, {"AGE,N,4,0", "NAME,C,6"}), 0);
   TableBytes result = SplitTable(dir_.Read("T.DBF"));
   ASSERT_EQ(result.records.size(), 2u);
@@ -337,7 +349,7 @@ TEST_F(RestructureTest, RealTablesKeepEveryValue) {
 }
 
 // The records a restructure of the file into the layout writes, made from
-// the old records' bytes (zero past the end of the file): a field of the
+// the old records' bytes (blank past the end of the file): a field of the
 // same layout as the old field of its name has its bytes, a wider C field
 // the old text up to a zero byte and blanks, a field added is blank.
 std::vector<Bytes> RestructuredRecords(const Bytes& file, const std::vector<std::string>& oldFields,
@@ -349,7 +361,7 @@ std::vector<Bytes> RestructuredRecords(const Bytes& file, const std::vector<std:
   std::vector<Bytes> records;
   for (size_t r = 0; r < std::min<size_t>(held, old.recordCount); ++r) {
     Bytes record = file.substr(old.headerLength + r * old.recordLength, old.recordLength);
-    record.resize(old.recordLength, '\0');
+    record.resize(old.recordLength, ' ');
     Bytes made = record.substr(0, 1);
     for (const std::string& text : layout) {
       FieldDescriptor field = MakeDescriptor(text);
@@ -421,6 +433,7 @@ TEST_F(RestructureTest, UnchangedFieldsKeepTheirBytesWhereverTheyGo) {
     for (const auto& layout : {c.fields, reversed, added, between}) {
       if (layout.empty()) continue;  // a table without fields gets one added
       SCOPED_TRACE(c.what + " into " + layout.front() + " ... " + layout.back());
+      QueueKeys("Y ");  // the damaged ones are rewritten when the user agrees
       ASSERT_EQ(Run(c.table, layout), 0);
       EXPECT_EQ(SplitTable(dir_.Read("T.DBF")).records, RestructuredRecords(c.table, c.fields, layout));
     }
