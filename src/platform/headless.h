@@ -17,6 +17,10 @@ constexpr KeyPress HeadlessTypeAheadKey = {0, 0xFE};
 // so that a test can start something (a fault plan) at a point of a script.
 constexpr KeyPress HeadlessMarkKey = {0, 0xFD};
 
+// A marker key: the key after it reaches only a read that waits for a key,
+// never a poll or a flush, as a key typed once a long command has ended.
+constexpr KeyPress HeadlessWaitedKey = {0, 0xFA};
+
 // Markers around keys that reach the program together, in one read (a
 // burst from a terminal driver).  With a type-ahead marker before it the
 // whole burst is typed ahead.

@@ -76,6 +76,7 @@ void SkipSnapshots() {
 bool StartArrival() {
   const std::vector<KeyPress>& keys = Terminal.keys;
   size_t at = Terminal.next;
+  if (at < keys.size() && Is(keys[at], HeadlessWaitedKey)) at++;
   if (at < keys.size() && Is(keys[at], HeadlessTypeAheadKey)) at++;
   if (at < keys.size() && Is(keys[at], HeadlessBurstStartKey)) {
     size_t end = ++at;
@@ -110,6 +111,11 @@ bool TypedAheadNext() {
   return Terminal.next < Terminal.keys.size() && Is(Terminal.keys[Terminal.next], HeadlessTypeAheadKey);
 }
 
+// True when the front of the script waits for a read that waits.
+bool WaitedNext() {
+  return Terminal.next < Terminal.keys.size() && Is(Terminal.keys[Terminal.next], HeadlessWaitedKey);
+}
+
 // The script's keys are typed when the program waits for one: the next
 // arrival, which may be a burst.
 int WaitScripted(KeyPress* key) {
@@ -128,7 +134,7 @@ int WaitScripted(KeyPress* key) {
 bool TakeScripted(KeyPress* key, KeyMoment moment) {
   if (moment == MomentPolled) SkipSnapshots();
   if (!ArrivalLeft()) {
-    if (moment == MomentWaited) return false;
+    if (moment == MomentWaited || WaitedNext()) return false;
     if (moment == MomentFlushed && !TypedAheadNext()) return false;
     if (!StartArrival()) return false;
     if (moment == MomentPolled) SkipSnapshots();

@@ -22,6 +22,16 @@ void WriteTableAndBackup(TempDir& dir) {
   dir.Write("T.OLD", "an older backup");
 }
 
+// A table of many records, for a listing of pages of them.  The listing
+// polls for ESC at every record, and a poll takes the script's next key:
+// the keys after it wait for the listing's end ({WAITED}).
+constexpr int ListedRecords = 600;
+void WriteLongTable(TempDir& dir) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= ListedRecords; ++i) rows.push_back({"NAME" + std::to_string(i), std::to_string(i % 1000)});
+  dir.Write("T.DBF", MakeTable({"NAME,C,10", "AGE,N,3,0"}, rows));
+}
+
 // Two tables for the runs over tagged tables.
 void WriteTwoTables(TempDir& dir) {
   dir.Write("T.DBF", Table);
@@ -255,9 +265,10 @@ INSTANTIATE_TEST_SUITE_P(
                    DevicesToFiles},
         WriterCase{"RecordReport", WriteTable, "BSB{ARM}PS" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
                    PrinterMessages, false, DevicesToFiles},
-        WriterCase{"RecordListing", WriteTable,
-                   "BSB{ARM}PM{ENTER}{END}9999{ENTER}Y{ENTER}" + Trailer + "{ESC}{ESC}" + Trailer, {"T.DBF"},
-                   PrinterMessages, false, DevicesToFiles},
+        WriterCase{"RecordListing", WriteLongTable,
+                   "BSB{ARM}PM{ENTER}" + std::to_string(ListedRecords) + "{ENTER}Y{ENTER}{WAITED}" + Trailer +
+                       "{ESC}{ESC}" + Trailer,
+                   {"T.DBF"}, PrinterMessages, false, DevicesToFiles},
         WriterCase{"Pack", WriteTable, "2{ARM}P" + Trailer + "1", {"T.DBF"}, ForTables(PackFormats, false),
                    true},
         WriterCase{"PackOverBackup", WriteTableAndBackup, "2{ARM}PY" + Trailer + "1", {"T.DBF"},

@@ -1,8 +1,14 @@
 #!/usr/bin/python3
 """The crash test: the built talvor in a real terminal (tmux, 80x25)
 restructures, or packs, a large table and is killed with SIGKILL at random
-points of the copy (fixed seed).  After every kill the original table must
-be whole under its own name or under its .OLD name.
+points (fixed seed).  After every kill the original table must be whole
+under its own name or under its .OLD name, and at least a third of the
+kills must have landed while the records were being copied.
+
+Nothing waits a time that must be long enough: each key is sent once the
+screen shows the one before it was taken (the program drops keys typed
+ahead), two kills of three are aimed at the copy by the new file's size,
+and after a kill the test waits for the process to be gone.
 
     crash.py <talvor binary> [rounds]
 
@@ -76,6 +82,23 @@ class Terminal:
     def press(self, key):
         self.tmux("send-keys", "-t", "crash", key)
 
+    def state(self):
+        """The cells with their colours and the cursor: what a key changes."""
+        cells = self.tmux("capture-pane", "-e", "-p", "-t", "crash", check=False).stdout
+        cursor = self.tmux("display", "-p", "-t", "crash", "#{cursor_x},#{cursor_y}", check=False).stdout
+        return cells + cursor
+
+    def press_taken(self, key, seconds=20.0):
+        """Sends the key and waits until the screen shows it was taken."""
+        before = self.state()
+        self.press(key)
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if self.state() != before:
+                return True
+            time.sleep(0.01)
+        return False
+
     def pid(self):
         return int(self.tmux("display", "-p", "-t", "crash", "#{pane_pid}").stdout.strip())
 
@@ -110,14 +133,16 @@ def start_operation(terminal, program, directory, operation):
     if not terminal.wait_for("T.DBF"):
         return None
     for key in operation.keys:
-        terminal.press(key)
+        # Every key changes the screen or the cursor; the program drops keys
+        # typed before it asks, so the next one waits for the change.
+        if not terminal.press_taken(key):
+            return None
         # A key hard on the heels of an Escape would make it Alt: the next
         # follows only once the field editor has shown it was left.
         if key == "F" and not terminal.wait_for(FIELD_EDITOR):
             return None
         if key == "Escape" and not terminal.wait_for_absent(FIELD_EDITOR):
             return None
-        time.sleep(0.01)
     if not terminal.wait_for(operation.ready):
         return None
     return terminal.pid()
@@ -138,6 +163,49 @@ def claimed_layout(path):
     return (count, record_length) if size >= header_length + count * record_length else None
 
 
+def file_size(path):
+    try:
+        return os.path.getsize(path)
+    except OSError:
+        return -1
+
+
+def copy_begun(directory):
+    """True once the table has its backup name and the new file is there."""
+    return os.path.exists(os.path.join(directory, "T.OLD")) and file_size(os.path.join(directory, "T.DBF")) >= 0
+
+
+def wait_until_gone(pid, seconds=30.0):
+    """Waits until the killed process has ended (gone, or a zombie)."""
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                if stat.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):
+                    return True
+        except (OSError, IndexError):
+            return True
+        time.sleep(0.005)
+    return False
+
+
+def kill_at(directory, pid, started, aim):
+    """Kills the program: after aim seconds from the last key (a float), or
+    once the new file has grown to aim bytes (an int) while the copy runs;
+    a kill that finds the new file finished kills all the same."""
+    path = os.path.join(directory, "T.DBF")
+    if isinstance(aim, float):
+        while time.monotonic() - started < aim:
+            time.sleep(0.001)
+    else:
+        while time.monotonic() - started < 120:
+            if copy_begun(directory) and file_size(path) >= aim:
+                break
+            time.sleep(0.0005)
+    os.kill(pid, signal.SIGKILL)
+    return wait_until_gone(pid)
+
+
 def original_whole(directory, original):
     """Where the original is whole: "T.DBF", "T.OLD", or None."""
     for name in ("T.DBF", "T.OLD"):
@@ -148,9 +216,9 @@ def original_whole(directory, original):
 
 
 def round_trip(program, work, original, operation, delay):
-    """One run of the operation, killed after delay seconds (None: left to finish).
-    A failure's text, or None; and the seconds the copy ran (left to
-    finish) or when the kill came (killed)."""
+    """One run of the operation, killed as kill_at says (delay None: left to
+    finish).  A failure's text, or None; and the seconds the copy ran (left
+    to finish) or when the kill came (killed)."""
     directory = tempfile.mkdtemp(dir=work)
     with open(os.path.join(directory, "T.DBF"), "wb") as out:
         out.write(original)
@@ -174,12 +242,11 @@ def round_trip(program, work, original, operation, delay):
             if original_whole(directory, original) != "T.OLD":
                 return "when finished it left no whole T.OLD", elapsed
             return None, elapsed
-        time.sleep(delay)
-        os.kill(pid, signal.SIGKILL)
-        time.sleep(0.05)
+        if not kill_at(directory, pid, started, delay):
+            return "the killed program did not end", delay
         where = original_whole(directory, original)
         if where is None:
-            return "killed after %.3f s: the original is whole neither in T.DBF nor T.OLD" % delay, delay
+            return "killed at %r: the original is whole neither in T.DBF nor T.OLD" % (delay,), delay
         finished = claimed_layout(os.path.join(directory, "T.DBF")) == operation.finished
         return None, ("before the rename" if where == "T.DBF" else "after the copy" if finished
                       else "during the copy")
@@ -204,15 +271,24 @@ def main():
                 print("FAIL: %s: %s" % (operation.name, failure))
                 return 1
             print("a whole %s of %d records took %.3f s" % (operation.name, RECORDS, duration))
+            count, length = operation.finished
+            header_length = 32 * 3 + 1
             moments = {}
             for round_number in range(rounds):
-                delay = chooser.uniform(0.0, duration * 1.2)
-                failure, moment = round_trip(program, work, original, operation, delay)
+                if round_number % 3 == 0:  # at any moment, before the rename too
+                    aim = chooser.uniform(0.0, duration * 1.2)
+                else:  # inside the copy, by how far the new file has grown
+                    aim = header_length + int(chooser.uniform(0.05, 0.9) * count) * length
+                failure, moment = round_trip(program, work, original, operation, aim)
                 if failure is not None:
                     print("FAIL: %s, round %d: %s" % (operation.name, round_number, failure))
                     return 1
                 moments[moment] = moments.get(moment, 0) + 1
             print("%s: %d kills, the original whole after each: %s" % (operation.name, rounds, moments))
+            during = moments.get("during the copy", 0)
+            if 3 * during < rounds:
+                print("FAIL: %s: only %d of %d kills landed during the copy" % (operation.name, during, rounds))
+                return 1
         return 0
     finally:
         shutil.rmtree(work, ignore_errors=True)

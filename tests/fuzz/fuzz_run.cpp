@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,20 +46,30 @@ enum FuzzCheck : int {
   ColourFileSaved,   // the file holds the 17 lines a save writes
 };
 
+// The table a rewrite must leave when it made a backup, computed from the
+// input alone.
+enum FuzzReference : int {
+  NoReference,
+  PackedRecords,    // the input's header and live records, nothing else
+  InsertedField,    // the input's records with a C 3 field of blanks put first
+};
+
 struct TargetPlan {
   const char* file;     // the name the input is written under
   const char* script;   // keys after the banner's
   FuzzCheck check;
   const char* more[2] = {};  // further names the input is written under, checked alike
+  FuzzReference reference = NoReference;
 };
 
 const TargetPlan Plans[FuzzTargetCount] = {
     {"T.DBF", "{LEFT}{PGDN}{PGDN}{DOWN}{UP}{RIGHT}S", FileUnchanged},
     {"T.DBF", "V{ENTER}", FileUnchanged},
     {"T.DBF", "P{ENTER}BSBPS{ESC}{ESC}{ESC}BSBPM{ENTER}{END}9999{ENTER}YC{ENTER}", FileUnchanged},
-    // A W that finds the layout unchanged rewrites the header in place.
-    {"T.DBF", "F{ENTER}{ENTER}7{ENTER}{ENTER}{ESC}WR{ENTER}Y{ENTER}", BackupIsOriginal},
-    {"T.DBF", "2P", OriginalKept},
+    // A field NEWF C 3 put before the others; Y also answers the question
+    // about a damaged table, and does nothing where none is asked.
+    {"T.DBF", "F{F3}NEWF{ENTER}C{ENTER}3{ENTER}{ESC}WR{ENTER}Y{ENTER}Y", OriginalKept, {}, InsertedField},
+    {"T.DBF", "2PY", OriginalKept, {}, PackedRecords},
     {"T.MEM", "M*.MEM{ENTER}{LEFT}{DOWN}{DOWN}{UP}{PGDN}{RIGHT}", FileUnchanged},
     {"T.NTX", "2INP{ENTER}", FileUnchanged, {"T.NDX", "T.IDX"}},
     // Slot 1 changed and saved; slot 0 keeps the value read.
@@ -80,7 +91,7 @@ std::vector<KeyPress> ScriptKeys(const char* script) {
   static const struct { const char* name; KeyPress key; } named[] = {
       {"{LEFT}", {0, ScanLeft}}, {"{RIGHT}", {0, ScanRight}}, {"{UP}", {0, ScanUp}},
       {"{DOWN}", {0, ScanDown}}, {"{PGDN}", {0, ScanPgDn}},   {"{END}", {0, ScanEnd}},
-      {"{PGUP}", {0, ScanPgUp}},
+      {"{PGUP}", {0, ScanPgUp}}, {"{F3}", {0, ScanF3}},
       {"{ENTER}", {KeyEnter, 28}}, {"{ESC}", {KeyEscape, 1}},
   };
   std::vector<KeyPress> keys = {{' ', 57}};  // the banner
@@ -227,6 +238,125 @@ const char* CheckOriginal(const TargetPlan& plan, const std::string& original) {
   return nullptr;
 }
 
+// Plain readings of the input, as unlike the program's code as they can
+// be: the numbers of its header, its descriptors, the records it holds.
+uint32_t Little(const std::string& bytes, size_t at, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i)
+    value = value * 256 + (at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u);
+  return value;
+}
+
+struct PlainHeader {
+  uint32_t count;         // records claimed
+  uint32_t headerLength;  // bytes
+  uint32_t recordLength;  // bytes
+};
+
+PlainHeader ReadPlainHeader(const std::string& table) {
+  if (table.size() < 32) return {0, 0, 0};
+  return {Little(table, 4, 4), Little(table, 8, 2), Little(table, 10, 2)};
+}
+
+// The descriptor blocks up to the one that begins with 0Dh, at most 1024
+// (blocks past the end of the file are empty ones); their lengths' sum in *length.
+int PlainDescriptors(const std::string& table, uint32_t* length) {
+  int count = 0;
+  *length = 0;
+  for (; count < 1024; ++count) {
+    size_t at = 32 + size_t(count) * 32;
+    if (at < table.size() && static_cast<unsigned char>(table[at]) == 0x0D) break;
+    uint32_t low = Little(table, at + 16, 1), high = Little(table, at + 17, 1);
+    *length += at + 11 < table.size() && table[at + 11] == 'C' ? high * 256 + low : low;
+  }
+  return count;
+}
+
+// The records the input holds, at most the header's count: whole ones and
+// a cut last one, blank where the file ended; a last 1Ah that ends no
+// whole record (or ends records of one byte) is the end-of-file mark.
+std::vector<std::string> HeldRecords(const std::string& table, const PlainHeader& header) {
+  std::vector<std::string> records;
+  if (header.recordLength == 0 || table.size() <= header.headerLength) return records;
+  size_t data = table.size() - header.headerLength;
+  if ((data % header.recordLength != 0 || header.recordLength == 1) && table.back() == '\x1A') --data;
+  for (size_t at = 0; at < data && records.size() < header.count; at += header.recordLength) {
+    std::string record = table.substr(header.headerLength + at, std::min<size_t>(header.recordLength, data - at));
+    record.resize(header.recordLength, ' ');
+    records.push_back(record);
+  }
+  return records;
+}
+
+// The bytes of a table from its header and records; 32 bytes of header.
+std::string Joined(std::string head, const std::vector<std::string>& records) {
+  for (const std::string& record : records) head += record;
+  return head;
+}
+
+// The input packed: its header with the live count and the fixed day, the
+// bytes after it up to the header length (zeros past the input's end), the
+// live records in order, and nothing more.
+std::string PackedReference(const std::string& input) {
+  PlainHeader header = ReadPlainHeader(input);
+  std::vector<std::string> live;
+  for (const std::string& record : HeldRecords(input, header))
+    if (record[0] != '*') live.push_back(record);
+  if (header.headerLength < 32) return "no table: a pack refuses a header this short";
+  std::string head = input.substr(0, header.headerLength);
+  head.resize(header.headerLength, '\0');
+  head[1] = 126;  // the fixed day, 22 December 2026
+  head[2] = 12;
+  head[3] = 22;
+  for (int i = 0; i < 4; ++i) head[4 + i] = static_cast<char>((live.size() >> (8 * i)) & 0xFF);
+  return Joined(head, live);
+}
+
+// The records the input's restructure with NEWF C 3 put first gives: the
+// delete flag, three blanks, then the old fields' bytes, blank where the
+// record held none of them.
+std::vector<std::string> InsertedRecords(const std::string& input, uint32_t fieldsLength) {
+  std::vector<std::string> records;
+  for (std::string record : HeldRecords(input, ReadPlainHeader(input))) {
+    record.resize(std::max<size_t>(record.size(), 1 + fieldsLength), ' ');
+    records.push_back(record.substr(0, 1) + "   " + record.substr(1, fieldsLength));
+  }
+  return records;
+}
+
+// What the rewrite left in T.DBF against the reference; nullptr when it
+// holds, or when the run's keys did not lead to the layout the reference
+// is for (a name refused by the editor, a layout it would not write).
+const char* CheckReference(FuzzReference reference, const std::string& input, const std::string& file,
+                           bool* checked) {
+  *checked = false;
+  if (reference == PackedRecords) {
+    *checked = true;
+    return file == PackedReference(input) ? nullptr : "the packed table is not the input's live records alone";
+  }
+  if (reference != InsertedField) return nullptr;
+  uint32_t fieldsLength = 0;
+  int fields = PlainDescriptors(input, &fieldsLength);
+  PlainHeader made = ReadPlainHeader(file);
+  static const char inserted[12] = {'N', 'E', 'W', 'F', 0, 0, 0, 0, 0, 0, 0, 'C'};
+  bool sameLayout = made.headerLength == 32u * (fields + 2) + 1 && made.recordLength == fieldsLength + 4 &&
+                    file.compare(32, 12, inserted, 12) == 0 &&
+                    file.compare(64, 32 * size_t(fields), input, 32, 32 * size_t(fields)) == 0;
+  if (!sameLayout) return nullptr;
+  *checked = true;
+  std::vector<std::string> records = InsertedRecords(input, fieldsLength);
+  if (made.count != records.size()) return "the restructured table does not count the input's records";
+  std::string joined = Joined("", records);
+  if (file.compare(made.headerLength, joined.size(), joined) != 0)
+    return "the restructured records are not the input's with the new field put first";
+  // After the records only what is left of the descriptors' 0Dh block of
+  // 32 bytes, its zeros, may follow.
+  size_t end = made.headerLength + joined.size(), blockEnd = 32 * size_t(fields + 3);
+  bool zerosOnly = file.find_first_not_of('\0', end) == std::string::npos;
+  return zerosOnly && file.size() <= std::max(end, blockEnd) ? nullptr
+                                                             : "the restructured table holds more than its records";
+}
+
 // The devices' files, one after the other.
 std::string Reports() {
   static const char* const files[] = {"LPT1.OUT", "LPT2.OUT", "LPT3.OUT", "COM1.OUT", "COM2.OUT"};
@@ -279,12 +409,14 @@ const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size, Fuz
   const char* verdict = "the case could not be written";
   if (WriteInput(plan, data, size)) {
     RunProgram(ScriptKeys(plan.script));
-    verdict = CheckOriginal(plan, std::string(reinterpret_cast<const char*>(data), size));
+    std::string input(reinterpret_cast<const char*>(data), size);
+    verdict = CheckOriginal(plan, input);
+    bool backupMade = ReadFile("T.OLD") != "<missing>", checked = false;
+    if (verdict == nullptr && backupMade) verdict = CheckReference(plan.reference, input, ReadFile(plan.file), &checked);
     if (verdict == nullptr) verdict = StrayFile();
     if (outcome != nullptr) {
       std::string reports = Reports();
-      *outcome = FuzzOutcome{ReadFile("T.OLD") != "<missing>", reports.size(), MemVariableCount, reports,
-                             ReadFile(plan.file)};
+      *outcome = FuzzOutcome{backupMade, reports.size(), MemVariableCount, reports, ReadFile(plan.file), checked};
     }
   }
   EmptyPlace();

@@ -30,11 +30,14 @@ struct FuzzOutcome {
   int memVariables;    // variables of the memory file loaded last
   std::string report;  // the devices' files, one after the other
   std::string file;    // the input's file as the run left it
+  bool referenceMet;   // the rewritten table was checked against the reference
 };
 
 // Runs one case; nullptr when every check held, else what went wrong:
-// a command that only reads changed its file, a pack left the original
-// whole neither under T.DBF nor T.OLD, a restructure's backup is not the
-// original, or a saved colour file is not 17 numbers, one a line.
+// a command that only reads changed its file, a pack or restructure left
+// the original whole neither under T.DBF nor T.OLD, the table it wrote is
+// not the one a plain reference makes of the input (every record kept, in
+// order, byte for byte, and nothing else), or a saved colour file is not
+// 17 numbers, one a line.
 const char* RunFuzzCase(FuzzTarget target, const uint8_t* data, size_t size,
                         FuzzOutcome* outcome = nullptr);

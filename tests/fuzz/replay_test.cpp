@@ -57,7 +57,8 @@ TEST_P(FuzzReplay, RealTablesPassEveryCheck) {
 }
 
 // The targets reach their commands: a real table is restructured and
-// packed, and the reports of validation and browse reach their device.
+// packed, each checked against its reference, and the reports of
+// validation and browse reach their device.
 TEST(FuzzTargets, ReachTheirCommands) {
   std::string table = Bytes(fs::path(TALVOR_TEST_DATA) / "PEOPLE.DBF");
   for (FuzzTarget target : {FuzzLoad, FuzzValidate, FuzzBrowse, FuzzRestructure, FuzzPack}) {
@@ -66,6 +67,7 @@ TEST(FuzzTargets, ReachTheirCommands) {
               nullptr);
     EXPECT_EQ(outcome.backupMade, target == FuzzRestructure || target == FuzzPack)
         << FuzzTargetNames[target];
+    EXPECT_EQ(outcome.referenceMet, target == FuzzRestructure || target == FuzzPack) << FuzzTargetNames[target];
     EXPECT_EQ(outcome.reportBytes > 0, target == FuzzValidate || target == FuzzBrowse)
         << FuzzTargetNames[target];
   }

@@ -255,6 +255,7 @@ bool NamedKey(const std::string& name, KeyPress* key) {
       {"DEL", {0, ScanDel}},     {"ENTER", {KeyEnter, 28}}, {"ESC", {KeyEscape, 1}},
       {"BS", {KeyBackspace, 14}}, {"TAB", {9, 15}},         {"{", {'{', 26}},
       {"SNAP", HeadlessSnapshotKey}, {"AHEAD", HeadlessTypeAheadKey}, {"ARM", HeadlessMarkKey},
+      {"WAITED", HeadlessWaitedKey},
       {"BURST", HeadlessBurstStartKey}, {"/BURST", HeadlessBurstEndKey},
   };
   for (const auto& entry : names) {

@@ -62,6 +62,7 @@ struct RunResult {
 // {F1}..{F10} {ENTER} {ESC} {BS} {TAB} {CTRL-T} {CTRL-U} {{} (a brace),
 // {SNAP} (take a snapshot), {AHEAD} (the next key is typed ahead),
 // {ARM} (the failNthCall and armedOperation plans start counting here),
+// {WAITED} (the next key reaches only a read that waits, no poll),
 // {BURST}...{/BURST} (keys that reach the program in one read).
 std::vector<KeyPress> ParseKeys(const std::string& script);
 
