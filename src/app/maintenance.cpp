@@ -201,7 +201,8 @@ int PackNamedTable() {
   (void)BackupName(Structure.CurrentTableName, backup, sizeof backup);
   TableFit fit = CheckTableFit(Structure.CurrentTableName, Structure.Header, Structure.Descriptors,
                                Structure.FieldCount);
-  if (!AgreeToRewriteDamaged(fit)) return 0;
+  // A dBASE II table is refused by the pack whatever its header says.
+  if (CurrentDialect() != DialectDbase2 && !AgreeToRewriteDamaged(fit)) return 0;
   int rc = PackTableFile(false, nullptr);
   if (rc == BackupExists) {
     if (!AgreeToReplaceBackup(" DUPLICATE FILES! ", backup)) return 0;
