@@ -2,6 +2,7 @@
 // movement, goto and delete/recall; E, L and P hand over to the editor,
 // locate and the record reports.
 #include "records/browse.h"
+#include "tables/tablefit.h"
 #include <cstring>
 #include "records/memowindow.h"
 #include "console/panels.h"
@@ -133,8 +134,8 @@ void ShowBottom() {
   DrawBrowseRow(BrowseCursorRow, HighlightColour());
 }
 
-// G: a typed record number goes to the top row; anything out of range does
-// nothing.  The entry holds every record number of the table, the window
+// G: a typed record number goes to the top row; anything out of range, or
+// past the last record the file holds whole, does nothing.  The entry holds every record number of the table, the window
 // widening with it.
 void GotoRecord() {
   int width = RecordNumberWidth(RecordCount(), LeastGotoWidth);
@@ -148,7 +149,7 @@ void GotoRecord() {
   SetCursorShape(HiddenCursor);
   CloseWindow(window);
   int64_t number = ReadLeadingInteger(typed, strnlen(typed, sizeof typed));
-  if (number <= 0 || number > RecordCount()) return;
+  if (number <= 0 || number > LastWholeRecord(TableHandle, Structure.Header)) return;
   CurrentRecordNumber = static_cast<uint32_t>(number);
   DrawBrowsePage(CurrentRecordNumber, HighlightColour());
 }

@@ -18,6 +18,7 @@
 #include "records/range.h"
 #include "records/selection.h"
 #include "records/values.h"
+#include "tables/tablefit.h"
 #include "tables/scan.h"
 
 namespace {
@@ -317,5 +318,6 @@ void LocateRecord() {
   SetCursorShape(HiddenCursor);
   CloseWindow(window);
   if (from == 0) return;
-  Search(column, from, thru);
+  uint32_t last = LastWholeRecord(TableHandle, Structure.Header);  // what a damaged header claims beyond is not there
+  Search(column, from, thru < last ? thru : last);
 }

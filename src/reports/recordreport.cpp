@@ -24,6 +24,7 @@
 #include "reports/output.h"
 #include "tables/dbf.h"
 #include "tables/memo.h"
+#include "tables/tablefit.h"
 #include "tables/scan.h"
 
 uint16_t ReportLineCount = 0;
@@ -580,6 +581,10 @@ void WriteMemoTexts(int fields) {
 }
 
 void SingleRecordReport() {
+  if (CurrentRecordNumber > LastWholeRecord(TableHandle, Structure.Header)) {
+    (void)MessageBox(ErrorBoxTitle, "Record Lies Past The End Of File.");
+    return;
+  }
   ReportStream = ReportOpen("LPT1");
   if (ReportStream < 0) {
     ShowPrinterNotAvailable(0);
@@ -612,7 +617,8 @@ void MultipleRecordReport() {
   StartReportPages();
   StartPendingLines();
   PlanListing();
-  WriteRecordLines(from, thru);
+  uint32_t last = LastWholeRecord(TableHandle, Structure.Header);  // what a damaged header claims beyond is not there
+  WriteRecordLines(from, thru < last ? thru : last);
   WritePendingLines();
   (void)ReadBrowseRecord(CurrentRecordNumber);
   (void)FinishReport(OutputDeviceName);

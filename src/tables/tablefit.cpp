@@ -53,3 +53,10 @@ TableFit CheckTableFit(const char* path, const DbfHeader& header, const FieldDes
   else if (fit.cutBytes > 0) fit.verdict = LastRecordCut;
   return fit;
 }
+
+uint32_t LastWholeRecord(int handle, const DbfHeader& header) {
+  int64_t size = FileLength(handle);
+  if (header.recordLength == 0 || size <= int64_t(header.headerLength)) return 0;
+  uint64_t whole = (uint64_t(size) - header.headerLength) / header.recordLength;
+  return whole < header.recordCount ? uint32_t(whole) : header.recordCount;
+}

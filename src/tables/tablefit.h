@@ -39,3 +39,8 @@ inline void BlankPastData(const TableFit& fit, uint32_t n, unsigned char* record
   if (n == fit.held && fit.cutBytes > 0 && fit.cutBytes < length)
     std::memset(record + fit.cutBytes, ' ', length - fit.cutBytes);
 }
+
+// The last record of the header's count that an open table's file holds
+// whole (0: none): a listing, a search or a jump goes no further, however
+// many records a damaged header claims.
+uint32_t LastWholeRecord(int handle, const DbfHeader& header);

@@ -74,14 +74,16 @@ TEST(Browse, ReopensOnTheRecordItWasLeftOnUntilFieldSelectEnds) {
 // Goto holds every digit of the record count, the window widening with it;
 // under 1,000,000 records the six-cell entry in a 24-column window stays.
 TEST(Browse, GotoTakesEveryDigitOfTheRecordCount) {
+  // The table holds three records: a number typed with as many digits as
+  // the count has, leading zeros and all, goes to record 3.
   struct {
     uint32_t count;
-    std::string number;  // typed, and then shown as the current record
+    std::string number;  // typed
     int rightFrame;      // the window's right frame column
-  } cases[] = {{999999, "999999", 24},
-               {3000000, "2500000", 25},
-               {12345678, "12345678", 26},
-               {4294967295u, "4294967295", 28}};
+  } cases[] = {{999999, "000003", 24},
+               {3000000, "0000003", 25},
+               {12345678, "00000003", 26},
+               {4294967295u, "0000000003", 28}};
   for (const auto& c : cases) {
     TempDir dir;
     dir.Write("NUMBERS.DBF", WithRecordCount(NumberedTable(3), c.count));
@@ -91,8 +93,7 @@ TEST(Browse, GotoTakesEveryDigitOfTheRecordCount) {
     const ScreenShot& open = run.shots[0];
     EXPECT_EQ(open.Character(c.rightFrame, 22), open.Character(1, 22)) << c.count << open.Dump();
     EXPECT_NE(open.Character(c.rightFrame - 1, 22), open.Character(1, 22)) << c.count;
-    std::string shown = c.number + std::string(10 - c.number.size(), ' ');
-    EXPECT_EQ(run.shots[1].Text(26, 23, 10), shown) << c.count << run.shots[1].Dump();
+    EXPECT_EQ(run.shots[1].Text(26, 23, 10), "3         ") << c.count << run.shots[1].Dump();
   }
 }
 

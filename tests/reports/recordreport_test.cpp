@@ -81,28 +81,39 @@ TEST(RecordReport, MultipleRecordListingExactText) {
   }
 }
 
-// Records the file holds whole are listed from the read-ahead window in
-// place; a record the file ends inside, and those a header claims past the
-// end, are read one at a time and read as zero bytes.  So a table cut short
-// lists exactly as the same table with the missing bytes there as zeros.
-TEST(RecordReport, MultipleRecordListingOfACutTableAsOfItsZeroFilledCopy) {
+// A header claiming more records than the file holds: the listing stops at
+// the last record the file holds whole, whatever range is asked, as goto
+// and the single-record report do; a table cut short lists like its copy
+// cut at that record, and the same bytes made whole by zeros list to the end.
+TEST(RecordReport, ListingGotoAndSingleReportStopAtTheLastWholeRecord) {
   std::vector<std::vector<std::string>> rows;
   for (int i = 0; i < 300; ++i)
     rows.push_back({"NAME" + std::to_string(i), std::to_string(i * 3), "19891225", i % 2 ? "T" : "F"});
   std::string table = WithRecordCount(MakeTable({"NAME,C,12", "QTY,N,5", "BORN,D,8", "OK,L,1"}, rows, {}), 310);
   table[table.size() - 700] = 0;  // a zero byte inside a record the file holds whole
-  std::string cut = table.substr(0, table.size() - 9);
-  std::string zeroFilled = cut + std::string(9 + 10 * 27, '\0');
+  const std::string cut = table.substr(0, table.size() - 9);
+  const std::string zeroFilled = cut + std::string(9 + 10 * 27, '\0');
+  const std::string list = "BS{DOWN}S{DOWN}S{DOWN}SBPM{ENTER}310{ENTER}YD{ENTER}{ENTER}";
   std::string listed[2];
   for (int i = 0; i < 2; ++i) {
     TempDir dir;
     dir.Write("CUT.DBF", i == 0 ? cut : zeroFilled);
-    RunTalvorScript(dir.Path(), "BS{DOWN}S{DOWN}S{DOWN}SBPM{ENTER}310{ENTER}YD{ENTER}{ENTER}");
+    RunTalvorScript(dir.Path(), list);
     listed[i] = dir.Read("TALVOR.TXT");
   }
-  EXPECT_EQ(listed[0], listed[1]);
-  EXPECT_NE(listed[0].find("    299 N NAME298        894 12/25/89 F "), std::string::npos);
-  EXPECT_NE(listed[0].find("    310 N                                "), std::string::npos);
+  EXPECT_NE(listed[0].find("\r\n    299 N NAME298        894 12/25/89 F "), std::string::npos) << listed[0];
+  EXPECT_EQ(listed[0].find("\r\n    300 "), std::string::npos);
+  EXPECT_NE(listed[1].find("\r\n    310 N                                "), std::string::npos);
+
+  TempDir dir;
+  dir.Write("CUT.DBF", WithRecordCount(table.substr(0, table.size() - 27 * 290), 4000000000u) + "\x1A");
+  RunResult run = RunTalvorScript(dir.Path(), "BSBG11{ENTER}{SNAP}G10{ENTER}{SNAP}B{SNAP}PS{SNAP}", DevicesToFiles(dir));
+  ASSERT_EQ(run.shots.size(), 4u) << run.Describe();
+  auto current = [](const ScreenShot& shot) { return shot.Text(2, 23, 30); };
+  EXPECT_EQ(current(run.shots[0]), "Current Record Number : 1     ") << run.shots[0].Dump();
+  EXPECT_EQ(current(run.shots[1]), "Current Record Number : 10    ") << run.shots[1].Dump();
+  EXPECT_EQ(run.shots[3].Text(2, 23, 33), "Record Lies Past The End Of File.") << run.shots[3].Dump();
+  EXPECT_FALSE(Exists(dir.File("lpt1.out")));
 }
 
 // A record without zero bytes and line feeds has its line built from a
