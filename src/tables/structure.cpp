@@ -232,6 +232,13 @@ int CountInUseRun(const FieldDescriptor* slots) {
   return run;
 }
 
+// A record length of 0 holds not even a delete flag: no record is there.
+uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size) {
+  if (header.recordLength == 0 || size <= header.headerLength) return 0;
+  uint64_t started = (size - header.headerLength + header.recordLength - 1) / header.recordLength;
+  return started < header.recordCount ? uint32_t(started) : header.recordCount;
+}
+
 int CountLayoutFields() {
   if (Structure.Unterminated) return CountInUseRun(Structure.Descriptors);
   int named = DescriptorSlotCount;
