@@ -98,11 +98,6 @@ int ReadDescriptorList(int handle, const DbfHeader& header, FieldDescriptor* slo
 // copy, one the file ends inside is (its missing bytes read as zeros).
 uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size);
 
-// The records of a header whose first byte lies inside a file of size
-// bytes, at most its count: a record wholly past the end is not there to
-// copy, one the file ends inside is (its missing bytes read as zeros).
-uint32_t RecordsStartingInFile(const DbfHeader& header, uint64_t size);
-
 // A blank slot at slot, made in the editor (loaded as nothing), the slots
 // from it one further down, the last one lost.
 void InsertEmptySlot(int slot);

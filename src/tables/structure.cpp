@@ -310,11 +310,8 @@ bool LoadStructure(bool* exists) {
     return false;
   }
   Structure.FieldCount = uint16_t(fields);
-<<<<<<< HEAD
   Structure.Unterminated = !terminated;
-=======
   NoteLoadedSlots(fields);
->>>>>>> e443e05 (Each slot of the structure editor remembers the field it was loaded as, through inserts, deletes and edits, and a restructure carries that field's data into it; only slots typed anew pair by name)
   return true;
 }
 
