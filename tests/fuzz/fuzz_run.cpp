@@ -332,7 +332,20 @@ const char* CheckReference(FuzzReference reference, const std::string& input, co
   *checked = false;
   if (reference == PackedRecords) {
     *checked = true;
-    return file == PackedReference(input) ? nullptr : "the packed table is not the input's live records alone";
+    std::string expected = PackedReference(input);
+    if (file == expected) return nullptr;
+    // Descriptors no 0Dh ends get one from the pack, zeros after it, and
+    // the later dialects lay out their descriptors otherwise: then only
+    // the header block and the records are held to the reference.
+    uint32_t headerLength = ReadPlainHeader(input).headerLength;
+    unsigned char id = static_cast<unsigned char>(input[0]);
+    bool terminated = false;
+    for (size_t at = 32; (id == 0x03 || id == 0x83) && at < headerLength && at < input.size() && !terminated;
+         at += 32)
+      terminated = static_cast<unsigned char>(input[at]) == 0x0D;
+    bool same = !terminated && file.size() == expected.size() && file.compare(0, 32, expected, 0, 32) == 0 &&
+                file.compare(headerLength, std::string::npos, expected, headerLength) == 0;
+    return same ? nullptr : "the packed table is not the input's live records alone";
   }
   if (reference != InsertedField) return nullptr;
   uint32_t fieldsLength = 0;
