@@ -10,6 +10,7 @@
 #include "app/filelist.h"
 #include "app/mainscreen.h"
 #include "colours/colours.h"
+#include "console/linkwrite.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -127,11 +128,13 @@ bool ColourKey(bool* save) {
 }
 
 // The working copy becomes the scheme and is written to the colour file; a
-// file that cannot be written is reported, the colours hold for this run.
+// file that cannot be written is reported, and one the user would not have
+// written through its link is left: the colours hold for this run.
 void KeepSelection() {
   std::memcpy(ColourScheme, Selection.working, sizeof ColourScheme);
   char path[ColourSearchPathSize];
   ColourFileDestination(path, sizeof path);
+  if (!AgreeToWriteThroughLink(path)) return;
   if (WriteColourFile(path) != 0) (void)MessageBox(ErrorBoxTitle, "Unable To Write Color File.");
 }
 

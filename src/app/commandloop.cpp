@@ -18,6 +18,7 @@
 #include "app/tablecodepage.h"
 #include "app/writecommand.h"
 #include "colours/colours.h"
+#include "console/linkwrite.h"
 #include "console/screen.h"
 #include "console/windows.h"
 #include "memfiles/memfile.h"
@@ -316,6 +317,7 @@ int RunTalvor() {
 void CommandLoop() {
   for (;;) {
     RecordsChanged = 0;
+    ForgetLinkAnswers();
     // The finished command's screen goes out before type-ahead is dropped.
     FlushScreen();
     FlushKeyboard();

@@ -13,6 +13,7 @@
 #include "app/writecommand.h"
 #include "colours/colours.h"
 #include "console/editors.h"
+#include "console/linkwrite.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -187,6 +188,7 @@ void MaintenanceEpilogue() {
 
 int AppendBlank() {
   ShowWorkingOn(AppendKind);
+  if (!AgreeToWriteThroughLink(Structure.CurrentTableName)) return 0;
   int rc = AppendBlankRecords(AppendCount, nullptr);
   (void)ShowCommonResult(AppendKind, rc);
   return rc == MaintenanceDone ? -1 : 0;
@@ -218,6 +220,7 @@ int PackNamedTable() {
 // real table); on the table itself when it is no link.
 int AtLinkTarget(int (*operation)(), const char* unfollowed) {
   char shown[TableNameSize], target[TableNameSize];
+  if (!AgreeToWriteThroughLink(Structure.CurrentTableName)) return 0;
   std::memcpy(shown, Structure.CurrentTableName, TableNameSize);
   int link = FileLinkTarget(shown, target, sizeof target);
   if (link < 0) {

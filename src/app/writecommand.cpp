@@ -9,6 +9,7 @@
 #include "app/state.h"
 #include "colours/colours.h"
 #include "console/editors.h"
+#include "console/linkwrite.h"
 #include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
@@ -43,6 +44,7 @@ void ShowWriteError(const char* message) { (void)MessageBox(ErrorBoxTitle, messa
 
 // C of the write-operation window, with the words for a failure.
 void ClearWithMessage() {
+  if (!AgreeToWriteThroughLink(Structure.CurrentTableName)) return;
   int rc = ClearTable();
   if (rc == ClearNotWritten) ShowWriteError("Unable To Clear Structure, Table Left Unchanged.");
   if (rc == ClearNotCut) ShowWriteError("Unable To Clear Structure, Old Records Left After It.");
@@ -220,6 +222,7 @@ bool AgreeToReplaceBackup(const char* title, const char* backup) {
 // points, so the link stays and leads to the new layout.
 int RestructureTable() {
   char shown[TableNameSize], target[TableNameSize];
+  if (!AgreeToWriteThroughLink(Structure.CurrentTableName)) return -1;
   std::memcpy(shown, Structure.CurrentTableName, TableNameSize);
   int link = FileLinkTarget(shown, target, sizeof target);
   if (link < 0) {
@@ -298,7 +301,8 @@ void WriteStructure() {
     return;
   }
   if (!IsLayoutChanged()) {
-    if (!RewriteHeaderInPlace()) ShowWriteError("Unable To Write Structure To DBF File.");
+    if (AgreeToWriteThroughLink(Structure.CurrentTableName) && !RewriteHeaderInPlace())
+      ShowWriteError("Unable To Write Structure To DBF File.");
   } else if (!RefuseUnwrittenLayoutChange() && !RefuseUnwritableLayout()) {
     AskWriteOperation();
   }

@@ -207,7 +207,8 @@ int StartPipe(const char* command, pid_t* child, void (**previous)(int)) {
 // Writes all bytes to a descriptor; false on any failure.
 bool WriteAll(int fd, const char* bytes, size_t count) {
   while (count > 0) {
-    ssize_t n = write(fd, bytes, count);
+    int64_t passed = ShapeSystemWrite(count);
+    ssize_t n = passed < 0 ? -1 : write(fd, bytes, size_t(passed));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;

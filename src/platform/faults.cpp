@@ -4,6 +4,8 @@
 // platform has the no-fault forms of system.h in their place.
 #include <errno.h>
 
+#include <atomic>
+
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -19,6 +21,7 @@ struct FailurePlan {
   int anyFailAt;             // call of any operation that fails first, 0 none
   int anyCalls;              // calls of any operation since that was set
   bool anyForGood;           // every call after anyFailAt fails too
+  int anyAlsoAt;             // a later call of any operation that fails too, 0 none
   int firstFailed;           // operation of the first injected failure, FileOpCount none
   int failedCount;           // failures injected since the plan was set
   bool failFreeBytes;        // the free-space query fails
@@ -27,8 +30,20 @@ struct FailurePlan {
   void (*freeingHook)(const char* freedPath);  // run once after it, nullptr none
 };
 
+// The system write a test shapes; the write-behind helper counts its
+// writes here too, so every member is atomic.
+struct SystemWritePlan {
+  std::atomic<int> shape;     // SystemWriteShape, 0 none
+  std::atomic<int> nth;       // the write that meets it, 0 none
+  std::atomic<int> calls;     // system writes counted since the plan was set
+  std::atomic<int> injected;  // writes shaped since the last FilesFailNthCall
+};
+
+// faults.cpp: the system write a test makes short, interrupted or failed.
+constinit SystemWritePlan WritePlan = {};
+
 // faults.cpp: the failures, free space and hooks the tests ask for.
-constinit FailurePlan Plan = {{}, {}, -1, 0, 0, false, FileOpCount, 0, false, 0, FileOpCount, nullptr};
+constinit FailurePlan Plan = {{}, {}, -1, 0, 0, false, 0, FileOpCount, 0, false, 0, FileOpCount, nullptr};
 
 // The errno a failing call of the operation reports.
 int InjectedError(FileOperation operation) {
@@ -44,12 +59,30 @@ bool FailThisCall(FileOperation operation) {
   bool fail = Plan.failAt[operation] != 0 && call == Plan.failAt[operation];
   if (Plan.anyFailAt != 0) {
     int anyCall = ++Plan.anyCalls;
-    fail = fail || anyCall == Plan.anyFailAt || (Plan.anyForGood && anyCall > Plan.anyFailAt);
+    fail = fail || anyCall == Plan.anyFailAt || anyCall == Plan.anyAlsoAt ||
+           (Plan.anyForGood && anyCall > Plan.anyFailAt);
   }
   if (!fail) return false;
   if (Plan.failedCount++ == 0) Plan.firstFailed = operation;
   errno = InjectedError(operation);
   return true;
+}
+
+int64_t ShapeSystemWrite(size_t count) {
+  int call = WritePlan.calls.fetch_add(1) + 1;
+  int shape = WritePlan.shape.load();
+  if (shape == 0 || call != WritePlan.nth.load()) return int64_t(count);
+  if (shape == SystemWriteShort && count < 2) return int64_t(count);  // nothing to cut
+  WritePlan.injected.fetch_add(1);
+  if (shape == SystemWriteShort) return int64_t(count / 2);
+  errno = shape == SystemWriteInterrupted ? EINTR : ENOSPC;
+  return -1;
+}
+
+void FilesShapeNthSystemWrite(SystemWriteShape shape, int nth) {
+  WritePlan.shape.store(nth > 0 ? shape : 0);
+  WritePlan.nth.store(nth > 0 ? nth : 0);
+  WritePlan.calls.store(0);
 }
 
 bool FailThisAllocation() {
@@ -80,17 +113,22 @@ void FilesFailNth(FileOperation operation, int nth) {
 }
 
 // Counts every operation together from now on; 0 clears.
-void FilesFailNthCall(int nth, bool forGood) {
+void FilesFailNthCall(int nth, bool forGood, int alsoNth) {
   Plan.anyFailAt = nth > 0 ? nth : 0;
+  Plan.anyAlsoAt = nth > 0 && alsoNth > nth ? alsoNth : 0;
   Plan.anyCalls = 0;
   Plan.anyForGood = forGood;
   Plan.firstFailed = FileOpCount;
   Plan.failedCount = 0;
+  WritePlan.injected.store(0);
 }
 
 // What the plan has failed since it was set.
-FileOperation FilesFirstInjectedFailure() { return static_cast<FileOperation>(Plan.firstFailed); }
-int FilesInjectedFailureCount() { return Plan.failedCount; }
+FileOperation FilesFirstInjectedFailure() {
+  if (Plan.failedCount == 0 && WritePlan.injected.load() > 0) return FileOpWrite;
+  return static_cast<FileOperation>(Plan.firstFailed);
+}
+int FilesInjectedFailureCount() { return Plan.failedCount + WritePlan.injected.load(); }
 
 void FilesAfterNextFreeing(FileOperation operation, void (*hook)(const char* freedPath)) {
   Plan.freeingOperation = operation;

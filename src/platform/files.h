@@ -69,6 +69,11 @@ void FileStatus(const char* path, FileInfo* info);
 // path in target, 0 when the name is no link, -1 when it is a link to
 // nothing or the path does not fit.
 [[nodiscard]] int FileLinkTarget(const char* path, char* target, int size);
+// The whole real path of a name that is a symbolic link (through every
+// link) to a file outside the directory holding the link: 1 with the path
+// in real; 0 when the name is no link or its file lies in that directory
+// or below it; -1 when it is a link to nothing or the path does not fit.
+[[nodiscard]] int FileLinkLeadsOut(const char* path, char* real, int size);
 // Free bytes available to the user on the disk of the current directory.
 [[nodiscard]] uint64_t DiskFreeBytes();
 // The same figure into *bytes: 0, or -1 (and 0 bytes) when the system
@@ -93,8 +98,9 @@ enum FileOperation : int {
 void FilesFailNth(FileOperation operation, int nth);
 // The nth call (from 1) of any operation from now on fails, all of them
 // counted together; with forGood every later call fails as well, as on a
-// disk that has gone.  0 clears.  Also restarts the two figures below.
-void FilesFailNthCall(int nth, bool forGood);
+// disk that has gone; alsoNth (above nth) fails as well.  0 clears.  Also
+// restarts the two figures below.
+void FilesFailNthCall(int nth, bool forGood, int alsoNth = 0);
 // The operation the first injected failure hit since FilesFailNthCall, or
 // FileOpCount; and the number of failures injected since then.
 FileOperation FilesFirstInjectedFailure();
@@ -108,4 +114,13 @@ void FilesAfterNextFreeing(FileOperation operation, void (*hook)(const char* fre
 void FilesSetFreeBytes(int64_t bytes);
 // Makes QueryDiskFreeBytes fail while fail is true.
 void FilesFailFreeBytes(bool fail);
+// What the system does to one write call: it writes half the bytes asked
+// for (of two or more), is interrupted by a signal before it writes any,
+// or fails as on a full disk.
+enum SystemWriteShape : int { SystemWriteShort = 1, SystemWriteInterrupted, SystemWriteFails };
+// The nth system write from now on (every pwrite and write the files, the
+// report streams and the write-behind helper make, in whichever thread)
+// meets shape; 0 clears.  These count in FilesInjectedFailureCount, as a
+// FileOpWrite, from the next FilesFailNthCall on.
+void FilesShapeNthSystemWrite(SystemWriteShape shape, int nth);
 #endif

@@ -10,6 +10,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/files.h"
@@ -146,8 +147,10 @@ int64_t FileWriteAt(int handle, uint64_t offset, const void* buffer, uint64_t co
     return -1;
   uint64_t done = 0;
   while (done < count) {
-    ssize_t n = pwrite(handle, static_cast<const char*>(buffer) + done, count - done,
-                       static_cast<off_t>(offset + done));
+    int64_t passed = ShapeSystemWrite(size_t(count - done));
+    ssize_t n = passed < 0 ? -1
+                           : pwrite(handle, static_cast<const char*>(buffer) + done, size_t(passed),
+                                    static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       if (n == 0) errno = ENOSPC;
@@ -276,6 +279,35 @@ int FileLinkTarget(const char* path, char* target, int size) {
   if (std::strncmp(real, here, length) == 0 && real[length] == '/') shown = real + length + 1;
   if (std::strlen(shown) >= static_cast<size_t>(size)) return -1;
   std::memcpy(target, shown, std::strlen(shown) + 1);
+  return 1;
+}
+
+namespace {
+
+// The directory a link lies in, resolved like its target.
+bool RealDirectoryOf(const char* systemPath, char* directory) {
+  char parent[PATH_MAX];
+  if (std::snprintf(parent, sizeof parent, "%s", systemPath) >= int(sizeof parent)) return false;
+  char* slash = std::strrchr(parent, '/');
+  if (slash == nullptr) std::strcpy(parent, ".");
+  else if (slash == parent) parent[1] = 0;
+  else *slash = 0;
+  return realpath(parent, directory) != nullptr;
+}
+
+}  // namespace
+
+int FileLinkLeadsOut(const char* path, char* real, int size) {
+  char systemPath[SystemPathSize], target[PATH_MAX], directory[PATH_MAX];
+  struct stat status;
+  if (size < 1 || ResolveName(path, NameExisting, systemPath, sizeof systemPath) != 1) return 0;
+  if (lstat(systemPath, &status) != 0 || !S_ISLNK(status.st_mode)) return 0;
+  if (realpath(systemPath, target) == nullptr || !RealDirectoryOf(systemPath, directory)) return -1;
+  size_t length = std::strlen(directory);
+  bool below = length == 1 || (std::strncmp(target, directory, length) == 0 && target[length] == '/');
+  if (below) return 0;
+  if (std::strlen(target) >= static_cast<size_t>(size)) return -1;
+  std::memcpy(real, target, std::strlen(target) + 1);
   return 1;
 }
 

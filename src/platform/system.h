@@ -2,6 +2,7 @@
 // plan's questions, the end hooks and the one way a handle is opened.
 // Only the platform's own files include this header.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/files.h"
@@ -19,6 +20,10 @@ bool FixedFreeBytes(uint64_t* bytes);
 bool FailFreeBytesQuery();
 // Runs a test's hook once, after the rename or delete it waits for.
 void AfterFreeing(FileOperation operation, const char* freedPath);
+// The bytes a system write of count bytes is to pass on as the test hook
+// shapes it (count, or fewer for a short write), or -1 with errno set for
+// a write that is interrupted or fails.  Safe in any thread.
+int64_t ShapeSystemWrite(size_t count);
 #else
 // The program's own build: nothing is made to fail, nothing is fixed.
 constexpr bool FailThisCall(FileOperation) { return false; }
@@ -26,6 +31,7 @@ constexpr bool FailThisAllocation() { return false; }
 constexpr bool FixedFreeBytes(uint64_t*) { return false; }
 constexpr bool FailFreeBytesQuery() { return false; }
 constexpr void AfterFreeing(FileOperation, const char*) {}
+constexpr int64_t ShapeSystemWrite(size_t count) { return int64_t(count); }
 #endif
 
 // Calls every hook of AtProgramEnd once, whichever road ends the program.

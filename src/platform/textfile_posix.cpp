@@ -60,7 +60,8 @@ bool FlushStream(TextStream* stream) {
   if (stream->failed) return false;
   if (stream->used > 0 && FailThisCall(FileOpWrite)) stream->failed = true;
   for (int done = 0; !stream->failed && done < stream->used;) {
-    ssize_t n = write(stream->handle, stream->buffer + done, static_cast<size_t>(stream->used - done));
+    int64_t passed = ShapeSystemWrite(static_cast<size_t>(stream->used - done));
+    ssize_t n = passed < 0 ? -1 : write(stream->handle, stream->buffer + done, static_cast<size_t>(passed));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) stream->failed = true;
     else done += static_cast<int>(n);

@@ -4,6 +4,7 @@
 // Lock; the block's bytes, the caller's own, belong to the helper from the
 // hand-over until Behind.busy is cleared.
 #include "platform/writebehind.h"
+#include "platform/system.h"
 
 #include <cerrno>
 #include <csignal>
@@ -39,7 +40,8 @@ BehindState Behind = {};                             // whether the helper runs,
 // stores nothing (a full disk).
 bool WriteWhole(int descriptor, uint64_t offset, const char* bytes, size_t count) {
   while (count > 0) {
-    ssize_t n = pwrite(descriptor, bytes, count, off_t(offset));
+    int64_t passed = ShapeSystemWrite(count);
+    ssize_t n = passed < 0 ? -1 : pwrite(descriptor, bytes, size_t(passed), off_t(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes += n;

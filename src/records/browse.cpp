@@ -8,6 +8,7 @@
 #include "console/panels.h"
 #include "colours/colours.h"
 #include "console/editors.h"
+#include "console/linkwrite.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -155,10 +156,12 @@ void GotoRecord() {
 }
 
 // The refusal shown when the cursor record must not be changed: the table
-// was opened for reading alone, or the record lies outside the table's data.
+// was opened for reading alone, or the record lies outside the table's data;
+// a table that leads out of the directory is changed only once the user
+// agreed, and a no needs no further word.
 bool RefuseChange() {
   const char* why = TableReadOnly ? "DBF File Is Read-Only." : RecordWriteRefusal();
-  if (why == nullptr) return false;
+  if (why == nullptr) return !AgreeToWriteThroughLink(Structure.CurrentTableName);
   (void)MessageBox(ErrorBoxTitle, why);
   return true;
 }

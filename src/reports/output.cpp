@@ -8,6 +8,7 @@
 
 #include "colours/colours.h"
 #include "console/editors.h"
+#include "console/linkwrite.h"
 #include "console/scratch.h"
 #include "console/screen.h"
 #include "console/windows.h"
@@ -29,6 +30,7 @@ constexpr int ItemDisk = 5;
 constexpr int ItemQuit = 6;
 constexpr int ListColumn = 43;
 constexpr int ListRow = 8;
+constexpr int LinkedNameWidth = 40;  // columns the overwrite question has for a real path
 
 // Writes item i's name at its place in the attribute.
 void DrawDeviceItem(int item, unsigned attribute) {
@@ -91,11 +93,15 @@ int CheckPrinter(int port) {
   return 0;
 }
 
-// Asks whether an existing file may be overwritten; nonzero for Y.
+// Asks whether an existing file may be overwritten; nonzero for Y.  A name
+// that is a link out of its directory is asked about under the file it
+// leads to.
 int ConfirmOverwrite() {
   int window = OpenWindow(0, 9, 80, 5, SlotForeground(SpecialWindow),
                           SlotBackground(SpecialWindow), " Duplicate Output File Name ");
-  FormatScratch("Overwrite Existing File : %s ? (Y/N) ", OutputDeviceName);
+  char real[LinkedNameWidth + 1];
+  bool linked = ShownLinkTarget(OutputDeviceName, LinkedNameWidth, real, sizeof real);
+  FormatScratch("Overwrite Existing File : %s ? (Y/N) ", linked ? real : OutputDeviceName);
   int column = 2 + int(std::strlen(ScratchText));
   PrintAt(2, 11, ScratchText);
   char answer[2] = {};

@@ -253,14 +253,19 @@ bool NoteAppendUndo(int handle, AppendUndo* undo) {
   return ReadRecord(handle, length, 1, Region, undo->tailStart) == length;
 }
 
-// Sets the file back as NoteAppendUndo found it.
+// Sets the file back as NoteAppendUndo found it: the old header and the
+// autoincrement values as loaded first, and the old tail and length only
+// once they are on the disk, so that a failure on the way back never
+// leaves a header counting records the file no longer holds.
 void UndoAppend(int handle, const AppendUndo& undo) {
+  (void)FlushFile(handle);  // records held back go (or their failure is told) before the header's own write
+  bool head = WriteBlock(handle, DbfHeaderSize, 1, undo.header) == DbfHeaderSize;
+  head = WriteNextAutoIncrements(handle, 0) && head;
+  if (!head || FlushFile(handle) != 0) return;
   if (undo.tailLength > 0) {
     (void)WriteRecord(handle, static_cast<int64_t>(undo.tailLength), 1, Region, undo.tailStart);
   }
   (void)SetFileLength(handle, undo.size);
-  (void)WriteBlock(handle, DbfHeaderSize, 1, undo.header);
-  (void)WriteNextAutoIncrements(handle, 0);
   (void)FlushFile(handle);
 }
 

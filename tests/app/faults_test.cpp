@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/faults.h"
@@ -86,6 +88,22 @@ RunOptions DevicesToFiles(const TempDir& dir) {
   return options;
 }
 
+// LPT1 as a report command that passes what it reads into a file.
+RunOptions DeviceToPipe(const TempDir& dir) {
+  RunOptions options;
+  options.environment = {{"TALVOR_LPT1", "|cat > " + dir.File("PIPED.OUT")}};
+  return options;
+}
+
+// Three tables of 1,024 fields each, tagged: their structure report is
+// well above the report stream's 64 KiB buffer, so its blocks go to the
+// disk through the writer behind the program.
+void WriteWideTables(TempDir& dir) {
+  std::vector<std::string> fields;
+  for (int i = 0; i < 1024; ++i) fields.push_back("F" + std::to_string(1000 + i) + ",C,1");
+  for (const char* name : {"A.DBF", "B.DBF", "T.DBF"}) dir.Write(name, MakeTable(fields, {}));
+}
+
 // The bytes a run of the script without failures leaves in T.DBF.
 std::string CleanTable(const std::string& script) {
   TempDir dir;
@@ -106,7 +124,7 @@ bool ClearedHeaderFirst(const TempDir& dir) {
 // A table an append left sound: its header and records as they were, and
 // after them only bytes it does not count (blank records, or zeros where
 // the length was set); or the header counting the records it now holds,
-// every new one blank.
+// every new one blank, or zeros where a record's write failed.
 bool AppendedSoundly(const std::string& bytes) {
   constexpr size_t RecordLength = 14, Records = 3;
   if (bytes.size() < Table.size() || bytes.compare(32, Table.size() - 32, Table, 32) != 0) return false;
@@ -116,7 +134,7 @@ bool AppendedSoundly(const std::string& bytes) {
   size_t count = 0;
   for (int i = 3; i >= 0; --i) count = count * 256 + static_cast<unsigned char>(bytes[4 + i]);
   return tail.size() % RecordLength == 0 && count == Records + tail.size() / RecordLength &&
-         tail.find_first_not_of(' ') == std::string::npos && bytes[0] == Table[0] &&
+         tail.find_first_not_of(std::string(" \0", 2)) == std::string::npos && bytes[0] == Table[0] &&
          bytes.compare(8, 24, Table, 8, 24) == 0;
 }
 
@@ -209,6 +227,7 @@ struct WriterCase {
   RunOptions (*options)(const TempDir&) = nullptr;
   bool (*partial)(const TempDir&) = nullptr;
   bool (*unshown)(const TempDir&) = nullptr;
+  bool putsBack = false;  // the original is put back after a failure: second failures are tried
 };
 
 void PrintTo(const WriterCase& c, std::ostream* os) { *os << c.name; }
@@ -225,16 +244,26 @@ TEST_P(FaultInjection, DataSurvivesAndTheFailureIsShown) {
   if (c.options != nullptr) scenario.options = c.options;
   if (c.partial != nullptr) scenario.partial = c.partial;
   if (c.unshown != nullptr) scenario.unshown = c.unshown;
+  scenario.putsBack = c.putsBack;
   FaultFigures figures = InjectFaults(scenario);
   EXPECT_GT(figures.runs, 0);
   if (c.flushes) {
     EXPECT_TRUE(figures.failedFirst & 1u << FileOpSync) << "no flush to the disk was met";
   }
-  std::printf("[ faults   ] %s: %d failures injected, %d survived\n", c.name, figures.runs,
-              figures.survived);
+  std::printf("[ faults   ] %s: %d runs with faults injected, %d passed; %d shown, %d absorbed (short or "
+              "interrupted writes), %d silent and done, %d silent in a documented outcome; %d originals lost; "
+              "silent by first failure:",
+              c.name, figures.runs, figures.survived, figures.shown, figures.absorbed, figures.silentDone,
+              figures.silentUnshown, figures.originalsLost);
+  static const char* const operations[] = {"open", "create", "read", "write", "length", "flush",
+                                           "rename", "delete", "close", "none"};
+  for (int op = 0; op <= FileOpCount; ++op)
+    if (figures.silentBy[op] != 0) std::printf(" %s %d", operations[op], figures.silentBy[op]);
+  std::printf("\n");
 }
 
 const std::string Trailer = "    ";  // keys that dismiss an error box, or do nothing
+const std::string PolledKeys = "   ";  // keys the listing's polls take, one a record
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, FaultInjection,
@@ -247,10 +276,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"WriteNewMemoTable", WriteTable,
                    "CNnew{ENTER}FNOTE{ENTER}M{ENTER}{ESC}{ARM}W" + Trailer, {"T.DBF"}, NewTableMessages, true},
         WriterCase{"WriteThenClear", WriteTable, ClearScript, {"T.DBF"}, ClearMessages, true, nullptr,
-                   ClearedHeaderFirst},
+                   ClearedHeaderFirst, nullptr, true},
         WriterCase{"Restructure", WriteTable,
                    "F{DOWN}{ENTER}{ENTER}5{ENTER}{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF"},
-                   RestructureMessages, true},
+                   RestructureMessages, true, nullptr, nullptr, nullptr, true},
         WriterCase{"RestructureMemoTable", WriteMemoTable,
                    "F{ENTER}{ENTER}5{ENTER}{ESC}{ARM}WR{ENTER}Y{ENTER}" + Trailer, {"T.DBF", "T.DBT"},
                    RestructureMessages, true},
@@ -269,12 +298,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "BSB{ARM}PM{ENTER}" + std::to_string(ListedRecords) + "{ENTER}Y{ENTER}{WAITED}" + Trailer +
                        "{ESC}{ESC}" + Trailer,
                    {"T.DBF"}, PrinterMessages, false, DevicesToFiles},
+        WriterCase{"LongStructureReportToDisk", WriteWideTables,
+                   "{CTRL-T}{ARM}PD{ENTER}{ENTER}" + Trailer + Trailer + Trailer, {"A.DBF", "B.DBF", "T.DBF"},
+                   With(DiskReportMessages, {"Unable To Read A.DBF, Skipped.", "Unable To Read B.DBF, Skipped.",
+                                             "Unable To Read T.DBF, Skipped."}),
+                   false},
+        WriterCase{"StructureReportToDisk", WriteTable, "{ARM}PD{ENTER}{ENTER}" + Trailer, {"T.DBF"},
+                   With(DiskReportMessages, {"Unable To Read T.DBF, Skipped."}), false},
+        WriterCase{"StructureReportToPipe", WriteTable, "{ARM}P{ENTER}" + Trailer, {"T.DBF"}, PrinterMessages, false,
+                   DeviceToPipe},
         WriterCase{"Pack", WriteTable, "2{ARM}P" + Trailer + "1", {"T.DBF"}, ForTables(PackFormats, false),
-                   true},
+                   true, nullptr, nullptr, nullptr, true},
         WriterCase{"PackOverBackup", WriteTableAndBackup, "2{ARM}PY" + Trailer + "1", {"T.DBF"},
                    With(ForTables(PackFormats, false), {"Unable To Delete T.OLD."}), true},
         WriterCase{"AppendBlank", WriteTable, "2{ARM}A3{ENTER}" + Trailer + "1", {"T.DBF"},
-                   ForTables(AppendFormats, false), true, nullptr, AppendedInPart},
+                   ForTables(AppendFormats, false), true, nullptr, AppendedInPart, nullptr, true},
         WriterCase{"AppendBlankTagged", WriteTwoTables, "{CTRL-T}2{ARM}A2{ENTER}" + Trailer + Trailer + "1",
                    {"T.DBF", "U.DBF"}, ForTables(AppendFormats, true), true, nullptr, AppendedInPart},
         WriterCase{"PackTagged", WriteTwoTables, "{CTRL-T}2{ARM}P" + Trailer + Trailer + "1",
@@ -297,9 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriterCase{"IndexListReport", WriteIndexFile, "2I{ARM}PD{ENTER}{ENTER}" + Trailer, {"T.NTX"},
                    DiskReportMessages, false, nullptr, nullptr, IndexListedWithoutKey},
         WriterCase{"MemFileWrite", WriteMemFile, "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}Y" + Trailer,
-                   {"V.MEM"},
-                   MemWriteMessages,
-                   true},
+                   {"V.MEM"}, MemWriteMessages, true, nullptr, nullptr, nullptr, true},
         WriterCase{"MemFileWriteOverBackup", WriteMemFileAndBackup,
                    "M*.MEM{ENTER}{LEFT}FOslo {ENTER}{ARM}{RIGHT}YY" + Trailer, {"V.MEM"},
                    MemWriteMessages,

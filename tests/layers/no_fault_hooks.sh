@@ -7,7 +7,8 @@ program=${1:?usage: no_fault_hooks.sh PROGRAM TESTS-PLATFORM-LIBRARY}
 library=${2:?usage: no_fault_hooks.sh PROGRAM TESTS-PLATFORM-LIBRARY}
 hooks="FilesFailNth FilesFailNthCall FilesFirstInjectedFailure FilesInjectedFailureCount
 FilesAfterNextFreeing FilesSetFreeBytes FilesFailFreeBytes AllocationFailNth
-FailThisCall FailThisAllocation FixedFreeBytes FailFreeBytesQuery AfterFreeing"
+FailThisCall FailThisAllocation FixedFreeBytes FailFreeBytesQuery AfterFreeing
+FilesShapeNthSystemWrite ShapeSystemWrite"
 
 defined() {  # defined FILE: the names of the functions the file defines
   nm -C --defined-only "$1" 2>/dev/null | sed -n 's/^[0-9a-f]* [TtWw] \([A-Za-z_][A-Za-z0-9_]*\)(.*/\1/p' | sort -u

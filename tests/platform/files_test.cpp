@@ -190,6 +190,26 @@ TEST_F(FilesTest, TheNthCallOfAnyOperationCanFailOnceOrForGood) {
   EXPECT_EQ(FilesInjectedFailureCount(), 0);
 }
 
+// A system write cut short or interrupted is carried on to the last byte;
+// one that fails is a failed write.
+TEST_F(FilesTest, ShortAndInterruptedSystemWritesAreCarriedOn) {
+  const std::string bytes = "0123456789abcdefghij";
+  for (SystemWriteShape shape : {SystemWriteShort, SystemWriteInterrupted, SystemWriteFails}) {
+    SCOPED_TRACE(shape);
+    Put("w.dbf", "");
+    int handle = FileOpen("W.DBF", FileReadWrite);
+    ASSERT_GT(handle, 4);
+    FilesShapeNthSystemWrite(shape, 1);
+    int64_t written = FileWriteAt(handle, 3, bytes.data(), bytes.size());
+    FilesShapeNthSystemWrite(shape, 0);
+    EXPECT_EQ(FileClose(handle), 0);
+    EXPECT_EQ(written, shape == SystemWriteFails ? -1 : int64_t(bytes.size()));
+    if (shape != SystemWriteFails) {
+      EXPECT_EQ(Get("w.dbf"), std::string(3, '\0') + bytes);
+    }
+  }
+}
+
 TEST_F(FilesTest, FreeSpaceIsCountedInSixtyFourBits) {
   EXPECT_GT(DiskFreeBytes(), 0u);
   FilesSetFreeBytes(6ll << 30);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/writebehind.h"
 #include "platform_fixture.h"
 
@@ -50,6 +51,28 @@ TEST_F(WriteBehindTest, AFailedWriteIsToldOnceForItsOwner) {
   close(fd);
   close(readOnly);
   EXPECT_EQ(Get("OUT"), bytes);
+}
+
+// The helper's own system write: one cut short or interrupted is carried
+// on to the last byte; one that fails is told for its owner.
+TEST_F(WriteBehindTest, TheHelpersShortAndInterruptedWritesFinishAndAFailureIsTold) {
+  const std::string bytes = Pattern(5000);
+  for (SystemWriteShape shape : {SystemWriteShort, SystemWriteInterrupted, SystemWriteFails}) {
+    SCOPED_TRACE(shape);
+    int fd = open("OUT", O_CREAT | O_TRUNC | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(FinishWriteBehind(), -1);
+    FilesFailNthCall(0, false);
+    FilesShapeNthSystemWrite(shape, 1);
+    HandWriteBehind(4, fd, 0, bytes.data(), bytes.size());
+    EXPECT_EQ(FinishWriteBehind(), shape == SystemWriteFails ? 4 : -1);
+    FilesShapeNthSystemWrite(shape, 0);
+    EXPECT_EQ(FilesInjectedFailureCount(), 1);
+    close(fd);
+    if (shape != SystemWriteFails) {
+      EXPECT_EQ(Get("OUT"), bytes);
+    }
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int FindingsPerMode = 3;  // a broken writer fails many runs; a few name it
+constexpr int PutBackWindow = 12;   // calls after a first failure a second one is tried at
 
 using Files = std::map<std::string, std::string>;  // name and bytes of each file
 
@@ -43,10 +44,31 @@ Files FilesOf(const TempDir& dir) {
   return files;
 }
 
-RunResult RunScenario(const TempDir& dir, const FaultScenario& scenario, int nth, bool forGood) {
+// The failures of one run: file calls that fail, or a system write shaped.
+struct RunPlan {
+  int nth = 0;            // the file call that fails first, 0 none
+  bool forGood = false;   // and every one after it
+  int alsoNth = 0;        // a later call that fails too (a put-back meeting a second failure)
+  SystemWriteShape shape = SystemWriteShort;
+  int shapeNth = 0;       // the system write that meets shape, 0 none
+};
+
+std::string Describe(const RunPlan& plan) {
+  static const char* const shapes[] = {"", "cut short", "interrupted", "failed"};
+  std::ostringstream text;
+  if (plan.shapeNth != 0) text << "system write " << plan.shapeNth << " " << shapes[plan.shape];
+  else if (plan.alsoNth != 0) text << "calls " << plan.nth << " and " << plan.alsoNth << " failed";
+  else text << "call " << plan.nth << (plan.forGood ? " and every later one" : " alone") << " failed";
+  return text.str();
+}
+
+RunResult RunScenario(const TempDir& dir, const FaultScenario& scenario, const RunPlan& plan) {
   RunOptions options = scenario.options ? scenario.options(dir) : RunOptions{};
-  options.failNthCall = nth;
-  options.failForGood = forGood;
+  options.failNthCall = plan.nth;
+  options.failForGood = plan.forGood;
+  options.failAlsoNthCall = plan.alsoNth;
+  options.writeShape = plan.shape;
+  options.writeShapeNth = plan.shapeNth;
   options.snapEveryKey = true;
   return RunTalvorScript(dir.Path(), scenario.script, options);
 }
@@ -138,6 +160,60 @@ std::vector<std::string> ShownErrors(const RunResult& run) {
 
 std::string BackupOf(const std::string& name) { return name.substr(0, name.find('.')) + ".OLD"; }
 
+namespace {
+
+// One run of the scenario under the plan, checked and counted when all its
+// failures were injected; the number injected (fewer when the command
+// needs fewer calls or writes).
+int RunPlanned(const FaultScenario& scenario, const RunPlan& plan, const Files& succeeded,
+                FaultFigures* figures, int* findings) {
+  TempDir dir;
+  scenario.setUp(dir);
+  Files before = FilesOf(dir);
+  RunResult run = RunScenario(dir, scenario, plan);
+  bool done = scenario.completed ? scenario.completed(dir) : FilesOf(dir) == succeeded;
+  int needed = plan.alsoNth != 0 ? 2 : 1;
+  if (run.injectedFailures < needed) {
+    EXPECT_TRUE(run.injectedFailures > 0 || done) << "no failure injected, yet not done\n" << run.Describe();
+    return run.injectedFailures;
+  }
+  ++figures->runs;
+  if (run.firstFailedOperation >= 0) figures->failedFirst |= 1u << run.firstFailedOperation;
+  std::string found;
+  // A write cut short or interrupted is one the system lets the program
+  // finish: the command must end as if nothing had happened.
+  if (plan.shapeNth != 0 && plan.shape != SystemWriteFails) {
+    if (!done) found += "not done; ";
+    if (ShowedError(run)) found += "an error was shown; ";
+    for (const std::string& open : run.openFiles) found += open + " left open; ";
+  } else {
+    found = CheckRun(dir, scenario, before, succeeded, run);
+  }
+  bool shown = ShowedError(run);
+  bool absorbed = plan.shapeNth != 0 && plan.shape != SystemWriteFails;
+  figures->absorbed += absorbed;
+  figures->shown += shown;
+  if (!shown && !absorbed) {
+    ++figures->silentBy[run.firstFailedOperation >= 0 ? run.firstFailedOperation : FileOpCount];
+    figures->silentDone += done;
+    figures->silentUnshown += !done;
+  }
+  Files after = FilesOf(dir);
+  bool sound = done || (scenario.partial && scenario.partial(dir));
+  for (const std::string& name : scenario.originals)
+    figures->originalsLost += !sound && after[name] != before.at(name) && after[BackupOf(name)] != before.at(name);
+  if (found.empty()) {
+    ++figures->survived;
+    return run.injectedFailures;
+  }
+  ++*findings;
+  ADD_FAILURE() << Describe(plan) << " (" << OperationName(run.firstFailedOperation) << "): " << found << "\n"
+                << run.Describe();
+  return run.injectedFailures;
+}
+
+}  // namespace
+
 FaultFigures InjectFaults(const FaultScenario& scenario, int limit) {
   FaultFigures figures;
   Files succeeded;
@@ -145,7 +221,7 @@ FaultFigures InjectFaults(const FaultScenario& scenario, int limit) {
     TempDir dir;
     scenario.setUp(dir);
     Files before = FilesOf(dir);
-    RunResult run = RunScenario(dir, scenario, 0, false);
+    RunResult run = RunScenario(dir, scenario, RunPlan{});
     EXPECT_FALSE(ShowedError(run)) << "an error without a failure\n" << run.Describe();
     EXPECT_TRUE(run.openFiles.empty()) << run.openFiles.front() << " left open";
     succeeded = FilesOf(dir);
@@ -154,27 +230,33 @@ FaultFigures InjectFaults(const FaultScenario& scenario, int limit) {
   for (bool forGood : {false, true}) {
     int findings = 0;
     for (int nth = 1; nth <= limit && findings < FindingsPerMode; ++nth) {
-      TempDir dir;
-      scenario.setUp(dir);
-      Files before = FilesOf(dir);
-      RunResult run = RunScenario(dir, scenario, nth, forGood);
-      if (run.injectedFailures == 0) {  // the command needs fewer calls: it must have passed
-        EXPECT_TRUE(scenario.completed ? scenario.completed(dir) : FilesOf(dir) == succeeded)
-            << "no failure injected, yet not done\n" << run.Describe();
-        break;
-      }
-      ++figures.runs;
-      if (run.firstFailedOperation >= 0) figures.failedFirst |= 1u << run.firstFailedOperation;
-      std::string found = CheckRun(dir, scenario, before, succeeded, run);
-      if (found.empty()) {
-        ++figures.survived;
-        continue;
-      }
-      ++findings;
-      ADD_FAILURE() << "call " << nth << (forGood ? " and every later one" : " alone") << " failed ("
-                    << OperationName(run.firstFailedOperation) << "): " << found << "\n"
-                    << run.Describe();
+      RunPlan plan;
+      plan.nth = nth;
+      plan.forGood = forGood;
+      if (RunPlanned(scenario, plan, succeeded, &figures, &findings) == 0) break;
     }
+  }
+  for (SystemWriteShape shape : {SystemWriteShort, SystemWriteInterrupted, SystemWriteFails}) {
+    int findings = 0;
+    for (int nth = 1; nth <= limit && findings < FindingsPerMode; ++nth) {
+      RunPlan plan;
+      plan.shape = shape;
+      plan.shapeNth = nth;
+      if (RunPlanned(scenario, plan, succeeded, &figures, &findings) == 0) break;
+    }
+  }
+  if (!scenario.putsBack) return figures;
+  int findings = 0;
+  for (int nth = 1; nth <= limit && findings < FindingsPerMode; ++nth) {
+    int injected = 2;
+    for (int later = nth + 1; later <= nth + PutBackWindow && injected == 2 && findings < FindingsPerMode;
+         ++later) {
+      RunPlan plan;
+      plan.nth = nth;
+      plan.alsoNth = later;
+      injected = RunPlanned(scenario, plan, succeeded, &figures, &findings);
+    }
+    if (injected == 0) break;  // the command needs fewer calls than nth
   }
   return figures;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "support/harness.h"
 
 // Writes the scenario's files into a fresh directory.
@@ -33,17 +34,28 @@ struct FaultScenario {
   // box's line): a failure is named by what failed.  Empty: any text.
   std::vector<std::string> messages;
   std::function<RunOptions(const TempDir& dir)> options;  // may be empty
+  // The command puts an original back after a failure: a second failure
+  // is tried at each of the calls that follow the first.
+  bool putsBack = false;
   FaultSetUp setUp;                                       // or given to InjectFaults
 };
 
 struct FaultFigures {
   int runs = 0;      // runs with a failure injected
   int survived = 0;  // of them, runs that met every check
+  int shown = 0;          // runs that showed an error box
+  int absorbed = 0;       // runs whose write was cut short or interrupted, and finished all the same
+  int silentDone = 0;     // runs of a failure without a box that did the whole command all the same
+  int silentUnshown = 0;  // runs of a failure without a box that ended in a documented silent outcome
+  int silentBy[FileOpCount + 1] = {};  // the silent runs by the operation that failed first
+  int originalsLost = 0;  // originals of unfinished runs neither whole under their name nor in their backup
   unsigned failedFirst = 0;  // a bit (1 << FileOperation) for each operation that failed first in a run
 };
 
 // A run of the scenario without failures gives the files the command
-// leaves when it succeeds; then N = 1, 2, ... in both modes.  Every finding
+// leaves when it succeeds; then N = 1, 2, ... in both modes; then the Nth
+// system write cut short, interrupted (both must leave the command's
+// success) and failed; then, when it puts back, calls N and N + k.  Every finding
 // is a test failure naming N, the mode and the failed operation; limit
 // bounds N.
 FaultFigures InjectFaults(const FaultScenario& scenario, int limit = 400);

@@ -148,7 +148,8 @@ void PrepareEnvironment(const std::string& directory, const RunOptions& options)
 
 // The {ARM} key: the run's fault plan starts counting.
 void ArmFaultPlan() {
-  FilesFailNthCall(ChildOptions.failNthCall, ChildOptions.failForGood);
+  FilesFailNthCall(ChildOptions.failNthCall, ChildOptions.failForGood, ChildOptions.failAlsoNthCall);
+  FilesShapeNthSystemWrite(ChildOptions.writeShape, ChildOptions.writeShapeNth);
   if (ChildOptions.armedOperation != FileOpCount)
     FilesFailNth(ChildOptions.armedOperation, ChildOptions.armedNth);
 }

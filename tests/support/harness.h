@@ -42,8 +42,11 @@ struct RunOptions {
   bool snapEveryKey = false;  // also a snapshot whenever the program waits for a key
   int failNthCall = 0;        // from {ARM} on, the nth file call of any kind fails (FilesFailNthCall)
   bool failForGood = false;   // ... and every call after it
+  int failAlsoNthCall = 0;    // ... and this later call as well
   FileOperation armedOperation = FileOpCount;  // from {ARM} on, its armedNth call fails
   int armedNth = 0;           // (FilesFailNth); FileOpCount: none
+  SystemWriteShape writeShape = SystemWriteShort;  // from {ARM} on, the writeShapeNth-th system write
+  int writeShapeNth = 0;      // meets writeShape (FilesShapeNthSystemWrite); 0: none
 };
 
 struct RunResult {

@@ -461,6 +461,29 @@ TEST_F(MaintenanceTest, AppendFailuresSetTheFileBack) {
   EXPECT_EQ(dir_.Read("T.DBF").substr(8), original.substr(8, size - 9) + Bytes(15, ' ') + Bytes(1, '\0'));
 }
 
+// When the way back meets a second failure (any write or length change
+// after the failed flush), the header on the disk never counts records
+// the file does not hold: the old header goes back first, and the file
+// keeps its new length until it is there.
+TEST_F(MaintenanceTest, AnAppendWhoseWayBackFailsCountsNoMissingRecord) {
+  const Bytes original = MakeTable({"NAME,C,4"}, {{"ANN"}, {"BOB"}});
+  for (FileOperation second : {FileOpWrite, FileOpSetLength}) {
+    for (int nth = 1; nth <= 6; ++nth) {
+      SCOPED_TRACE(std::string(second == FileOpWrite ? "write " : "length ") + std::to_string(nth));
+      Load(original);
+      FilesFailNth(FileOpSync, 1);  // the appended records' flush
+      FilesFailNth(second, nth);
+      EXPECT_EQ(AppendBlankRecords(3, nullptr), ExtendFailed);
+      for (int op = 0; op < FileOpCount; ++op) FilesFailNth(FileOperation(op), 0);
+      Bytes now = dir_.Read("T.DBF");
+      ASSERT_GE(now.size(), original.size());
+      uint32_t count = static_cast<unsigned char>(now[4]) | static_cast<unsigned char>(now[5]) << 8;
+      EXPECT_LE(65 + 5u * count, now.size()) << "the header counts " << count << " records";
+      EXPECT_EQ(now.substr(32, original.size() - 32), original.substr(32));
+    }
+  }
+}
+
 TEST_F(MaintenanceTest, AppendRefusesCountsTheHeaderCannotHold) {
   struct Case { const char* name; Bytes table; int32_t count; int expected; };
   Bytes full = MakeTable({"NAME,C,4"}, {{"ANN"}});
