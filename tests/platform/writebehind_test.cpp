@@ -64,7 +64,7 @@ TEST_F(WriteBehindTest, TheHelpersShortAndInterruptedWritesFinishAndAFailureIsTo
     ASSERT_EQ(FinishWriteBehind(), -1);
     FilesFailNthCall(0, false);
     FilesShapeNthSystemWrite(shape, 1);
-    HandWriteBehind(4, fd, 0, bytes.data(), bytes.size());
+    LendWriteBehind(4, fd, 0, bytes.data(), bytes.size());
     EXPECT_EQ(FinishWriteBehind(), shape == SystemWriteFails ? 4 : -1);
     FilesShapeNthSystemWrite(shape, 0);
     EXPECT_EQ(FilesInjectedFailureCount(), 1);
