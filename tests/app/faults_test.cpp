@@ -263,7 +263,6 @@ TEST_P(FaultInjection, DataSurvivesAndTheFailureIsShown) {
 }
 
 const std::string Trailer = "    ";  // keys that dismiss an error box, or do nothing
-const std::string PolledKeys = "   ";  // keys the listing's polls take, one a record
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, FaultInjection,
