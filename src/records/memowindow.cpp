@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include "colours/colours.h"
+#include "console/linkwrite.h"
 #include "console/panels.h"
 #include "console/scratch.h"
 #include "console/screen.h"
@@ -329,6 +330,8 @@ bool EditMemo(const BrowseColumn& column, const MemoView& view) {
     (void)MessageBox(ErrorBoxTitle, why);
     return false;
   }
+  // The new text goes into the memo file, which may lead out of the directory.
+  if (!AgreeToWriteThroughLink(memo)) return false;
   size_t length = 0, editedLength = 0;
   char* text = MemoToEditorText(view, &length);
   char* edited = nullptr;

@@ -187,6 +187,24 @@ TEST(MemoEditing, AFailedWriteLeavesTheOldTextReadable) {
   EXPECT_GT(shown, 3);
 }
 
+// A memo file that is a link out of the directory is written only after
+// the user agrees to the question naming where it leads.
+TEST(MemoEditing, AMemoFileLeadingOutOfTheDirectoryIsWrittenOnlyOnYes) {
+  for (const char* answer : {"N", "Y"}) {
+    TempDir dir, outside;
+    WriteNotes(dir);
+    outside.Write("REAL.DBT", dir.Read("NOTES.DBT"));
+    std::filesystem::remove(dir.File("NOTES.DBT"));
+    std::filesystem::create_symlink(outside.File("REAL.DBT"), dir.File("NOTES.DBT"));
+    std::string before = outside.Read("REAL.DBT");
+    RunResult run = EditWith(dir, EditorScript(dir, "New text\\n"), std::string("ME{SNAP}") + answer);
+    ASSERT_EQ(run.shots.size(), 1u);
+    EXPECT_NE(run.shots[0].Dump().find("NOTES.DBT Leads To"), std::string::npos) << run.shots[0].Dump();
+    EXPECT_EQ(outside.Read("REAL.DBT") == before, answer[0] == 'N') << answer;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.File("NOTES.DBT")));
+  }
+}
+
 // With only the memo field selected there is nothing to edit: no
 // confirmation comes and the record stays.
 TEST(MemoEditing, AMemoFieldAloneIsNotEdited) {
